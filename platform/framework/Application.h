@@ -1,0 +1,94 @@
+// The application object, the screen, and the framework's dialogs.
+#pragma once
+
+#include "platform/framework/Component.h"
+#include "platform/framework/Form.h"
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vcl {
+
+class Backend;
+
+class TApplication : public TComponent {
+public:
+    explicit TApplication(std::unique_ptr<Backend> backend);
+    ~TApplication() override;
+
+    void Initialize() {}
+
+    // Creates a form owned by the application; ref is set before the form is built,
+    // so handlers that run while it is built already see it. The first form created
+    // becomes the main form.
+    template <class T>
+    void CreateForm(T*& ref)
+    {
+        T* form = new T(this);
+        ref = form;
+        if (FMainForm == nullptr)
+            FMainForm = form;
+        form->Build();
+    }
+
+    // Shows the main form, then serves messages until it is closed.
+    void Run();
+    void Terminate();
+    bool Terminated() const { return FTerminated; }
+    // Serves every message waiting in the queue, painting included, then returns.
+    void ProcessMessages();
+
+    // The standard error box, for an exception that leaves an event handler.
+    void HandleException(const std::exception& e);
+    void ShowException(const std::string& message);
+    // The simple message dialog: text, one OK button, centred on the screen.
+    void MessageBox(const std::string& text);
+
+    TForm* MainForm() const { return FMainForm; }
+    const std::string& Title() const { return FTitle; }
+    void SetTitle(const std::string& value) { FTitle = value; }
+
+    Backend& Platform() { return *FBackend; }
+
+private:
+    std::unique_ptr<Backend> FBackend;
+    TForm* FMainForm = nullptr;
+    bool FTerminated = false;
+    std::string FTitle;
+};
+
+class TScreen {
+public:
+    int Width() const;
+    int Height() const;
+    TCursor Cursor() const { return FCursor; }
+    // The application-wide cursor, on every window of the program.
+    void SetCursor(TCursor value);
+
+private:
+    TCursor FCursor = crDefault;
+};
+
+extern TApplication* Application;
+extern TScreen* Screen;
+
+// Runs an event handler the framework's way: an exception that leaves it is shown in
+// the standard error box and the program goes on.
+void RunHandler(const std::function<void()>& handler);
+
+// The parent form of a control, or null.
+TForm* GetParentForm(const TControl* control);
+
+// Makes a control class available to layouts under its class name.
+using TComponentFactory = std::function<TComponent*(TComponent* owner)>;
+void RegisterComponentClass(const std::string& className, TComponentFactory factory);
+template <class T>
+void RegisterClass(const std::string& className)
+{
+    RegisterComponentClass(className, [](TComponent* owner) -> TComponent* { return new T(owner); });
+}
+TComponent* CreateComponent(const std::string& className, TComponent* owner);
+
+} // namespace vcl

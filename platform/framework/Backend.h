@@ -1,0 +1,94 @@
+// The one internal interface between the framework and a desktop: a backend gives the
+// framework real windows, a surface to draw on, a web view, the event loop and the
+// program's embedded resources. One backend is chosen at start (platform/gtk on Linux);
+// logic tests may bring an in-process one of their own.
+#pragma once
+
+#include "platform/framework/Graphics.h"
+#include "platform/framework/Types.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vcl {
+
+using WindowId = std::uintptr_t;  // 0: no window
+using BrowserId = std::uintptr_t; // 0: no browser
+
+// How a backend reaches the form behind a window.
+class WindowClient {
+public:
+    virtual ~WindowClient() = default;
+    // Before the surface is put on the screen: draw what was invalidated.
+    virtual void PaintPending() = 0;
+    // Pointer coordinates are the window's client coordinates.
+    virtual void MouseMove(TPoint p) = 0;
+    virtual void MouseLeave() = 0;
+    virtual void MouseDown(TPoint p) = 0; // left button
+    virtual void MouseUp(TPoint p) = 0;   // left button
+    virtual std::string HintAt(TPoint p) const = 0;
+    virtual void CloseRequested() = 0;
+};
+
+class BrowserClient {
+public:
+    virtual ~BrowserClient() = default;
+    // Every committed navigation, of the page and of each of its frames.
+    virtual void NavigateComplete(const std::string& url) = 0;
+};
+
+struct WindowStyle {
+    bool borderless = false;
+    bool stayOnTop = false;
+    std::string title;
+    TColor color = clBtnFace;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // Event loop.
+    virtual void RunLoop() = 0;
+    virtual void QuitLoop() = 0;
+    virtual void ProcessPendingEvents() = 0;
+
+    // Screen and application-wide state.
+    virtual TPoint ScreenSize() = 0; // primary monitor, X = width, Y = height
+    virtual void SetCursor(TCursor cursor) = 0;
+    // Modal; returns when the user has closed it.
+    virtual void MessageBox(const std::string& title, const std::string& text, bool error) = 0;
+    // Throws EFrameworkError naming the resource when it is missing.
+    virtual std::string LoadResource(const std::string& path) = 0;
+
+    // Windows: created hidden, with a surface of their size filled with their colour.
+    virtual WindowId CreateWindow(WindowClient* client, const WindowStyle& style) = 0;
+    virtual void DestroyWindow(WindowId window) = 0;
+    virtual void SetWindowStyle(WindowId window, const WindowStyle& style) = 0;
+    virtual void SetWindowIcon(WindowId window, const std::string& icoData) = 0;
+    virtual void SetWindowBounds(WindowId window, const TRect& screenRect) = 0;
+    virtual void ShowWindow(WindowId window) = 0; // map and bring to the front
+    virtual void HideWindow(WindowId window) = 0;
+    virtual bool IsWindowActive(WindowId window) = 0;
+    // Sends a message to the window's form later, through the queue.
+    virtual void PostToWindow(WindowId window, unsigned msg) = 0;
+
+    // Drawing on a window's surface, in client coordinates, clipped to clip.
+    virtual void FillRect(WindowId window, const TRect& rect, const TRect& clip, TColor color) = 0;
+    virtual void FrameRect(WindowId window, const TRect& rect, const TRect& clip, TColor color, bool dashed) = 0;
+    virtual void StretchDraw(WindowId window, const TRect& rect, const TRect& clip, const TPixels& pixels) = 0;
+    // Asks for PaintPending and then the surface on the screen, for that area.
+    virtual void InvalidateRect(WindowId window, const TRect& rect) = 0;
+    // Puts that area of the surface on the screen as it stands.
+    virtual void FlushRect(WindowId window, const TRect& rect) = 0;
+
+    // Web view, a child of window at bounds (client coordinates; may lie partly outside).
+    virtual BrowserId CreateBrowser(WindowId window, const TRect& bounds, BrowserClient* client) = 0;
+    virtual void DestroyBrowser(BrowserId browser) = 0;
+    virtual void SetBrowserBounds(BrowserId browser, const TRect& bounds) = 0;
+    virtual void SetBrowserVisible(BrowserId browser, bool visible) = 0;
+    // address: a plain file path or a URL. Throws EFrameworkError when refused.
+    virtual void Navigate(BrowserId browser, const std::string& address) = 0;
+};
+
+} // namespace vcl

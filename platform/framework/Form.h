@@ -1,0 +1,115 @@
+// Forms: top-level windows built from a layout resource, holding controls whose
+// handlers are methods of the form bound by name.
+#pragma once
+
+#include "platform/framework/Control.h"
+#include "platform/framework/Layout.h"
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vcl {
+
+enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable };
+enum class TFormStyle { fsNormal, fsStayOnTop };
+
+class TForm : public TControl, private LayoutBinder {
+public:
+    // layoutResource names the layout that Build loads, e.g. "layouts/princ.layout".
+    TForm(TComponent* AOwner, std::string layoutResource);
+    ~TForm() override;
+
+    // Loads the layout (creating the controls in its order and binding their
+    // handlers), then runs OnCreate. Called once, right after construction.
+    void Build();
+
+    // Make visible and bring to the front; OnShow runs first when it was hidden.
+    void Show();
+    void Hide();
+    // The main form ends the application's message loop; any other form is hidden.
+    void Close();
+
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+    void SetVisible(bool value) override;
+    void SetClientWidth(int value) { SetWidth(value); }
+    void SetClientHeight(int value) { SetHeight(value); }
+
+    TColor Color() const { return FColor; }
+    void SetColor(TColor value);
+    const std::string& Caption() const { return FCaption; }
+    void SetCaption(const std::string& value);
+    TFormBorderStyle BorderStyle() const { return FBorderStyle; }
+    TFormStyle FormStyle() const { return FFormStyle; }
+
+    bool Active() const;
+    bool HandleAllocated() const { return FWindow != 0; }
+    std::uintptr_t Handle() const { return FWindow; }
+
+    const std::vector<TControl*>& Controls() const { return FControls; }
+
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnShow;
+    TNotifyEvent OnDestroy;
+
+    void SetLayoutProperty(const std::string& name, const LayoutValue& value) override;
+
+    // --- the framework's side: controls and the backend call these ---
+    void InsertControl(TControl* control);
+    void RemoveControl(TControl* control);
+    void InvalidateRect(const TRect& rect, const TControl* opaqueControl = nullptr);
+    void UpdatePending();
+    // Repaints the areas invalidated so far onto the surface.
+    void PaintPending();
+    bool Painting() const { return FPainting; }
+    TControl* ControlAt(TPoint p) const;
+    void MouseMove(TPoint p);
+    void MouseLeave();
+    void MouseDown(TPoint p);
+    void MouseUp(TPoint p);
+    std::string HintAt(TPoint p) const;
+
+protected:
+    template <class Event>
+    void BindHandler(const std::string& name, Event handler)
+    {
+        FHandlers[name] = std::move(handler);
+    }
+    template <class T>
+    void BindField(const std::string& name, T*& field)
+    {
+        FFields[name] = [&field](TComponent* c) {
+            field = dynamic_cast<T*>(c);
+            return field != nullptr;
+        };
+    }
+    void BeforeDestruction() override;
+
+private:
+    const std::any* FindHandler(const std::string& name) const override;
+    std::unique_ptr<TGraphic> LoadGraphic(const std::string& resource) const override;
+    void ApplyLayout(const LayoutObject& root);
+    void ApplyProperties(TComponent* target, const LayoutObject& object);
+    void PaintArea(const TRect& area, const TControl* only);
+    void RunHandler(const TNotifyEvent& handler);
+
+    std::string FLayoutResource;
+    std::uintptr_t FWindow = 0;
+    TColor FColor = clBtnFace;
+    std::string FCaption;
+    TFormBorderStyle FBorderStyle = TFormBorderStyle::bsSizeable;
+    TFormStyle FFormStyle = TFormStyle::fsNormal;
+    bool FPainting = false;
+    std::vector<TControl*> FControls;
+    std::vector<std::pair<TRect, const TControl*>> FPending;
+    TControl* FMouseControl = nullptr;
+    TControl* FCaptured = nullptr;
+    std::map<std::string, std::any> FHandlers;
+    std::map<std::string, std::function<bool(TComponent*)>> FFields;
+};
+
+} // namespace vcl

@@ -1,0 +1,127 @@
+// Pictures and the canvas they are drawn on.
+#pragma once
+
+#include "platform/framework/Types.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vcl {
+
+// Decoded pixels, top row first, each pixel 0xAARRGGBB (alpha 0xFF where opaque).
+struct TPixels {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> argb;
+};
+
+class TGraphic : public TObject {
+public:
+    int Width() const { return FPixels.width; }
+    int Height() const { return FPixels.height; }
+    bool Empty() const { return FPixels.width == 0 || FPixels.height == 0; }
+    const TPixels& Pixels() const { return FPixels; }
+
+    virtual bool Transparent() const { return FTransparent; }
+    virtual void SetTransparent(bool value) { FTransparent = value; }
+    // True-colour pictures carry no palette.
+    virtual HPALETTE Palette() const { return 0; }
+    bool PaletteModified() const { return FPaletteModified; }
+    void SetPaletteModified(bool value) { FPaletteModified = value; }
+
+    virtual std::unique_ptr<TGraphic> Clone() const = 0;
+    // Throws EFrameworkError naming `source` when the data cannot be decoded.
+    virtual void LoadFromBytes(std::string_view data, const std::string& source) = 0;
+
+protected:
+    TPixels FPixels;
+    bool FTransparent = false;
+    bool FPaletteModified = false;
+};
+
+// JPEG pictures, decoded with libjpeg.
+class TJPEGImage : public TGraphic {
+public:
+    std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TJPEGImage>(*this); }
+    void LoadFromBytes(std::string_view data, const std::string& source) override;
+};
+
+// Windows bitmaps (BMP files) of 24 bits per pixel.
+class TBitmap : public TGraphic {
+public:
+    std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TBitmap>(*this); }
+    void LoadFromBytes(std::string_view data, const std::string& source) override;
+};
+
+// Windows icon files (.ico); the largest image of the file is kept. An icon keeps its
+// own transparency: the mask decides, not the Transparent flag.
+class TIcon : public TGraphic {
+public:
+    std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TIcon>(*this); }
+    void LoadFromBytes(std::string_view data, const std::string& source) override;
+    const std::string& Data() const { return FData; } // the file as loaded, for window icons
+
+private:
+    std::string FData;
+};
+
+// The graphic kind for a resource name by its ending (.jpg/.jpeg, .bmp, .ico); throws
+// EFrameworkError for any other ending.
+std::unique_ptr<TGraphic> NewGraphicFor(const std::string& resource);
+
+// Holds at most one graphic, owned. Assign copies; OnChange runs after every change.
+class TPicture : public TObject {
+public:
+    TGraphic* Graphic() const { return FGraphic.get(); }
+    int Width() const { return FGraphic ? FGraphic->Width() : 0; }
+    int Height() const { return FGraphic ? FGraphic->Height() : 0; }
+    void Assign(const TPicture* source);
+    void SetGraphic(std::unique_ptr<TGraphic> graphic);
+    TNotifyEvent OnChange;
+
+private:
+    void Changed();
+    std::unique_ptr<TGraphic> FGraphic;
+};
+
+enum class TPenStyle { psSolid, psDash };
+enum class TBrushStyle { bsSolid, bsClear };
+
+struct TPen {
+    TPenStyle Style = TPenStyle::psSolid;
+    TColor Color = clBlack;
+};
+
+struct TBrush {
+    TBrushStyle Style = TBrushStyle::bsSolid;
+    TColor Color = clWhite;
+};
+
+class TForm;
+
+// Draws on a form's surface. Coordinates are the owning control's client coordinates;
+// drawing is clipped to the control. What is drawn stays on the surface and reaches
+// the screen without a further repaint of the controls beneath.
+class TCanvas {
+public:
+    TPen Pen;
+    TBrush Brush;
+
+    void Rectangle(int X1, int Y1, int X2, int Y2);
+    void FillRect(const TRect& rect);
+    // Scales the graphic into rect; draws nothing when graphic is null or empty.
+    void StretchDraw(const TRect& rect, const TGraphic* graphic);
+
+    // Set by the owning control each time it draws.
+    void Attach(TForm* form, TRect controlBounds);
+
+private:
+    TRect ToForm(const TRect& r) const;
+    TForm* FForm = nullptr;
+    TRect FBounds;
+};
+
+} // namespace vcl

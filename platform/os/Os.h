@@ -1,0 +1,46 @@
+// The operating-system calls that the program's units make, under their Windows
+// names. On Windows they are the real calls; elsewhere they are written with the
+// semantics the units rely on.
+#pragma once
+
+#include "platform/framework/Types.h"
+
+#include <cstdint>
+#include <string>
+
+namespace os {
+
+#ifdef _WIN32
+constexpr char PathDelim = '\\';
+#else
+constexpr char PathDelim = '/';
+#endif
+
+// Milliseconds since an arbitrary start, wrapping at 2^32.
+std::uint32_t GetTickCount();
+
+// Changes r by dx and dy in both corners.
+void OffsetRect(vcl::TRect& r, int dx, int dy);
+
+// The full path of the running executable.
+std::string GetModuleFileName();
+
+// Top-level windows of another program. On Linux, "Shell_TrayWnd" stands for the
+// desktop's panels (dock windows); with none, FindWindowA gives 0.
+using HWND = std::uintptr_t;
+constexpr int SW_HIDE = 0;
+constexpr int SW_SHOW = 5;
+HWND FindWindowA(const char* className, const char* windowName);
+// A null window does nothing.
+bool ShowWindow(HWND window, int cmdShow);
+
+// Sound through the desktop's sound service.
+constexpr std::uint32_t SND_ASYNC = 0x0001;
+constexpr std::uint32_t SND_NOSTOP = 0x0010;
+constexpr std::uint32_t SND_FILENAME = 0x00020000;
+// SND_FILENAME: a file path, relative to the current directory. SND_ASYNC: returns at
+// once. SND_NOSTOP: yields to a sound of this program that is still playing. When the
+// file cannot be played, the desktop's default sound plays instead.
+bool PlaySoundA(const char* sound, void* module, std::uint32_t flags);
+
+} // namespace os
