@@ -1,1 +1,3 @@
-// placeholder
+#include "app/configs.h"
+
+std::string AppFolder;

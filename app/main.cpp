@@ -1,1 +1,29 @@
-int main() { return 1; }
+// The program's entry: the main window and its message loop.
+#include "app/princ.h"
+#include "controls/Image3StateButton.h"
+#include "platform/Platform.h"
+#include "platform/framework/Application.h"
+
+#include <cstdio>
+
+int main()
+{
+    std::string error;
+    std::unique_ptr<vcl::Backend> backend = platform::CreateDesktopBackend(error);
+    if (!backend) {
+        std::fprintf(stderr, "anais: %s\n", error.c_str());
+        return 1;
+    }
+    vcl::TApplication application(std::move(backend));
+    vcl::RegisterClass<TImage3StateButton>("TImage3StateButton");
+    application.Initialize();
+    try {
+        application.CreateForm(fPrinc);
+    } catch (const std::exception& e) {
+        // Without its main window the program cannot go on.
+        application.HandleException(e);
+        return 1;
+    }
+    application.Run();
+    return 0;
+}

@@ -1,1 +1,54 @@
-// placeholder
+#include "viewer/html_frm.h"
+
+#include "app/configs.h"
+#include "app/princ.h"
+#include "platform/framework/Application.h"
+
+Thtml_form* html_form = nullptr;
+
+Thtml_form::Thtml_form(vcl::TComponent* AOwner) : vcl::TForm(AOwner, "layouts/html_frm.layout")
+{
+    BindField("WebBrowser1", WebBrowser1);
+    BindNotify("FormCreate", &Thtml_form::FormCreate);
+    BindNotify("FormShow", &Thtml_form::FormShow);
+    BindHandler<vcl::TWebBrowserNavigateComplete2>(
+        "WebBrowser1NavigateComplete2", [this](vcl::TObject* Sender, vcl::TObject* pDisp, std::string& URL) {
+            WebBrowser1NavigateComplete2(Sender, pDisp, URL);
+        });
+}
+
+void Thtml_form::FormCreate(vcl::TObject*)
+{
+    SetWidth(731);
+    SetHeight(403);
+    SetColor(vcl::clWhite);
+    WebBrowser1->SetLeft(-2);
+    WebBrowser1->SetTop(-2);
+}
+
+// Placed once, when it turns visible; it does not follow the main window later.
+void Thtml_form::FormShow(vcl::TObject*)
+{
+    const vcl::TPoint p = fPrinc->ClientToScreen({35, 175});
+    SetBounds(p.X, p.Y, Width(), Height());
+}
+
+void Thtml_form::WebBrowser1NavigateComplete2(vcl::TObject*, vcl::TObject*, std::string&) {}
+
+void ShowPage(const std::string& page)
+{
+    if (html_form == nullptr)
+        html_form = vcl::NewForm<Thtml_form>(nullptr);
+    // A plain file path, not a file URL.
+    html_form->WebBrowser1->Navigate(AppFolder + page);
+    html_form->Show();
+}
+
+void ClosePage()
+{
+    if (html_form == nullptr)
+        return;
+    html_form->Hide();
+    vcl::Free(html_form);
+    html_form = nullptr;
+}

@@ -59,6 +59,21 @@ private:
     std::string FTitle;
 };
 
+// Creates and builds a form; when building fails the form is freed again and the error
+// passes on.
+template <class T>
+T* NewForm(TComponent* owner)
+{
+    T* form = new T(owner);
+    try {
+        form->Build();
+    } catch (...) {
+        Free(form);
+        throw;
+    }
+    return form;
+}
+
 class TScreen {
 public:
     int Width() const;

@@ -81,6 +81,7 @@ public:
 
 protected:
     virtual void BoundsChanged() {}
+    void StoreVisible(bool value) { FVisible = value; }
 
 private:
     TForm* FParent = nullptr;

@@ -2,6 +2,7 @@
 // handlers are methods of the form bound by name.
 #pragma once
 
+#include "platform/framework/Backend.h"
 #include "platform/framework/Control.h"
 #include "platform/framework/Layout.h"
 
@@ -18,7 +19,14 @@ namespace vcl {
 enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable };
 enum class TFormStyle { fsNormal, fsStayOnTop };
 
-class TForm : public TControl, private LayoutBinder {
+struct TFont {
+    std::string Name;
+    int Height = 0;
+    TColor Color = clBlack;
+    std::string Charset;
+};
+
+class TForm : public TControl, private LayoutBinder, private WindowClient {
 public:
     // layoutResource names the layout that Build loads, e.g. "layouts/princ.layout".
     TForm(TComponent* AOwner, std::string layoutResource);
@@ -36,6 +44,7 @@ public:
 
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     void SetVisible(bool value) override;
+    void Invalidate() override;
     void SetClientWidth(int value) { SetWidth(value); }
     void SetClientHeight(int value) { SetHeight(value); }
 
@@ -63,21 +72,22 @@ public:
     void RemoveControl(TControl* control);
     void InvalidateRect(const TRect& rect, const TControl* opaqueControl = nullptr);
     void UpdatePending();
-    // Repaints the areas invalidated so far onto the surface.
-    void PaintPending();
     bool Painting() const { return FPainting; }
+    // While painting, the area being repainted; otherwise the client area.
+    TRect PaintClip() const;
     TControl* ControlAt(TPoint p) const;
-    void MouseMove(TPoint p);
-    void MouseLeave();
-    void MouseDown(TPoint p);
-    void MouseUp(TPoint p);
-    std::string HintAt(TPoint p) const;
 
 protected:
     template <class Event>
     void BindHandler(const std::string& name, Event handler)
     {
         FHandlers[name] = std::move(handler);
+    }
+    // Binds a method of the form, void Handler(TObject* Sender), as a notify handler.
+    template <class F>
+    void BindNotify(const std::string& name, void (F::*method)(TObject*))
+    {
+        BindHandler<TNotifyEvent>(name, [this, method](TObject* Sender) { (static_cast<F*>(this)->*method)(Sender); });
     }
     template <class T>
     void BindField(const std::string& name, T*& field)
@@ -90,12 +100,23 @@ protected:
     void BeforeDestruction() override;
 
 private:
+    // WindowClient: what the backend reports.
+    void PaintPending() override;
+    void MouseMove(TPoint p) override;
+    void MouseLeave() override;
+    void MouseDown(TPoint p) override;
+    void MouseUp(TPoint p) override;
+    std::string HintAt(TPoint p) const override;
+    void CloseRequested() override { Close(); }
+
     const std::any* FindHandler(const std::string& name) const override;
     std::unique_ptr<TGraphic> LoadGraphic(const std::string& resource) const override;
     void ApplyLayout(const LayoutObject& root);
     void ApplyProperties(TComponent* target, const LayoutObject& object);
     void PaintArea(const TRect& area, const TControl* only);
     void RunHandler(const TNotifyEvent& handler);
+    WindowStyle Style() const;
+    void StyleChanged();
 
     std::string FLayoutResource;
     std::uintptr_t FWindow = 0;
@@ -103,7 +124,11 @@ private:
     std::string FCaption;
     TFormBorderStyle FBorderStyle = TFormBorderStyle::bsSizeable;
     TFormStyle FFormStyle = TFormStyle::fsNormal;
+    TFont FFont;
+    int FPixelsPerInch = 96;
+    std::unique_ptr<TIcon> FIcon;
     bool FPainting = false;
+    TRect FPaintClip;
     std::vector<TControl*> FControls;
     std::vector<std::pair<TRect, const TControl*>> FPending;
     TControl* FMouseControl = nullptr;

@@ -115,13 +115,16 @@ public:
     // Scales the graphic into rect; draws nothing when graphic is null or empty.
     void StretchDraw(const TRect& rect, const TGraphic* graphic);
 
-    // Set by the owning control each time it draws.
-    void Attach(TForm* form, TRect controlBounds);
+    // Set by the owning control each time it draws: its bounds on the form and the
+    // part of the form that may be drawn on.
+    void Attach(TForm* form, TRect controlBounds, TRect clip);
 
 private:
     TRect ToForm(const TRect& r) const;
+    void Flush(const TRect& formRect);
     TForm* FForm = nullptr;
     TRect FBounds;
+    TRect FClip;
 };
 
 } // namespace vcl

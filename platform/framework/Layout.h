@@ -42,6 +42,7 @@ struct LayoutValue {
     Kind kind = Kind::Integer;
     long long integer = 0;
     std::string text; // identifier or string
+    std::string source; // the layout's name, for messages
     int line = 0;
     const LayoutBinder* binder = nullptr;
 

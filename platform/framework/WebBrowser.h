@@ -1,6 +1,7 @@
 // The embedded web browser control.
 #pragma once
 
+#include "platform/framework/Backend.h"
 #include "platform/framework/Control.h"
 
 #include <cstdint>
@@ -13,7 +14,7 @@ namespace vcl {
 using TWebBrowserNavigateComplete2 =
     std::function<void(TObject* Sender, TObject* pDisp, std::string& URL)>;
 
-class TWebBrowser : public TControl {
+class TWebBrowser : public TControl, private BrowserClient {
 public:
     explicit TWebBrowser(TComponent* AOwner);
     ~TWebBrowser() override;
@@ -23,8 +24,6 @@ public:
     void Navigate(const std::string& address);
 
     TWebBrowserNavigateComplete2 OnNavigateComplete2;
-    // Called by the backend for every committed navigation, frames included.
-    void NavigateComplete(const std::string& url);
 
     void SetParent(TForm* parent) override;
     void SetVisible(bool value) override;
@@ -34,7 +33,12 @@ protected:
     void BoundsChanged() override;
 
 private:
-    std::uintptr_t FBrowser = 0;
+    // Every committed navigation, frames included: raises OnNavigateComplete2.
+    void NavigateComplete(const std::string& url) override;
+
+    BrowserId FBrowser = 0;
+    int FTabOrder = 0;
+    std::string FControlData;
 };
 
 } // namespace vcl

@@ -1,0 +1,369 @@
+#include "platform/framework/Form.h"
+
+#include "platform/framework/Application.h"
+
+#include <algorithm>
+
+namespace vcl {
+
+namespace {
+
+TRect Intersection(const TRect& a, const TRect& b)
+{
+    return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+            std::min(a.Bottom, b.Bottom)};
+}
+
+template <class Enum, std::size_t N>
+Enum EnumFromName(const LayoutValue& value, const std::string& property,
+                  const std::pair<const char*, Enum> (&names)[N])
+{
+    for (const auto& [name, e] : names)
+        if (value.AsIdentifier(property) == name)
+            return e;
+    throw EFrameworkError(value.Where(property) + "has the unknown value " + value.text);
+}
+
+TColor ColorFromValue(const LayoutValue& value, const std::string& property)
+{
+    if (value.kind == LayoutValue::Kind::Integer)
+        return static_cast<TColor>(value.AsInteger(property));
+    return EnumFromName(value, property,
+                        {std::pair{"clWhite", clWhite}, std::pair{"clBlack", clBlack},
+                         std::pair{"clBtnFace", clBtnFace}});
+}
+
+} // namespace
+
+TForm::TForm(TComponent* AOwner, std::string layoutResource)
+    : TControl(AOwner), FLayoutResource(std::move(layoutResource))
+{
+    StoreVisible(false);
+    FWindow = Application->Platform().CreateWindow(this, Style());
+}
+
+TForm::~TForm()
+{
+    // Controls go first, while the form they report to still exists.
+    while (!Components().empty())
+        Free(Components().back());
+    Application->Platform().DestroyWindow(FWindow);
+}
+
+void TForm::BeforeDestruction()
+{
+    RunHandler(OnDestroy);
+}
+
+void TForm::Build()
+{
+    SetComponentState(csLoading, true);
+    try {
+        const std::string text = Application->Platform().LoadResource(FLayoutResource);
+        ApplyLayout(ParseLayout(text, FLayoutResource));
+    } catch (...) {
+        SetComponentState(csLoading, false);
+        throw;
+    }
+    SetComponentState(csLoading, false);
+    RunHandler(OnCreate);
+}
+
+void TForm::ApplyLayout(const LayoutObject& root)
+{
+    SetName(root.name);
+    ApplyProperties(this, root);
+    for (const LayoutObject& child : root.children) {
+        auto field = FFields.find(child.name);
+        if (field == FFields.end())
+            throw EFrameworkError(FLayoutResource + " line " + std::to_string(child.line) +
+                                  ": the form has no control named " + child.name);
+        TComponent* component = CreateComponent(child.className, this);
+        component->SetName(child.name);
+        if (!field->second(component))
+            throw EFrameworkError(FLayoutResource + " line " + std::to_string(child.line) + ": " +
+                                  child.name + " is not of class " + child.className);
+        if (!child.children.empty())
+            throw EFrameworkError(FLayoutResource + " line " + std::to_string(child.line) + ": " +
+                                  child.name + " cannot hold other controls");
+        if (auto* control = dynamic_cast<TControl*>(component))
+            control->SetParent(this);
+        ApplyProperties(component, child);
+    }
+}
+
+void TForm::ApplyProperties(TComponent* target, const LayoutObject& object)
+{
+    for (const auto& [name, parsed] : object.properties) {
+        LayoutValue value = parsed;
+        value.binder = this;
+        target->SetLayoutProperty(name, value);
+    }
+}
+
+const std::any* TForm::FindHandler(const std::string& name) const
+{
+    auto it = FHandlers.find(name);
+    return it == FHandlers.end() ? nullptr : &it->second;
+}
+
+std::unique_ptr<TGraphic> TForm::LoadGraphic(const std::string& resource) const
+{
+    std::unique_ptr<TGraphic> graphic = NewGraphicFor(resource);
+    graphic->LoadFromBytes(Application->Platform().LoadResource(resource), resource);
+    return graphic;
+}
+
+void TForm::SetLayoutProperty(const std::string& name, const LayoutValue& value)
+{
+    if (name == "ClientWidth")
+        SetClientWidth(value.AsInteger(name));
+    else if (name == "ClientHeight")
+        SetClientHeight(value.AsInteger(name));
+    else if (name == "Caption")
+        SetCaption(value.AsString(name));
+    else if (name == "Color")
+        SetColor(ColorFromValue(value, name));
+    else if (name == "BorderStyle") {
+        FBorderStyle = EnumFromName(value, name,
+                                    {std::pair{"bsNone", TFormBorderStyle::bsNone},
+                                     std::pair{"bsSingle", TFormBorderStyle::bsSingle},
+                                     std::pair{"bsSizeable", TFormBorderStyle::bsSizeable}});
+        StyleChanged();
+    } else if (name == "FormStyle") {
+        FFormStyle = EnumFromName(value, name,
+                                  {std::pair{"fsNormal", TFormStyle::fsNormal},
+                                   std::pair{"fsStayOnTop", TFormStyle::fsStayOnTop}});
+        StyleChanged();
+    } else if (name == "Icon") {
+        std::unique_ptr<TGraphic> graphic = value.AsGraphic(name);
+        FIcon.reset(dynamic_cast<TIcon*>(graphic.get()));
+        if (!FIcon)
+            throw EFrameworkError(value.Where(name) + "is not an icon");
+        graphic.release();
+        Application->Platform().SetWindowIcon(FWindow, FIcon->Data());
+    } else if (name == "Font.Name")
+        FFont.Name = value.AsString(name);
+    else if (name == "Font.Height")
+        FFont.Height = value.AsInteger(name);
+    else if (name == "Font.Color")
+        FFont.Color = ColorFromValue(value, name);
+    else if (name == "Font.Charset")
+        FFont.Charset = value.AsIdentifier(name);
+    else if (name == "PixelsPerInch")
+        FPixelsPerInch = value.AsInteger(name);
+    else if (name == "OnCreate")
+        OnCreate = value.AsHandler<TNotifyEvent>(name);
+    else if (name == "OnShow")
+        OnShow = value.AsHandler<TNotifyEvent>(name);
+    else if (name == "OnDestroy")
+        OnDestroy = value.AsHandler<TNotifyEvent>(name);
+    else
+        TControl::SetLayoutProperty(name, value);
+}
+
+WindowStyle TForm::Style() const
+{
+    return {FBorderStyle == TFormBorderStyle::bsNone, FFormStyle == TFormStyle::fsStayOnTop, FCaption,
+            FColor};
+}
+
+void TForm::StyleChanged()
+{
+    Application->Platform().SetWindowStyle(FWindow, Style());
+}
+
+void TForm::SetColor(TColor value)
+{
+    if (value == FColor)
+        return;
+    FColor = value;
+    StyleChanged();
+    Invalidate();
+}
+
+void TForm::SetCaption(const std::string& value)
+{
+    FCaption = value;
+    StyleChanged();
+}
+
+void TForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
+{
+    TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+    Application->Platform().SetWindowBounds(FWindow, BoundsRect());
+}
+
+void TForm::Invalidate()
+{
+    InvalidateRect({0, 0, Width(), Height()});
+}
+
+void TForm::SetVisible(bool value)
+{
+    if (value)
+        Show();
+    else
+        Hide();
+}
+
+void TForm::Show()
+{
+    if (!Visible()) {
+        StoreVisible(true);
+        RunHandler(OnShow);
+    }
+    Application->Platform().ShowWindow(FWindow);
+}
+
+void TForm::Hide()
+{
+    StoreVisible(false);
+    Application->Platform().HideWindow(FWindow);
+}
+
+void TForm::Close()
+{
+    if (Application->MainForm() == this)
+        Application->Terminate();
+    else
+        Hide();
+}
+
+bool TForm::Active() const
+{
+    return Application->Platform().IsWindowActive(FWindow);
+}
+
+void TForm::InsertControl(TControl* control)
+{
+    FControls.push_back(control);
+}
+
+void TForm::RemoveControl(TControl* control)
+{
+    FControls.erase(std::remove(FControls.begin(), FControls.end(), control), FControls.end());
+    if (FMouseControl == control)
+        FMouseControl = nullptr;
+    if (FCaptured == control)
+        FCaptured = nullptr;
+    InvalidateRect(control->BoundsRect());
+}
+
+void TForm::InvalidateRect(const TRect& rect, const TControl* opaqueControl)
+{
+    const TRect area = Intersection(rect, {0, 0, Width(), Height()});
+    if (area.Width() <= 0 || area.Height() <= 0)
+        return;
+    FPending.emplace_back(area, opaqueControl);
+    Application->Platform().InvalidateRect(FWindow, area);
+}
+
+void TForm::UpdatePending()
+{
+    std::vector<TRect> areas;
+    for (const auto& pending : FPending)
+        areas.push_back(pending.first);
+    PaintPending();
+    for (const TRect& area : areas)
+        Application->Platform().FlushRect(FWindow, area);
+}
+
+void TForm::PaintPending()
+{
+    const bool wasPainting = FPainting;
+    FPainting = true;
+    try {
+        while (!FPending.empty()) {
+            const auto [area, only] = FPending.front();
+            FPending.erase(FPending.begin());
+            PaintArea(area, only);
+        }
+    } catch (...) {
+        FPainting = wasPainting;
+        throw;
+    }
+    FPainting = wasPainting;
+}
+
+TRect TForm::PaintClip() const
+{
+    return FPainting ? FPaintClip : TRect{0, 0, Width(), Height()};
+}
+
+// An opaque control covers its whole area, so nothing beneath it is repainted.
+void TForm::PaintArea(const TRect& area, const TControl* only)
+{
+    FPaintClip = area;
+    if (only == nullptr)
+        Application->Platform().FillRect(FWindow, area, area, FColor);
+    for (TControl* control : FControls) {
+        auto* graphic = dynamic_cast<TGraphicControl*>(control);
+        if (graphic == nullptr || !graphic->Visible() || !graphic->BoundsRect().Intersects(area))
+            continue;
+        if (only != nullptr && only != control)
+            continue;
+        vcl::RunHandler([graphic] { graphic->Paint(); });
+    }
+}
+
+TControl* TForm::ControlAt(TPoint p) const
+{
+    for (auto it = FControls.rbegin(); it != FControls.rend(); ++it)
+        if ((*it)->Visible() && (*it)->BoundsRect().Contains(p) && dynamic_cast<TGraphicControl*>(*it))
+            return *it;
+    return nullptr;
+}
+
+void TForm::MouseMove(TPoint p)
+{
+    TControl* now = ControlAt(p);
+    if (now == FMouseControl)
+        return;
+    TControl* before = FMouseControl;
+    FMouseControl = now;
+    vcl::RunHandler([before, now] {
+        if (before != nullptr)
+            before->Perform(CM_MOUSELEAVE);
+        if (now != nullptr)
+            now->Perform(CM_MOUSEENTER);
+    });
+}
+
+void TForm::MouseLeave()
+{
+    TControl* before = FMouseControl;
+    FMouseControl = nullptr;
+    if (before != nullptr)
+        vcl::RunHandler([before] { before->Perform(CM_MOUSELEAVE); });
+}
+
+void TForm::MouseDown(TPoint p)
+{
+    TControl* control = ControlAt(p);
+    FCaptured = control != nullptr && control->Enabled() ? control : nullptr;
+}
+
+void TForm::MouseUp(TPoint p)
+{
+    TControl* control = FCaptured;
+    FCaptured = nullptr;
+    if (control != nullptr && control->Visible() && control->BoundsRect().Contains(p))
+        vcl::RunHandler([control] { control->Click(); });
+}
+
+std::string TForm::HintAt(TPoint p) const
+{
+    const TControl* control = ControlAt(p);
+    return control != nullptr ? control->EffectiveHint() : std::string();
+}
+
+void TForm::RunHandler(const TNotifyEvent& handler)
+{
+    vcl::RunHandler([this, &handler] {
+        if (handler)
+            handler(this);
+    });
+}
+
+} // namespace vcl

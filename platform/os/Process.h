@@ -1,0 +1,25 @@
+// Starting another program from a command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace os {
+
+// Splits a command line the way Windows programs read theirs (CommandLineToArgvW):
+// blanks and tabs separate arguments; double quotes group, and a doubled quote inside
+// a group stands for one quote; 2n backslashes before a quote give n backslashes and
+// the quote groups, 2n+1 give n backslashes and a literal quote; other backslashes
+// are literal. The program name, the first item, ends at its closing quote or at the
+// first blank and keeps its backslashes.
+std::vector<std::string> SplitCommandLine(const std::string& cmdLine);
+
+// Starts the program that the command line names, with the rest of the line as its
+// arguments, detached from this process and not waited for. The program is started
+// directly, never through a shell. Gives a number above 31 when the program was
+// started, otherwise 0 (out of resources) or a Windows error code: 2 (file not found),
+// 3 (path not found), 5 (access denied) or 11 (bad format). uCmdShow is taken for the
+// Windows call's sake; a desktop program chooses its own window.
+unsigned WinExec(const std::string& cmdLine, int uCmdShow);
+
+} // namespace os

@@ -1,0 +1,163 @@
+// An in-process backend for logic tests, without a display: windows and browsers are
+// records, drawing is a list of operations per window, and the event queue holds only
+// what was invalidated or queued. Tests read the records directly.
+#pragma once
+
+#include "platform/framework/Application.h"
+#include "platform/framework/Backend.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace test {
+
+struct DrawOp {
+    enum class Kind { FillRect, FrameRect, StretchDraw };
+    Kind kind = Kind::FillRect;
+    vcl::TRect rect; // window client coordinates
+    vcl::TRect clip;
+    vcl::TColor color = 0; // FillRect, FrameRect
+    bool dashed = false;   // FrameRect
+    // StretchDraw: which pixels were drawn.
+    const std::uint32_t* pixels = nullptr;
+    int pixelsWidth = 0;
+    int pixelsHeight = 0;
+    std::uint32_t firstPixel = 0;
+};
+
+struct WindowRecord {
+    vcl::WindowClient* client = nullptr;
+    vcl::WindowStyle style;
+    vcl::TRect bounds; // screen coordinates
+    bool visible = false;
+    bool active = false;
+    bool destroyed = false;
+    std::string icon;
+    std::vector<DrawOp> drawing;
+    std::vector<vcl::TRect> invalidated; // InvalidateRect requests
+    std::vector<vcl::TRect> flushed;     // FlushRect requests
+    bool paintQueued = false;
+};
+
+struct BrowserRecord {
+    vcl::WindowId window = 0;
+    vcl::BrowserClient* client = nullptr;
+    vcl::TRect bounds;
+    bool visible = true; // a new web view is shown with its window
+    bool destroyed = false;
+    std::vector<std::string> navigations;
+};
+
+struct MessageBoxRecord {
+    std::string title;
+    std::string text;
+    bool error = false;
+};
+
+struct PostedMessage {
+    vcl::WindowId window = 0;
+    unsigned msg = 0;
+};
+
+class TestBackend : public vcl::Backend {
+public:
+    // Resources are read from files below resourceFolder (ending in a slash).
+    explicit TestBackend(std::string resourceFolder);
+
+    // --- what tests set and read ---
+    vcl::TPoint screenSize{1024, 768};
+    std::map<vcl::WindowId, WindowRecord> windows;
+    std::map<vcl::BrowserId, BrowserRecord> browsers;
+    std::vector<vcl::TCursor> cursors; // every SetCursor, in order
+    std::vector<MessageBoxRecord> messageBoxes;
+    std::vector<PostedMessage> posted;
+    int eventPasses = 0; // ProcessPendingEvents calls
+    // Runs after each drawing operation has been recorded; it may throw.
+    std::function<void(vcl::WindowId, const DrawOp&)> onDraw;
+
+    WindowRecord& Window(vcl::WindowId window);
+    BrowserRecord& Browser(vcl::BrowserId browser);
+    // Runs work when the queue is next served, after what is already waiting.
+    void Queue(std::function<void()> work);
+    // Makes window the active one (or none with 0), as the desktop's focus would.
+    void Activate(vcl::WindowId window);
+
+    // --- vcl::Backend ---
+    // Runs queued work until QuitLoop; throws std::logic_error when the queue runs dry
+    // first, since nothing else could ever end the loop.
+    void RunLoop() override;
+    void QuitLoop() override;
+    // Runs queued work, painting included, until the queue is empty.
+    void ProcessPendingEvents() override;
+
+    vcl::TPoint ScreenSize() override { return screenSize; }
+    void SetCursor(vcl::TCursor cursor) override { cursors.push_back(cursor); }
+    void MessageBox(const std::string& title, const std::string& text, bool error) override;
+    std::string LoadResource(const std::string& path) override;
+
+    vcl::WindowId CreateWindow(vcl::WindowClient* client, const vcl::WindowStyle& style) override;
+    void DestroyWindow(vcl::WindowId window) override;
+    void SetWindowStyle(vcl::WindowId window, const vcl::WindowStyle& style) override;
+    void SetWindowIcon(vcl::WindowId window, const std::string& icoData) override;
+    void SetWindowBounds(vcl::WindowId window, const vcl::TRect& screenRect) override;
+    void ShowWindow(vcl::WindowId window) override;
+    void HideWindow(vcl::WindowId window) override;
+    bool IsWindowActive(vcl::WindowId window) override;
+    // Recorded only: a window's form has no entry for posted messages.
+    void PostToWindow(vcl::WindowId window, unsigned msg) override;
+
+    void FillRect(vcl::WindowId window, const vcl::TRect& rect, const vcl::TRect& clip,
+                  vcl::TColor color) override;
+    void FrameRect(vcl::WindowId window, const vcl::TRect& rect, const vcl::TRect& clip, vcl::TColor color,
+                   bool dashed) override;
+    void StretchDraw(vcl::WindowId window, const vcl::TRect& rect, const vcl::TRect& clip,
+                     const vcl::TPixels& pixels) override;
+    // Recorded, and the window's PaintPending queued once until it has run.
+    void InvalidateRect(vcl::WindowId window, const vcl::TRect& rect) override;
+    void FlushRect(vcl::WindowId window, const vcl::TRect& rect) override;
+
+    vcl::BrowserId CreateBrowser(vcl::WindowId window, const vcl::TRect& bounds,
+                                 vcl::BrowserClient* client) override;
+    void DestroyBrowser(vcl::BrowserId browser) override;
+    void SetBrowserBounds(vcl::BrowserId browser, const vcl::TRect& bounds) override;
+    void SetBrowserVisible(vcl::BrowserId browser, bool visible) override;
+    void Navigate(vcl::BrowserId browser, const std::string& address) override;
+
+private:
+    void Record(vcl::WindowId window, const DrawOp& op);
+    void RunOne();
+
+    std::string FResourceFolder;
+    std::deque<std::function<void()>> FQueue;
+    int FLoopDepth = 0;
+    bool FQuit = false;
+    vcl::WindowId FLastWindow = 0;
+    vcl::BrowserId FLastBrowser = 0;
+};
+
+#ifdef SOURCE_DIR
+// A test with a TApplication on a TestBackend that reads the source tree's resources;
+// `backend` stays valid for the whole test.
+class ApplicationTest : public ::testing::Test {
+protected:
+    ApplicationTest()
+    {
+        auto owned = std::make_unique<TestBackend>(SOURCE_DIR "/resources/");
+        backend = owned.get();
+        application = new vcl::TApplication(std::move(owned));
+    }
+    ~ApplicationTest() override { vcl::Free(application); }
+
+    TestBackend* backend = nullptr;
+    vcl::TApplication* application = nullptr;
+};
+#endif
+
+} // namespace test

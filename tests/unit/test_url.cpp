@@ -1,0 +1,97 @@
+#include "support/funcoes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+using namespace std::string_literals;
+
+struct ParamCase {
+    std::string name;
+    std::string url;
+    std::string expected;
+};
+
+TEST(GetUrlParam, TakesTheValueOfTheFirstNameFollowedByEquals)
+{
+    const std::string page = "file:///D:/html/livros.htm";
+    const std::string long2500(2500, 'v');
+    const ParamCase cases[] = {
+        {"arq", page + "?arq=a.doc&x=1", "a.doc"},
+        {"arq", page + "?arq=a.doc", "a.doc"},
+        {"arq", page + "?arq=&x=1", ""},
+        {"arq", page + "?arq=", ""},
+        {"arq", page + "?x=1", ""},
+        {"arq", page + "?ARQ=a.doc", ""},
+        {"arq", page + "?xarq=b.doc", "b.doc"},
+        {"arq", page + "?arq=a.doc&arq=b.doc", "a.doc"},
+        {"arq", page + "?arq=a%20b.doc", "a%20b.doc"},
+        {"arq", page + "?arq=a.doc#p2", "a.doc#p2"},
+        {"arq", page + "?arq=" + long2500, long2500.substr(0, 2000)},
+        {"arq", "file:///D:/arq=x/p.htm?y=1&z", "x/p.htm?y=1"},
+        {"", page + "?a=1&b=2", "1"},
+        {"arq", "", ""},
+    };
+    for (const ParamCase& c : cases)
+        EXPECT_EQ(GetUrlParam(c.name, c.url), c.expected) << c.name << " in " << c.url.substr(0, 80);
+}
+
+TEST(UrlDecode, UndoesPercentPairsAndPlusByteByByte)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"a+b", "a b"},
+        {"%41%42", "AB"},
+        {"%2f and %2F", "/ and /"},
+        {"%E7", "\xE7"},
+        {"%4h", "\x04"},
+        {"%4H", "\x04"},
+        {"%hh", "\0"s},
+        {"%zz", "\0"s},
+        {"100%", "100\0"s},
+        {"ab%4", "ab\0"s},
+        {"%%41", "\0"
+                 "1"s},
+        {"%00x", "\0x"s},
+        {"%C3%A7", "ç"},
+    };
+    for (const auto& [input, expected] : cases)
+        EXPECT_EQ(UrlDecode(input), expected) << input;
+}
+
+TEST(HexToInt, ReadsHexDigitsWithAnOptionalSuffixAndWraps)
+{
+    const std::pair<std::string, std::int64_t> cases[] = {
+        {"", 0},
+        {"H", 0},
+        {"1A", 26},
+        {"ffh", 255},
+        {"1G", 0},
+        {"0x1F", 0},
+        {"FFFFFFFFFFFFFFFF", -1},
+        {"10000000000000000", 0},
+        {"8000000000000000", INT64_MIN},
+        {"7fffffffffffffff", INT64_MAX},
+        {"1HH", 0},
+        {" 1", 0},
+        {"-1", 0},
+        {"123456789abcdef", 0x123456789abcdef},
+    };
+    for (const auto& [input, expected] : cases)
+        EXPECT_EQ(HexToInt(input), expected) << input;
+}
+
+TEST(UrlRoutines, WorkedExampleOfADocumentLink)
+{
+    const std::string address = "file:///D:/Disc%20A/html/livros.htm?arq=Mesa%2001.doc&x=1";
+    const std::string value = GetUrlParam("arq", address);
+    EXPECT_EQ(value, "Mesa%2001.doc");
+    EXPECT_EQ(UrlDecode(address), "file:///D:/Disc A/html/livros.htm?arq=Mesa 01.doc&x=1");
+    EXPECT_EQ(UrlDecode(value), "Mesa 01.doc");
+    EXPECT_EQ(UrlDecode(GetUrlParam("arq", "p.htm?arq=a%26b.doc")), "a&b.doc");
+}
+
+} // namespace

@@ -1,0 +1,27 @@
+// The page viewer: a borderless, topmost window holding only the browser, laid over the
+// main window's page area.
+#pragma once
+
+#include "platform/framework/Form.h"
+#include "platform/framework/WebBrowser.h"
+
+#include <string>
+
+class Thtml_form : public vcl::TForm {
+public:
+    explicit Thtml_form(vcl::TComponent* AOwner);
+
+    vcl::TWebBrowser* WebBrowser1 = nullptr;
+
+    void FormCreate(vcl::TObject* Sender);
+    void FormShow(vcl::TObject* Sender);
+    void WebBrowser1NavigateComplete2(vcl::TObject* Sender, vcl::TObject* pDisp, std::string& URL);
+};
+
+// The one viewer, or null. Only ShowPage sets it and only ClosePage clears it.
+extern Thtml_form* html_form;
+
+// Opens the viewer if there is none and shows the page (relative to AppFolder) in it.
+void ShowPage(const std::string& page);
+// Hides and destroys the viewer, if there is one.
+void ClosePage();
