@@ -147,7 +147,7 @@ def draw_page_area(img):
     draw = ImageDraw.Draw(img)
     draw.rectangle([0, BAR_BOTTOM + 1, SIZE[0], SIZE[1]], fill=PAPER)
     # Two-pixel frame around the viewer; the bar's last row is its top edge.
-    draw.rectangle([VIEW_LEFT - 2, BAR_BOTTOM - 1, VIEW_RIGHT + 2, VIEW_BOTTOM + 2], outline=FRAME,
+    draw.rectangle([VIEW_LEFT - 2, VIEW_TOP - 2, VIEW_RIGHT + 2, VIEW_BOTTOM + 2], outline=FRAME,
                    width=2)
     draw.text((VIEW_LEFT, VIEW_BOTTOM + 3), FOOTER, font=font("DejaVuSans.ttf", 10),
               fill=FOOTER_TEXT)

@@ -19,7 +19,8 @@ document() {
     mkdir -p "$(dirname "$src")"
     {
         printf '<!DOCTYPE html>\n<html lang="pt-BR"><head><meta charset="utf-8">'
-        printf '<title>%s</title></head><body>\n' "$(escape "$2")"
+        printf '<title>%s</title>' "$(escape "$2")"
+        printf '<style>p { text-align: justify; }</style></head><body>\n'
         printf '<h1>%s</h1>\n<p><i>%s</i></p>\n' "$(escape "$2")" "$(escape "$3")"
         while IFS= read -r paragraph; do
             printf '<p>%s</p>\n' "$(escape "$paragraph")"

@@ -1,0 +1,25 @@
+#!/bin/sh
+# Builds everything and runs every test: the logic tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, a short run of each fuzzer, then the whole suite (logic
+# and end-to-end tests of the real program under Xvfb) on the normal build.
+set -eu
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+tools/install_packages.sh build run test
+
+echo "== logic tests under ASan and UBSan"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DANAIS_SANITIZE=ON >/dev/null
+cmake --build build-asan -j"$jobs" >/dev/null
+ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build-asan -L unit -j"$jobs" --output-on-failure
+
+echo "== fuzzers"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DANAIS_FUZZ=ON -DANAIS_TESTS=ON >/dev/null
+cmake --build build-fuzz -j"$jobs" --target fuzzers >/dev/null
+tests/fuzz/run_fuzzers.sh build-fuzz/tests/fuzz "${FUZZ_SECONDS:-30}"
+
+echo "== whole suite"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DANAIS_TESTS=ON >/dev/null
+cmake --build build -j"$jobs" >/dev/null
+ctest --test-dir build -j4 --output-on-failure
