@@ -413,7 +413,10 @@ TEST(Icon, ThirtyTwoBitsKeepTheirAlphaUnderTheMask)
     using Alpha = std::function<std::uint32_t(int, int)>;
     const Alpha ramp = [](int x, int y) { return static_cast<std::uint32_t>(0x40 * (x + y)); };
     const Alpha none = [](int, int) { return 0u; };
-    for (const auto& [stored, shown] : {std::pair{ramp, ramp}, std::pair{none, Alpha([](int, int) { return 0xFFu; })}}) {
+    const Alpha opaque = [](int, int) { return 0xFFu; };
+    for (const auto& [storedAlpha, shownAlpha] : {std::pair{ramp, ramp}, std::pair{none, opaque}}) {
+        const Alpha& stored = storedAlpha; // lambdas below cannot capture structured bindings everywhere
+        const Alpha& shown = shownAlpha;
         const auto colour = [&](const Alpha& alpha, int x, int y) {
             return (PictureAt(x, y) & 0x00FFFFFF) | alpha(x, y) << 24;
         };
