@@ -2,7 +2,9 @@
 # The file finder's worst case (whole tree, no match, subfolders on) against
 # `find -iname` and `fdfind` on a generated tree of about 1,000,000 entries, warm
 # cache, best of RUNS. Prints the figures side by side; asserts nothing.
-#   tools/bench_finder.sh            (BUILD, RUNS and KEEP_TREE may be set)
+#   tools/bench_finder.sh
+# BENCH: a bench_finder already built (else it is built in BUILD, Release);
+# RUNS: runs per tool; TREE: an existing tree to reuse; KEEP_TREE=1: keep the new tree.
 set -euo pipefail
 
 SOURCE=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,16 +16,23 @@ if ! command -v fdfind >/dev/null; then
   apt-get install -y fd-find >/dev/null
 fi
 
-cmake -S "$SOURCE" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DANAIS_TESTS=OFF >/dev/null
-cmake --build "$BUILD" --target bench_finder -j"$(nproc)" >/dev/null
-BENCH=$(find "$BUILD" -type f -name bench_finder -perm -u+x | head -n1)
+if [[ -z ${BENCH:-} ]]; then
+  cmake -S "$SOURCE" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DANAIS_TESTS=OFF >/dev/null
+  cmake --build "$BUILD" --target bench_finder -j"$(nproc)" >/dev/null
+  BENCH=$(find "$BUILD" -type f -name bench_finder -perm -u+x | head -n1)
+fi
 
-TREE=$(mktemp -d "${TMPDIR:-/tmp}/finder-bench-XXXXXX")
-if [[ -z ${KEEP_TREE:-} ]]; then trap 'rm -rf "$TREE"' EXIT; fi
+if [[ -n ${TREE:-} ]]; then
+  GENERATE=""
+else
+  GENERATE=1
+  TREE=$(mktemp -d "${TMPDIR:-/tmp}/finder-bench-XXXXXX")
+  if [[ -z ${KEEP_TREE:-} ]]; then trap 'rm -rf "$TREE"' EXIT; fi
+fi
 
 # About 60,000 folders up to 8 deep, 20 of them with 10,000 files, the other files
 # spread over the rest; names of several kinds, a few hidden files, no winword.exe.
-python3 - "$TREE" <<'PY'
+[[ -z $GENERATE ]] || python3 - "$TREE" <<'PY'
 import os, random, sys
 root = sys.argv[1]
 random.seed(20240611)

@@ -142,7 +142,6 @@ private:
     vcl::BrowserId FLastBrowser = 0;
 };
 
-#ifdef SOURCE_DIR
 // A test with a TApplication on a TestBackend that reads the source tree's resources;
 // `backend` stays valid for the whole test.
 class ApplicationTest : public ::testing::Test {
@@ -158,6 +157,4 @@ protected:
     TestBackend* backend = nullptr;
     vcl::TApplication* application = nullptr;
 };
-#endif
-
 } // namespace test

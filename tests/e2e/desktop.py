@@ -10,6 +10,7 @@ import array
 import ctypes
 import ctypes.util
 import os
+import resource
 import select
 import shutil
 import signal
@@ -113,11 +114,13 @@ def missing_packages(programs):
 
 # --- processes ---------------------------------------------------------------
 
-def _die_with_parent():
-    # If the test process is killed outright, its helpers must not outlive it.
+def _child_setup():
+    # If the test process is killed outright, its helpers must not outlive it;
+    # and a process that a test ends with a crash signal leaves no core file behind.
     libc = ctypes.CDLL(None, use_errno=True)
     pr_set_pdeathsig = 1
     libc.prctl(pr_set_pdeathsig, signal.SIGKILL)
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
 
 def _group_members(pgid):
@@ -151,7 +154,7 @@ class Spawned:
             self.popen = subprocess.Popen(
                 argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=streams[0],
                 stderr=streams[1], pass_fds=pass_fds, start_new_session=True,
-                preexec_fn=_die_with_parent)
+                preexec_fn=_child_setup)
         finally:
             for stream in streams:
                 if stream is not subprocess.DEVNULL:
@@ -574,6 +577,17 @@ class Desktop:
             if sep:
                 info[key] = value.strip()
         return Window(wid, info)
+
+    def frame(self, wid):
+        """The window that the window manager put around a client, or None."""
+        out = self.run(["xwininfo", "-tree", "-id", str(wid)], check=False) or ""
+        for line in out.splitlines():
+            if "Parent window id:" in line:
+                parent = int(line.split("Parent window id:")[1].split()[0], 16)
+                if "(the root window)" in line:
+                    return None
+                return self.window(parent)
+        return None
 
     def clients_named(self, name):
         """Managed windows with this title that are on screen."""

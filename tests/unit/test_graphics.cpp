@@ -414,19 +414,21 @@ TEST(Icon, ThirtyTwoBitsKeepTheirAlphaUnderTheMask)
     const Alpha ramp = [](int x, int y) { return static_cast<std::uint32_t>(0x40 * (x + y)); };
     const Alpha none = [](int, int) { return 0u; };
     const Alpha opaque = [](int, int) { return 0xFFu; };
-    for (const auto& [storedAlpha, shownAlpha] : {std::pair{ramp, ramp}, std::pair{none, opaque}}) {
-        const Alpha& stored = storedAlpha; // lambdas below cannot capture structured bindings everywhere
-        const Alpha& shown = shownAlpha;
+    struct AlphaCase {
+        Alpha stored;
+        Alpha shown;
+    };
+    for (const AlphaCase& c : {AlphaCase{ramp, ramp}, AlphaCase{none, opaque}}) {
         const auto colour = [&](const Alpha& alpha, int x, int y) {
             return (PictureAt(x, y) & 0x00FFFFFF) | alpha(x, y) << 24;
         };
         const std::string dib = InfoHeader({40, kW, 2 * kH, 32, 0, 0}) +
-                                DibRows(kW, kH, 32, false, [&](int x, int y) { return colour(stored, x, y); }) +
+                                DibRows(kW, kH, 32, false, [&](int x, int y) { return colour(c.stored, x, y); }) +
                                 MaskRows(kW, kH);
         TIcon icon;
         icon.LoadFromBytes(Ico({{kW, kH, 32, dib}}), "pictures/x.ico");
         ExpectPicture(icon, [&](int x, int y) {
-            return MaskedAt(x, y) ? PictureAt(x, y) & 0x00FFFFFF : colour(shown, x, y);
+            return MaskedAt(x, y) ? PictureAt(x, y) & 0x00FFFFFF : colour(c.shown, x, y);
         });
     }
 }

@@ -266,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PaintCase{"DisabledOver", false, false, Trigger::Enter, kDisabled},
                       PaintCase{"DisabledClicked", false, true, Trigger::Leave, kDisabled},
                       PaintCase{"DisabledPressed", false, false, Trigger::Press, kDisabled}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ButtonTest, AnEmptyChosenPictureDrawsNothingButTheEntryStillActs)
 {
@@ -671,25 +671,25 @@ TEST_F(ButtonTest, ATrueColourPictureHasNoPaletteToRequest)
 
 struct PaletteCase {
     const char* name;
-    std::function<void(ButtonTest&, Button&)> setUp;
+    std::function<void(test::TestBackend&, Button&)> setUp;
     bool requested;
 };
 
 TEST_F(ButtonTest, APalettePictureIsPostedToTheActiveParentForm)
 {
     const PaletteCase cases[] = {
-        {"active form", [](ButtonTest&, Button&) {}, true},
-        {"inactive form", [](ButtonTest& t, Button&) { t.backend->Activate(0); }, false},
-        {"not visible", [](ButtonTest&, Button& b) { b.SetVisible(false); }, false},
-        {"loading", [](ButtonTest&, Button& b) { b.SetFlag(vcl::csLoading, true); }, false},
-        {"no parent form", [](ButtonTest&, Button& b) { b.SetParent(nullptr); }, false},
+        {"active form", [](test::TestBackend&, Button&) {}, true},
+        {"inactive form", [](test::TestBackend& desktop, Button&) { desktop.Activate(0); }, false},
+        {"not visible", [](test::TestBackend&, Button& b) { b.SetVisible(false); }, false},
+        {"loading", [](test::TestBackend&, Button& b) { b.SetFlag(vcl::csLoading, true); }, false},
+        {"no parent form", [](test::TestBackend&, Button& b) { b.SetParent(nullptr); }, false},
     };
     for (const PaletteCase& c : cases) {
         SCOPED_TRACE(c.name);
         backend->Activate(form->Handle());
         backend->posted.clear();
         auto* b = NewButton();
-        c.setUp(*this, *b);
+        c.setUp(*backend, *b);
         vcl::TPicture up = Bitmap(20, 20, kUp, 0x77);
         up.Graphic()->SetPaletteModified(true);
         b->SetPictureUp(&up);

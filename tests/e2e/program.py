@@ -1,0 +1,293 @@
+"""The program under test: where it lies, what it must show, how to drive it.
+
+Values are for a 1024 x 768 screen. Button rectangles are in the main window's
+client coordinates; everything else is in screen coordinates.
+"""
+
+import collections
+import math
+import os
+import shutil
+import struct
+import unittest
+import wave
+
+import desktop as d
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PICTURES = os.path.normpath(os.path.join(HERE, "..", "..", "resources", "pictures"))
+
+# Deadlines for waiting; generous, since ctest may run several desktops at once.
+START_TIMEOUT = 60
+STEP_TIMEOUT = 30
+EXIT_TIMEOUT = 30
+
+PICTURE_TOLERANCE = 12  # per channel, between the screen and a decoded picture
+PAGE_TOLERANCE = 12
+
+
+class Rect(collections.namedtuple("Rect", "x y width height")):
+    def points(self, step=1, margin=0):
+        for y in range(self.y + margin, self.y + self.height - margin, step):
+            for x in range(self.x + margin, self.x + self.width - margin, step):
+                yield x, y
+
+    def contains(self, x, y):
+        return self.x <= x < self.x + self.width and self.y <= y < self.y + self.height
+
+    @property
+    def centre(self):
+        return self.x + self.width // 2, self.y + self.height // 2
+
+
+MAIN_WINDOW = Rect(117, 88, 790, 593)
+VIEWER = Rect(152, 263, 731, 403)
+VIEWER_IN_MAIN = Rect(35, 175, 731, 403)
+
+Button = collections.namedtuple("Button", "rect up over")
+BUTTONS = {
+    "inicial_btn": Button(Rect(34, 140, 80, 26), "inicial_up.jpg", "inicial_over.jpg"),
+    "apresentacao_btn": Button(Rect(131, 140, 129, 26), "apresentacao_up.jpg",
+                               "apresentacao_over.jpg"),
+    "trabalhos_btn": Button(Rect(278, 140, 76, 26), "trabalhos_up.jpg", "trabalhos_over.jpg"),
+    "ficha_btn": Button(Rect(374, 140, 172, 26), "ficha_up.jpg", "ficha_over.jpg"),
+    "sair_btn": Button(Rect(714, 140, 48, 26), "sair_up.jpg", "sair_over.jpg"),
+    "trabalhos2_btn": Button(Rect(768, 536, 22, 53), "trabalhos2.jpg", "trabalhos2.jpg"),
+}
+BAR_BUTTONS = ("inicial_btn", "apresentacao_btn", "trabalhos_btn", "ficha_btn", "sair_btn")
+BACKGROUND = "fundo.jpg"
+EXIT_HINT = "Encerrar a Apresentação"
+
+Page = collections.namedtuple("Page", "file band background")
+PAGES = {
+    "index": Page("index.htm", "#C0392B", "#FFF4D6"),
+    "apresentacao": Page("apresentacao.htm", "#1F6FB2", "#E3F1FF"),
+    "livros": Page("livros.htm", "#2E8B3E", "#E8F8E0"),
+    "ficha": Page("ficha.htm", "#B03A78", "#FBE3EC"),
+    "zaplo": Page("zaplo.htm", "#6B3FA0", "#EDE4FB"),
+}
+HOME = PAGES["index"]
+
+# The browser sits at (-2, -2) in the viewer: page point (x, y) shows at viewer (x - 2, y - 2).
+BROWSER_OFFSET = -2
+BAND_POINT = (100, 24)  # page coordinates, inside every page's 48 px band
+BAND_HEIGHT = 48
+# The pages keep their content in a 652 px column; right of it there is only background.
+FREE_AREA = Rect(660, 60, 56, 330)  # page coordinates
+
+
+def picture(name):
+    return d.decode_picture(os.path.join(PICTURES, name))
+
+
+def disc_folder():
+    folder = os.environ.get("ANAIS_DISC")
+    if not folder:
+        raise AssertionError("ANAIS_DISC is not set: it names the disc folder that holds "
+                             "the built program (ctest sets it)")
+    executable = os.path.join(folder, "anais")
+    if not os.access(executable, os.X_OK):
+        raise AssertionError(f"no program at {executable}: build the targets anais and "
+                             "disc_folder first")
+    return folder
+
+
+def copy_disc(desktop, without=(), sound=None):
+    """A copy of the disc folder in the desktop's temporary folder.
+
+    `without` lists relative paths left out; `sound` replaces sons/Fx0003.wav.
+    """
+    target = desktop.path(f"disc-{len(os.listdir(desktop.folder))}")
+    shutil.copytree(disc_folder(), target, symlinks=True)
+    for relative in without:
+        path = os.path.join(target, relative)
+        if os.path.isdir(path):
+            shutil.rmtree(path)
+        else:
+            os.remove(path)
+    if sound:
+        shutil.copyfile(sound, os.path.join(target, "sons", "Fx0003.wav"))
+    return target
+
+
+def write_tone(path, seconds, frequency=660.0, rate=22050, level=0.5):
+    """A plain 16-bit mono tone with 5 ms fades: a click that lasts long enough to overlap."""
+    count = int(seconds * rate)
+    fade = rate // 200
+    frames = bytearray()
+    for i in range(count):
+        ramp = min(1.0, i / fade, (count - 1 - i) / fade)
+        value = level * ramp * math.sin(2 * math.pi * frequency * i / rate)
+        frames += struct.pack("<h", int(value * 32767))
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(bytes(frames))
+
+
+# --- what the screen must show -------------------------------------------------
+
+def compare_picture(shot, origin, image, what, area=None):
+    """Compares the screen at `origin` with a decoded picture, over `area` (picture coordinates)."""
+    area = area or Rect(0, 0, image.width, image.height)
+    ox, oy = origin
+    wrong = []
+    for x, y in area.points():
+        seen, want = shot.pixel(ox + x, oy + y), image.pixel(x, y)
+        if not d.close_to(seen, want, PICTURE_TOLERANCE):
+            wrong.append((x, y, seen, want))
+    if not wrong:
+        return d.Check(True, f"{what} as expected", shot)
+    x, y, seen, want = wrong[0]
+    return d.Check(False, f"{what}: {len(wrong)} of {area.width * area.height} pixels differ; "
+                   f"first at ({x}, {y}) (screen ({ox + x}, {oy + y})): "
+                   f"{d.hex_colour(seen)} instead of {d.hex_colour(want)}", shot)
+
+
+def viewer_pixel(shot, viewer, page_x, page_y):
+    """The screen pixel that shows page point (page_x, page_y) of the viewer's page."""
+    return shot.pixel(viewer.x + page_x + BROWSER_OFFSET, viewer.y + page_y + BROWSER_OFFSET)
+
+
+def page_check(shot, viewer, page):
+    """Whether the viewer shows `page`: its band colour and its background."""
+    band = viewer_pixel(shot, viewer, *BAND_POINT)
+    free = [viewer_pixel(shot, viewer, x, y) for x, y in FREE_AREA.points(step=5)]
+    share = sum(d.close_to(p, d.colour(page.background), PAGE_TOLERANCE) for p in free) / len(free)
+    ok = d.close_to(band, d.colour(page.band), PAGE_TOLERANCE) and share >= 0.95
+    return d.Check(ok, f"viewer 0x{viewer.id:x} at ({viewer.x}, {viewer.y}) for {page.file}: band "
+                   f"pixel {d.hex_colour(band)} (expected {page.band}), {share:.0%} of the page's "
+                   f"free area is {page.background}", shot)
+
+
+# --- running it -------------------------------------------------------------------
+
+class ProgramEnded(AssertionError):
+    pass
+
+
+class Program:
+    """One run of the program on a desktop, from the disc folder as its current directory."""
+
+    def __init__(self, desktop, disc=None, cwd=None):
+        self.desktop = desktop
+        self.disc = disc or disc_folder()
+        self.cwd = cwd or self.disc
+        self.process = None
+        self.log = desktop.path("logs", f"anais-{len(desktop.processes)}.log")
+
+    def start(self):
+        self.process = self.desktop.spawn([os.path.join(self.disc, "anais")], cwd=self.cwd,
+                                          log=self.log)
+        return self
+
+    def stop(self):
+        if self.process:
+            self.process.stop()
+
+    def log_tail(self, lines=15):
+        try:
+            with open(self.log, errors="replace") as f:
+                return "".join(f.readlines()[-lines:])
+        except OSError:
+            return ""
+
+    def _alive(self):
+        status = self.process.status()
+        if status is not None:
+            raise ProgramEnded(f"the program ended ({status[0]} {status[1]}) while a test waited; "
+                               f"its output:\n{self.log_tail()}")
+
+    def main_window(self):
+        found = self.desktop.clients_named("fPrinc")
+        return found[0] if len(found) == 1 else None
+
+    def viewers(self):
+        return self.desktop.clients_named("html_form")
+
+    def wait_windows(self):
+        """Waits for the main window and one viewer on screen; returns both."""
+        def probe():
+            self._alive()
+            main, viewers = self.main_window(), self.viewers()
+            return (main, viewers[0]) if main and len(viewers) == 1 else None
+        found = d.poll(probe, START_TIMEOUT)
+        if not found:
+            raise AssertionError(f"no main window 'fPrinc' with one viewer 'html_form' on screen "
+                                 f"after {START_TIMEOUT} s; program output:\n{self.log_tail()}")
+        return found
+
+    def wait_page(self, page, timeout=STEP_TIMEOUT, other_than=None):
+        """Waits until one viewer (not the window `other_than`) shows `page`.
+
+        Returns the check; its `window` is the viewer.
+        """
+        def probe():
+            self._alive()
+            viewers = self.viewers()
+            if len(viewers) != 1 or (other_than and viewers[0].id == other_than.id):
+                names = ", ".join(f"0x{v.id:x}" for v in viewers) or "none"
+                return d.Check(False, f"viewers on screen: {names}"
+                               + (f" (waiting for one other than 0x{other_than.id:x})"
+                                  if other_than else ""))
+            check = page_check(self.desktop.screenshot(), viewers[0], page)
+            check.window = viewers[0]
+            return check
+        return d.poll(probe, timeout, interval=0.15)
+
+    def wait_ready(self):
+        """Waits for both windows and the home page painted in the viewer."""
+        self.wait_windows()
+        return self.wait_page(HOME, timeout=START_TIMEOUT)
+
+    def button_point(self, name, at=None):
+        """A screen point inside a button (its centre unless `at` gives client coordinates)."""
+        main = self.main_window()
+        origin = (main.x, main.y) if main else (MAIN_WINDOW.x, MAIN_WINDOW.y)
+        x, y = at or BUTTONS[name].rect.centre
+        return origin[0] + x, origin[1] + y
+
+    def click(self, name, times=1, delay=0.0):
+        self.desktop.click(*self.button_point(name), times=times, delay=delay)
+        self.desktop.park_pointer()
+
+    def exit_status(self):
+        """Waits for the process to end; its status, or None at the deadline."""
+        return self.process.wait(EXIT_TIMEOUT)
+
+
+class DesktopTest(unittest.TestCase):
+    """A test class with its own desktop; programs started by a test end with it."""
+
+    panel = False
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = d.Desktop(panel=cls.panel).__enter__()
+        cls.addClassCleanup(cls.desktop.close)
+
+    def setUp(self):
+        self.programs = []
+        self.addCleanup(self.desktop.park_pointer)
+
+    def start_program(self, disc=None, cwd=None, wait=True):
+        program = Program(self.desktop, disc=disc, cwd=cwd).start()
+        self.programs.append(program)
+        self.addCleanup(program.stop)
+        if wait:
+            self.expect(program.wait_ready())
+        return program
+
+    def expect(self, check, message=""):
+        """Fails with what was seen, the screenshot's path and the programs' output."""
+        if check:
+            return check
+        text = [message, check.detail] if message else [check.detail]
+        if check.shot is not None:
+            text.append(f"screenshot: {check.shot.save(self.id().rsplit('.', 1)[-1])}")
+        for program in self.programs:
+            tail = program.log_tail()
+            if tail:
+                text.append(f"program output:\n{tail}")
+        self.fail("\n".join(text))

@@ -1,0 +1,144 @@
+"""The main window and the home page as they come up: places, frames, stacking, pixels, hover."""
+
+import unittest
+
+import desktop as d
+import program as p
+
+# Cursor names a hand may carry (X core font, freedesktop and CSS names).
+HAND_NAMES = {"hand", "hand1", "hand2", "pointer", "pointing_hand"}
+
+
+class MainWindowTest(p.DesktopTest):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.program = p.Program(cls.desktop).start()
+        cls.addClassCleanup(cls.program.stop)
+        ready = cls.program.wait_ready()
+        if not ready:
+            path = ready.shot.save("start") if ready.shot else "none"
+            raise AssertionError(f"the home page did not show: {ready.detail}\n"
+                                 f"screenshot: {path}\n{cls.program.log_tail()}")
+        cls.main, cls.viewer = cls.program.wait_windows()
+
+    def setUp(self):
+        super().setUp()
+        self.programs = [self.program]
+
+    def test_windows_are_placed_and_sized_without_frames(self):
+        for name, window, rect in (("fPrinc", self.main, p.MAIN_WINDOW),
+                                   ("html_form", self.viewer, p.VIEWER)):
+            with self.subTest(window=name):
+                self.assertEqual(window.geometry, tuple(rect))
+                self.assertEqual(self.desktop.frame_extents(window.id), (0, 0, 0, 0),
+                                 "_NET_FRAME_EXTENTS: the window manager adds a frame")
+                frame = self.desktop.frame(window.id)
+                if frame is not None:
+                    self.assertEqual(frame.geometry, window.geometry,
+                                     "the frame around the window is larger than it")
+
+    def test_viewer_stays_above_main_window(self):
+        stacking = self.desktop.stacking()
+        self.assertLess(stacking.index(self.main.id), stacking.index(self.viewer.id),
+                        "_NET_CLIENT_LIST_STACKING puts the viewer under the main window")
+        self.assertIn("_NET_WM_STATE_ABOVE", self.desktop.window_state(self.viewer.id))
+        self.assertNotIn("_NET_WM_STATE_ABOVE", self.desktop.window_state(self.main.id),
+                         "the main window is a normal window, not stay-on-top")
+
+    def test_background_picture_is_drawn_at_the_window_origin(self):
+        background = p.picture(p.BACKGROUND)
+        covered = [p.VIEWER_IN_MAIN] + [b.rect for b in p.BUTTONS.values()]
+        area = p.Rect(0, 0, p.MAIN_WINDOW.width, p.MAIN_WINDOW.height)
+        shot = self.desktop.screenshot()
+        wrong = []
+        for x, y in area.points(step=9):
+            if any(r.contains(x, y) for r in covered):
+                continue
+            seen, want = shot.pixel(self.main.x + x, self.main.y + y), background.pixel(x, y)
+            if not d.close_to(seen, want, p.PICTURE_TOLERANCE):
+                wrong.append(f"({x}, {y}): {d.hex_colour(seen)} not {d.hex_colour(want)}")
+        self.expect(d.Check(not wrong, f"{len(wrong)} background points differ from "
+                            f"{p.BACKGROUND}: {', '.join(wrong[:5])}", shot))
+
+    def test_buttons_show_their_up_pictures(self):
+        shot = self.desktop.screenshot()
+        for name, button in p.BUTTONS.items():
+            with self.subTest(button=name):
+                origin = (self.main.x + button.rect.x, self.main.y + button.rect.y)
+                self.expect(p.compare_picture(shot, origin, p.picture(button.up),
+                                              f"{name} showing {button.up}"))
+
+    def test_hover_shows_over_picture_and_hand_cursor(self):
+        cursors = self.desktop.cursor() is not None
+        for name in p.BAR_BUTTONS:
+            button = p.BUTTONS[name]
+            origin = (self.main.x + button.rect.x, self.main.y + button.rect.y)
+            with self.subTest(button=name):
+                # A point of the background between the bar and the viewer.
+                self.desktop.move_pointer(*self.program.button_point(name, at=(
+                    button.rect.centre[0], 171)))
+                arrow = self.desktop.cursor()
+                self.desktop.move_pointer(*self.program.button_point(name))
+                self.expect(d.poll(lambda: p.compare_picture(
+                    self.desktop.screenshot(), origin, p.picture(button.over),
+                    f"{name} under the pointer showing {button.over}"), p.STEP_TIMEOUT))
+                if cursors:
+                    hand = self.desktop.cursor()
+                    self.assertNotEqual(hand, arrow, "the cursor does not change over the button")
+                    if hand[0] and arrow[0]:
+                        self.assertIn(hand[0], HAND_NAMES)
+                self.desktop.park_pointer()
+                self.expect(d.poll(lambda: p.compare_picture(
+                    self.desktop.screenshot(), origin, p.picture(button.up),
+                    f"{name} after the pointer left, showing {button.up}"), p.STEP_TIMEOUT))
+        if not cursors:
+            self.skipTest("the cursor cannot be read (libXfixes missing): not checked")
+
+    def test_home_page_fills_the_viewer_from_its_offset(self):
+        check = self.program.wait_page(p.HOME)
+        self.expect(check)
+        shot, viewer = check.shot, check.window
+        band, background = d.colour(p.HOME.band), d.colour(p.HOME.background)
+        x = p.BAND_POINT[0]
+        # The band's last page row (47) is viewer row 45; page row 48 is background.
+        for page_y, want in ((p.BAND_HEIGHT - 1, band), (p.BAND_HEIGHT, background)):
+            seen = p.viewer_pixel(shot, viewer, x, page_y)
+            self.expect(d.Check(d.close_to(seen, want, p.PAGE_TOLERANCE),
+                                f"page row {page_y} at viewer row {page_y - 2} is "
+                                f"{d.hex_colour(seen)}, expected {d.hex_colour(want)}", shot))
+        # Rows 401 and 402 of the viewer lie below the browser: the window's white.
+        for row in (401, 402):
+            wrong = [c for c in range(viewer.width)
+                     if not d.close_to(shot.pixel(viewer.x + c, viewer.y + row), (255, 255, 255), 3)]
+            self.expect(d.Check(not wrong, f"viewer row {row}: {len(wrong)} columns are not "
+                                f"white, first at column {wrong[:1]}", shot))
+        seen = shot.pixel(viewer.x + 690, viewer.y + 400)
+        self.expect(d.Check(d.close_to(seen, background, p.PAGE_TOLERANCE),
+                            f"viewer row 400 is the page's last row: {d.hex_colour(seen)}, "
+                            f"expected {p.HOME.background}", shot))
+
+    def test_exit_button_shows_its_hint(self):
+        before = {w.id for w in self.desktop.popups()}
+        x, y = self.program.button_point("sair_btn")
+        self.desktop.move_pointer(x, y)
+
+        def near(window):
+            return (window.x - 200 <= x <= window.x + window.width + 200
+                    and window.y - 200 <= y <= window.y + window.height + 200)
+        tips = d.poll(lambda: [w for w in self.desktop.popups()
+                               if w.id not in before and near(w)], p.STEP_TIMEOUT)
+        self.assertTrue(tips, f"no tooltip window ('{p.EXIT_HINT}') appeared near the "
+                        f"pointer at ({x}, {y})")
+        self.assertLess(tips[0].width * tips[0].height, 400 * 100, f"not a tooltip: {tips[0]}")
+        self.desktop.park_pointer()
+
+        def hidden(tip):
+            window = self.desktop.window(tip.id)
+            return window is None or not window.viewable
+        gone = d.poll(lambda: all(hidden(t) for t in tips), p.STEP_TIMEOUT)
+        self.assertTrue(gone, "the tooltip stays after the pointer left")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

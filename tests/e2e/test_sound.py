@@ -1,0 +1,68 @@
+"""The click sound, heard in a recording of the desktop's null sink."""
+
+import os
+import unittest
+
+import desktop as d
+import program as p
+
+CLICK = os.path.join("sons", "Fx0003.wav")
+PAGE = p.PAGES["apresentacao"]  # cheap to show: the open viewer is reused
+LONG_CLICK = 0.6  # seconds; long enough for a second click to land while it plays
+SECOND_CLICK_AFTER = 0.25
+
+
+def span(burst):
+    return burst[1] - burst[0]
+
+
+def ms(seconds):
+    return f"{seconds * 1000:.0f} ms"
+
+
+class SoundTest(p.DesktopTest):
+    def record(self):
+        recording = self.desktop.record()
+        self.addCleanup(recording.stop)
+        return recording
+
+    def click_and_listen(self, program, recording, times=1, delay=0.0):
+        """Clicks apresentacao_btn and returns the bursts heard after the click."""
+        mark = recording.now()
+        program.click("apresentacao_btn", times=times, delay=delay)
+        self.expect(program.wait_page(PAGE))
+        return mark, recording.wait_quiet_burst(mark, p.STEP_TIMEOUT, quiet=1.0)
+
+    def test_click_is_heard_and_start_is_silent(self):
+        recording = self.record()
+        program = self.start_program()
+        mark, heard = self.click_and_listen(program, recording)
+        before = [b for b in recording.bursts_since(0) if b[0] < mark]
+        self.assertEqual(before, [], "a sound played before the first click")
+        self.assertEqual(len(heard), 1, f"not one click heard: {heard}")
+        expected = d.bursts(*d.wav_samples(os.path.join(program.disc, CLICK)))
+        want, got = span(expected[0]), span(heard[0])
+        self.assertAlmostEqual(got, want, delta=max(0.03, want / 4),
+                               msg=f"the click lasts {ms(got)}; {CLICK} lasts {ms(want)}")
+
+    def test_second_click_while_the_sound_plays_does_not_restart_it(self):
+        tone = self.desktop.path("long-click.wav")
+        p.write_tone(tone, LONG_CLICK)
+        program = self.start_program(disc=p.copy_disc(self.desktop, sound=tone))
+        recording = self.record()
+        _, single = self.click_and_listen(program, recording)
+        self.assertEqual(len(single), 1, f"not one click heard: {single}")
+        self.assertAlmostEqual(span(single[0]), LONG_CLICK, delta=0.06,
+                               msg="the program does not play the disc's sound file")
+        _, double = self.click_and_listen(program, recording, times=2, delay=SECOND_CLICK_AFTER)
+        self.assertEqual(len(double), 1, f"two clicks {ms(SECOND_CLICK_AFTER)} apart: "
+                         f"sounds heard {double}")
+        self.assertAlmostEqual(span(double[0]), span(single[0]), delta=0.06,
+                               msg=f"two clicks: the sound lasts {ms(span(double[0]))}, "
+                               f"one click's {ms(span(single[0]))}: restarted or doubled")
+        self.assertLess(double[0][2], 1.3 * single[0][2],
+                        "two clicks: more sound energy than one click's; the sounds overlap")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
