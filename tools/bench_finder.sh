@@ -8,7 +8,7 @@
 set -euo pipefail
 
 SOURCE=$(cd "$(dirname "$0")/.." && pwd)
-BUILD=${BUILD:-$SOURCE/build-bench}
+BUILD=${BUILD:-$SOURCE/build-bench-finder}
 RUNS=${RUNS:-3}
 MASK=winword.exe
 
@@ -17,7 +17,7 @@ if ! command -v fdfind >/dev/null; then
 fi
 
 if [[ -z ${BENCH:-} ]]; then
-  cmake -S "$SOURCE" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DANAIS_TESTS=OFF >/dev/null
+  cmake -S "$SOURCE" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DANAIS_TESTS=OFF -DANAIS_BENCH=ON >/dev/null
   cmake --build "$BUILD" --target bench_finder -j"$(nproc)" >/dev/null
   BENCH=$(find "$BUILD" -type f -name bench_finder -perm -u+x | head -n1)
 fi

@@ -3,6 +3,9 @@
 #include "app/configs.h"
 #include "app/princ.h"
 #include "platform/framework/Application.h"
+#include "platform/framework/SysUtils.h"
+#include "platform/os/Os.h"
+#include "support/funcoes.h"
 
 Thtml_form* html_form = nullptr;
 
@@ -33,7 +36,30 @@ void Thtml_form::FormShow(vcl::TObject*)
     SetBounds(p.X, p.Y, Width(), Height());
 }
 
-void Thtml_form::WebBrowser1NavigateComplete2(vcl::TObject*, vcl::TObject*, std::string&) {}
+// A link whose address carries arq= opens that document, from the folder of the page
+// the link points to, in the word processor; the page shows in the viewer as usual.
+void Thtml_form::WebBrowser1NavigateComplete2(vcl::TObject*, vcl::TObject*, std::string& URL)
+{
+    const std::string command = DocumentLinkCommand(URL);
+    if (!command.empty())
+        OpenWithWord(command);
+}
+
+std::string DocumentLinkCommand(std::string& URL)
+{
+    std::string value = GetUrlParam("arq", URL);
+    if (value.empty())
+        return {};
+    // Only the disc's own pages may start a program: a page from the web never does.
+    if (!vcl::StartsText("file:", URL))
+        return {};
+    URL = UrlDecode(URL);
+    URL = vcl::StringReplace(URL, os::FileUrlPrefix, "", vcl::rfIgnoreCase);
+    URL = vcl::StringReplace(URL, "/", std::string(1, os::PathDelim), vcl::rfReplaceAll);
+    URL = vcl::ExtractFilePath(URL);
+    value = UrlDecode(value);
+    return '"' + URL + value + '"';
+}
 
 void ShowPage(const std::string& page)
 {

@@ -1,21 +1,23 @@
-// Path text routines.
+// Text routines of the framework's run-time library.
 #pragma once
-
-#include "platform/os/Os.h"
 
 #include <string>
 
 namespace vcl {
 
-// Everything up to and including the last path delimiter (or drive colon), or empty text.
-inline std::string ExtractFilePath(const std::string& path)
-{
-#ifdef _WIN32
-    const auto end = path.find_last_of("\\:");
-#else
-    const auto end = path.find_last_of(os::PathDelim);
-#endif
-    return end == std::string::npos ? std::string() : path.substr(0, end + 1);
-}
+// Everything up to and including the last path delimiter (or, on Windows, drive
+// colon), or empty text.
+std::string ExtractFilePath(const std::string& path);
+
+using TReplaceFlags = unsigned;
+constexpr TReplaceFlags rfReplaceAll = 1;
+constexpr TReplaceFlags rfIgnoreCase = 2; // ASCII letters only
+
+// Replaces the first occurrence of oldPattern (every one with rfReplaceAll).
+std::string StringReplace(const std::string& text, const std::string& oldPattern,
+                          const std::string& newPattern, TReplaceFlags flags);
+
+// Whether text begins with sub, letter case aside (ASCII letters).
+bool StartsText(const std::string& sub, const std::string& text);
 
 } // namespace vcl

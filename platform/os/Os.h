@@ -16,6 +16,14 @@ constexpr char PathDelim = '\\';
 constexpr char PathDelim = '/';
 #endif
 
+// What stands before a local file's path in a file URL: the drive letter follows it on
+// Windows, the path's root slash elsewhere.
+#ifdef _WIN32
+constexpr const char* FileUrlPrefix = "file:///";
+#else
+constexpr const char* FileUrlPrefix = "file://";
+#endif
+
 // Milliseconds since an arbitrary start, wrapping at 2^32.
 std::uint32_t GetTickCount();
 

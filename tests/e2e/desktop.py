@@ -628,14 +628,28 @@ class Desktop:
     def xdotool(self, *args):
         self.run(["xdotool", *[str(a) for a in args]])
 
-    def move_pointer(self, x, y):
-        self.xdotool("mousemove", "--sync", x, y)
+    def pointer(self):
+        out = self.run(["xdotool", "getmouselocation", "--shell"])
+        values = dict(line.split("=", 1) for line in out.split())
+        return int(values["X"]), int(values["Y"])
 
-    def click(self, x, y, times=1, delay=0.0):
-        """Left clicks at a point with XTEST events, `delay` s apart; the pointer stays."""
-        args = ["mousemove", "--sync", x, y, "click", 1]
-        for _ in range(times - 1):
-            args += ["sleep", delay, "click", 1]
+    def move_pointer(self, x, y):
+        # xdotool's own --sync waits for ever when the pointer is already there.
+        self.xdotool("mousemove", x, y)
+        if not poll(lambda: self.pointer() == (x, y), 10, interval=0.01):
+            raise RuntimeError(f"the pointer does not move to ({x}, {y})")
+
+    def click(self, *points, delay=0.0):
+        """Left clicks at each point in turn with XTEST events, `delay` s apart.
+
+        One xdotool run, so that the delay is not stretched by starting tools.
+        The pointer stays on the last point.
+        """
+        args = []
+        for x, y in points:
+            if args:
+                args += ["sleep", delay]
+            args += ["mousemove", x, y, "click", 1]
         self.xdotool(*args)
 
     def park_pointer(self):

@@ -248,8 +248,9 @@ class Program:
         x, y = at or BUTTONS[name].rect.centre
         return origin[0] + x, origin[1] + y
 
-    def click(self, name, times=1, delay=0.0):
-        self.desktop.click(*self.button_point(name), times=times, delay=delay)
+    def click(self, *names, delay=0.0):
+        """Clicks the named buttons in turn, `delay` s apart, and parks the pointer."""
+        self.desktop.click(*[self.button_point(n) for n in names], delay=delay)
         self.desktop.park_pointer()
 
     def exit_status(self):

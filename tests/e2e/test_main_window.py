@@ -113,13 +113,16 @@ class MainWindowTest(p.DesktopTest):
                      if not d.close_to(shot.pixel(viewer.x + c, viewer.y + row), (255, 255, 255), 3)]
             self.expect(d.Check(not wrong, f"viewer row {row}: {len(wrong)} columns are not "
                                 f"white, first at column {wrong[:1]}", shot))
-        seen = shot.pixel(viewer.x + 690, viewer.y + 400)
-        self.expect(d.Check(d.close_to(seen, background, p.PAGE_TOLERANCE),
-                            f"viewer row 400 is the page's last row: {d.hex_colour(seen)}, "
-                            f"expected {p.HOME.background}", shot))
+        # Rows 399 and 400 are the browser's last: page, not white.
+        for row in (399, 400):
+            seen = shot.pixel(viewer.x + 690, viewer.y + row)
+            self.expect(d.Check(d.close_to(seen, background, p.PAGE_TOLERANCE),
+                                f"viewer row {row} (the browser's last rows reach row 400) is "
+                                f"{d.hex_colour(seen)}, expected {p.HOME.background}", shot))
 
     def test_exit_button_shows_its_hint(self):
         before = {w.id for w in self.desktop.popups()}
+        under = self.desktop.screenshot()
         x, y = self.program.button_point("sair_btn")
         self.desktop.move_pointer(x, y)
 
@@ -130,14 +133,26 @@ class MainWindowTest(p.DesktopTest):
                                if w.id not in before and near(w)], p.STEP_TIMEOUT)
         self.assertTrue(tips, f"no tooltip window ('{p.EXIT_HINT}') appeared near the "
                         f"pointer at ({x}, {y})")
-        self.assertLess(tips[0].width * tips[0].height, 400 * 100, f"not a tooltip: {tips[0]}")
+        tip = tips[0]
+        self.assertLess(tip.width * tip.height, 400 * 100, f"not a tooltip: {tip}")
         self.desktop.park_pointer()
 
-        def hidden(tip):
+        def hidden():
             window = self.desktop.window(tip.id)
             return window is None or not window.viewable
-        gone = d.poll(lambda: all(hidden(t) for t in tips), p.STEP_TIMEOUT)
-        self.assertTrue(gone, "the tooltip stays after the pointer left")
+        self.assertTrue(d.poll(hidden, p.STEP_TIMEOUT), "the tooltip stays after the pointer left")
+        # What the tooltip covered is painted again as it was.
+        area = p.Rect(max(0, tip.x), max(0, tip.y), tip.width, tip.height)
+        self.expect(d.poll(lambda: self.same_as(under, area), p.STEP_TIMEOUT),
+                    f"the screen under the tooltip {tip} is not repainted:")
+
+    def same_as(self, before, area):
+        shot = self.desktop.screenshot()
+        wrong = [(x, y) for x, y in area.points()
+                 if x < shot.width and y < shot.height
+                 and not d.close_to(shot.pixel(x, y), before.pixel(x, y), 3)]
+        return d.Check(not wrong, f"{len(wrong)} pixels differ from before the tooltip; first "
+                       f"at screen {wrong[:1]}", shot)
 
 
 if __name__ == "__main__":

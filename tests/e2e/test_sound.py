@@ -7,7 +7,6 @@ import desktop as d
 import program as p
 
 CLICK = os.path.join("sons", "Fx0003.wav")
-PAGE = p.PAGES["apresentacao"]  # cheap to show: the open viewer is reused
 LONG_CLICK = 0.6  # seconds; long enough for a second click to land while it plays
 SECOND_CLICK_AFTER = 0.25
 
@@ -26,17 +25,18 @@ class SoundTest(p.DesktopTest):
         self.addCleanup(recording.stop)
         return recording
 
-    def click_and_listen(self, program, recording, times=1, delay=0.0):
-        """Clicks apresentacao_btn and returns the bursts heard after the click."""
+    def click_and_listen(self, program, recording, buttons, page, delay=0.0):
+        """Clicks the buttons in turn; returns the mark and the bursts heard after it."""
         mark = recording.now()
-        program.click("apresentacao_btn", times=times, delay=delay)
-        self.expect(program.wait_page(PAGE))
+        program.click(*buttons, delay=delay)
+        self.expect(program.wait_page(p.PAGES[page]))
         return mark, recording.wait_quiet_burst(mark, p.STEP_TIMEOUT, quiet=1.0)
 
     def test_click_is_heard_and_start_is_silent(self):
         recording = self.record()
         program = self.start_program()
-        mark, heard = self.click_and_listen(program, recording)
+        mark, heard = self.click_and_listen(program, recording, ["apresentacao_btn"],
+                                            "apresentacao")
         before = [b for b in recording.bursts_since(0) if b[0] < mark]
         self.assertEqual(before, [], "a sound played before the first click")
         self.assertEqual(len(heard), 1, f"not one click heard: {heard}")
@@ -50,11 +50,14 @@ class SoundTest(p.DesktopTest):
         p.write_tone(tone, LONG_CLICK)
         program = self.start_program(disc=p.copy_disc(self.desktop, sound=tone))
         recording = self.record()
-        _, single = self.click_and_listen(program, recording)
+        _, single = self.click_and_listen(program, recording, ["apresentacao_btn"],
+                                          "apresentacao")
         self.assertEqual(len(single), 1, f"not one click heard: {single}")
         self.assertAlmostEqual(span(single[0]), LONG_CLICK, delta=0.06,
                                msg="the program does not play the disc's sound file")
-        _, double = self.click_and_listen(program, recording, times=2, delay=SECOND_CLICK_AFTER)
+        # The second click's page shows that it was taken.
+        _, double = self.click_and_listen(program, recording, ["apresentacao_btn",
+                                          "trabalhos_btn"], "livros", delay=SECOND_CLICK_AFTER)
         self.assertEqual(len(double), 1, f"two clicks {ms(SECOND_CLICK_AFTER)} apart: "
                          f"sounds heard {double}")
         self.assertAlmostEqual(span(double[0]), span(single[0]), delta=0.06,

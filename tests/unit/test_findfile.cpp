@@ -68,7 +68,7 @@ private:
 TEST(TFindFile, NewFinderSearchesTheCurrentDirectoryForEverything)
 {
     TempTree tree;
-    for (const std::string& current : {tree.Root().substr(0, tree.Root().size() - 1), std::string("/")}) {
+    for (const std::string& current : {std::filesystem::canonical(tree.Root()).string(), std::string("/")}) {
         CurrentDirectory cd(current);
         TFindFile finder(nullptr);
         EXPECT_EQ(finder.Path(), current == "/" ? "/" : current + "/");

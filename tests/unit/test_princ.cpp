@@ -4,6 +4,7 @@
 #include "app/princ.h"
 #include "app/som.h"
 #include "platform/framework/SysUtils.h"
+#include "platform/os/Os.h"
 #include "tests/common/TestBackend.h"
 #include "viewer/html_frm.h"
 

@@ -97,6 +97,8 @@ static struct Tracked windows[MaxWindows];
 static int nwindows;
 // Per switch: when a tracked window was last unmapped and mapped.
 static double trackedUnmap = -1, trackedMap = -1;
+// When the first top-level window of anyone was created: the program is up to its toolkit.
+static double firstWindow = -1;
 
 static double Now(void)
 {
@@ -402,6 +404,8 @@ static void HandleEvent(const XEvent* e, double t)
 {
     switch (e->type) {
     case CreateNotify:
+        if (firstWindow < 0)
+            firstWindow = t;
         // Top-level windows are created as children of the root: follow their own maps.
         XSelectInput(dpy, e->xcreatewindow.window, StructureNotifyMask);
         {
@@ -627,13 +631,15 @@ int main(int argc, char** argv)
     XSync(dpy, False);
 
     StartChild();
-    printf("pid %d\n", child);
+    // The start instant on CLOCK_MONOTONIC, to line these figures up with other traces.
+    printf("pid %d start %ld.%09ld\n", child, (long)start.tv_sec, start.tv_nsec);
     pthread_t sampler;
     if (opt.sampleMs > 0) {
         sampling = 1;
         pthread_create(&sampler, NULL, Sampler, NULL);
     }
     const int ok = Serve(MilestonesDone, CheckColours, (double)opt.timeoutMs);
+    printf("t firstwindow %.2f\n", firstWindow);
     for (int i = 0; i < opt.nmaps; ++i)
         printf("t %s %.2f\n", opt.maps[i].label, opt.maps[i].at);
     for (int i = 0; i < opt.ncolours; ++i)
