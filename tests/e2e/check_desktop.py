@@ -18,13 +18,14 @@ class DesktopCheck(unittest.TestCase):
     def test_desktop(self):
         with d.Desktop(panel=True) as desk:
             groups = [p.pid for p in desk.processes]
+            folder = desk.folder
             self.check_panel(desk)
             self.check_window_and_pixels(desk)
             self.check_sound(desk)
             self.assertIsNotNone(desk.cursor(), "the cursor cannot be read")
         left = [pid for pid in groups if d._group_members(pid)]
         self.assertEqual(left, [], "processes outlived the desktop")
-        self.assertFalse(os.path.exists(desk.path()) if desk.folder else False)
+        self.assertFalse(os.path.exists(folder), "the temporary folder stays")
 
     def check_panel(self, desk):
         panel = desk.window(desk.panel_window)

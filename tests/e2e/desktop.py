@@ -146,8 +146,6 @@ class Spawned:
 
     def __init__(self, argv, env, cwd=None, log=None, stdout=None, pass_fds=()):
         """stdout and log are file paths; without stdout, output goes to the log."""
-        self.argv = argv
-        self.log = log
         streams = [open(path, "ab") if path else subprocess.DEVNULL
                    for path in (stdout or log, log)]
         try:
@@ -184,6 +182,10 @@ class Spawned:
     def wait(self, timeout):
         """The exit status, or None if the process still runs at the deadline."""
         return poll(self.status, timeout, interval=0.05)
+
+    def members(self):
+        """Live processes of the group: the process itself and children it left behind."""
+        return _group_members(self.pid)
 
     def signal(self, number):
         if self.status() is None:
@@ -459,12 +461,21 @@ class Desktop:
         self.processes.append(process)
         return process
 
-    def _read_fd_line(self, fd, what, timeout=20):
+    def _failed(self, what, log):
+        """An error for a helper that did not start, with its log's end: close() removes logs."""
+        try:
+            with open(self.path("logs", log), errors="replace") as f:
+                tail = "".join(f.readlines()[-10:])
+        except OSError:
+            tail = ""
+        return RuntimeError(f"{what} did not start; its output:\n{tail}")
+
+    def _read_fd_line(self, fd, what, log, timeout=20):
         ready, _, _ = select.select([fd], [], [], timeout)
         line = os.read(fd, 4096).decode().strip() if ready else ""
         os.close(fd)
         if not line:
-            raise RuntimeError(f"{what} did not start; see {self.path('logs')}")
+            raise self._failed(what, log)
         return line
 
     def _start_bus(self):
@@ -478,7 +489,7 @@ class Desktop:
                     f"--print-address={w}"], log=self.path("logs", "dbus.log"),
                    pass_fds=(w,))
         os.close(w)
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = self._read_fd_line(r, "dbus-daemon")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self._read_fd_line(r, "dbus-daemon", "dbus.log")
 
     def _start_x(self):
         r, w = os.pipe()
@@ -487,13 +498,13 @@ class Desktop:
                     "-nolisten", "tcp", "-noreset"],
                    log=self.path("logs", "xvfb.log"), pass_fds=(w,))
         os.close(w)
-        self.display = ":" + self._read_fd_line(r, "Xvfb")
+        self.display = ":" + self._read_fd_line(r, "Xvfb", "xvfb.log")
         self.env["DISPLAY"] = self.display
 
     def _start_window_manager(self):
         self.spawn(["openbox", "--sm-disable"], log=self.path("logs", "openbox.log"))
         if not poll(lambda: self.root_property("_NET_SUPPORTING_WM_CHECK"), 20):
-            raise RuntimeError("openbox did not take the screen")
+            raise self._failed("openbox", "openbox.log")
 
     def _start_sound(self):
         socket = self.path("runtime", "pulse.sock")
@@ -506,7 +517,7 @@ class Desktop:
                    env=env, log=self.path("logs", "pulseaudio.log"))
         self.env["PULSE_SERVER"] = "unix:" + socket
         if not poll(lambda: self.run(["pactl", "info"], check=False) is not None, 20):
-            raise RuntimeError("pulseaudio did not start")
+            raise self._failed("pulseaudio", "pulseaudio.log")
         self.run(["pactl", "set-default-sink", SINK])
 
     def _start_panel(self):
@@ -517,7 +528,7 @@ class Desktop:
         docks = poll(lambda: [w for w in self.clients()
                               if "_NET_WM_WINDOW_TYPE_DOCK" in self.window_types(w)], 20)
         if not docks:
-            raise RuntimeError("tint2 shows no dock window")
+            raise self._failed("tint2 (a dock window)", "tint2.log")
         self.panel_window = docks[0]
 
     # -- running X tools

@@ -154,7 +154,8 @@ def page_check(shot, viewer, page):
     """Whether the viewer shows `page`: its band colour and its background."""
     band = viewer_pixel(shot, viewer, *BAND_POINT)
     free = [viewer_pixel(shot, viewer, x, y) for x, y in FREE_AREA.points(step=5)]
-    share = sum(d.close_to(p, d.colour(page.background), PAGE_TOLERANCE) for p in free) / len(free)
+    want = d.colour(page.background)
+    share = sum(d.close_to(px, want, PAGE_TOLERANCE) for px in free) / len(free)
     ok = d.close_to(band, d.colour(page.band), PAGE_TOLERANCE) and share >= 0.95
     return d.Check(ok, f"viewer 0x{viewer.id:x} at ({viewer.x}, {viewer.y}) for {page.file}: band "
                    f"pixel {d.hex_colour(band)} (expected {page.band}), {share:.0%} of the page's "
@@ -170,15 +171,14 @@ class ProgramEnded(AssertionError):
 class Program:
     """One run of the program on a desktop, from the disc folder as its current directory."""
 
-    def __init__(self, desktop, disc=None, cwd=None):
+    def __init__(self, desktop, disc=None):
         self.desktop = desktop
         self.disc = disc or disc_folder()
-        self.cwd = cwd or self.disc
         self.process = None
         self.log = desktop.path("logs", f"anais-{len(desktop.processes)}.log")
 
     def start(self):
-        self.process = self.desktop.spawn([os.path.join(self.disc, "anais")], cwd=self.cwd,
+        self.process = self.desktop.spawn([os.path.join(self.disc, "anais")], cwd=self.disc,
                                           log=self.log)
         return self
 
@@ -272,8 +272,8 @@ class DesktopTest(unittest.TestCase):
         self.programs = []
         self.addCleanup(self.desktop.park_pointer)
 
-    def start_program(self, disc=None, cwd=None, wait=True):
-        program = Program(self.desktop, disc=disc, cwd=cwd).start()
+    def start_program(self, disc=None, wait=True):
+        program = Program(self.desktop, disc=disc).start()
         self.programs.append(program)
         self.addCleanup(program.stop)
         if wait:

@@ -5,8 +5,9 @@ import unittest
 import desktop as d
 import program as p
 
-# Cursor names a hand may carry (X core font, freedesktop and CSS names).
+# Cursor names a hand and an arrow may carry (X core font, freedesktop and CSS names).
 HAND_NAMES = {"hand", "hand1", "hand2", "pointer", "pointing_hand"}
+ARROW_NAMES = {"left_ptr", "arrow", "default", "top_left_arrow"}
 
 
 class MainWindowTest(p.DesktopTest):
@@ -88,6 +89,7 @@ class MainWindowTest(p.DesktopTest):
                     self.assertNotEqual(hand, arrow, "the cursor does not change over the button")
                     if hand[0] and arrow[0]:
                         self.assertIn(hand[0], HAND_NAMES)
+                        self.assertIn(arrow[0], ARROW_NAMES)
                 self.desktop.park_pointer()
                 self.expect(d.poll(lambda: p.compare_picture(
                     self.desktop.screenshot(), origin, p.picture(button.up),

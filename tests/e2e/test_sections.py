@@ -43,6 +43,9 @@ class SectionsTest(p.DesktopTest):
         left = d.poll(lambda: not (self.desktop.clients_named("fPrinc")
                                      or self.desktop.clients_named("html_form")), p.STEP_TIMEOUT)
         self.assertTrue(left, "windows of the program stay on screen after its end")
+        alone = d.poll(lambda: not program.process.members(), p.STEP_TIMEOUT)
+        self.assertTrue(alone, f"processes of the program outlive it: "
+                        f"{program.process.members()}")
 
 
 if __name__ == "__main__":
