@@ -365,7 +365,8 @@ class Recording:
              "--format=s16le", f"--rate={RATE}", "--channels=1", "--raw"],
             stdout=path, log=path + ".log")
         if not poll(lambda: os.path.getsize(path) > 0, 20):
-            raise RuntimeError(f"parec records nothing; see {path}.log")
+            with open(path + ".log", errors="replace") as f:
+                raise RuntimeError(f"parec records nothing: {f.read()[-500:]}")
 
     def now(self):
         """Seconds recorded so far: a mark to tell before from after."""
@@ -377,7 +378,7 @@ class Recording:
         return array.array("h", data[:len(data) // 2 * 2])
 
     def bursts_since(self, mark):
-        """Bursts that start after the mark, with times relative to the recording."""
+        """Bursts that go on past the mark, with times from the recording's start."""
         return [b for b in bursts(self.samples(), RATE) if b[1] > mark]
 
     def wait_quiet_burst(self, mark, timeout, quiet=0.4):

@@ -110,9 +110,10 @@ class MainWindowTest(p.DesktopTest):
                                 f"page row {page_y} at viewer row {page_y - 2} is "
                                 f"{d.hex_colour(seen)}, expected {d.hex_colour(want)}", shot))
         # Rows 401 and 402 of the viewer lie below the browser: the window's white.
+        white = (255, 255, 255)
         for row in (401, 402):
             wrong = [c for c in range(viewer.width)
-                     if not d.close_to(shot.pixel(viewer.x + c, viewer.y + row), (255, 255, 255), 3)]
+                     if not d.close_to(shot.pixel(viewer.x + c, viewer.y + row), white, 3)]
             self.expect(d.Check(not wrong, f"viewer row {row}: {len(wrong)} columns are not "
                                 f"white, first at column {wrong[:1]}", shot))
         # Rows 399 and 400 are the browser's last: page, not white.

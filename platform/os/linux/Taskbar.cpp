@@ -179,10 +179,10 @@ bool ShowWindow(HWND window, int cmdShow)
     {
         ErrorTrap trap(d);
         for (Window w : targets) {
-        if (cmdShow == SW_HIDE)
-            XUnmapWindow(d, w);
-        else
-            XMapWindow(d, w);
+            if (cmdShow == SW_HIDE)
+                XUnmapWindow(d, w);
+            else
+                XMapWindow(d, w);
         }
     }
     if (cmdShow == SW_HIDE)
