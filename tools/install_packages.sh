@@ -13,7 +13,7 @@ for set in "$@"; do
     build) packages="$packages cmake g++ make pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev libcanberra-dev libjpeg-dev libx11-dev libgtest-dev" ;;
     run) packages="$packages libcanberra-pulse sound-theme-freedesktop fonts-dejavu-core" ;;
     xvfb) packages="$packages xvfb xauth imagemagick openbox" ;;
-    test) packages="$packages xvfb xauth openbox tint2 pulseaudio pulseaudio-utils xdotool x11-utils imagemagick sox clang libclang-rt-14-dev python3 libreoffice-writer" ;;
+    test) packages="$packages xvfb xauth openbox tint2 pulseaudio pulseaudio-utils xdotool x11-utils imagemagick sox clang libclang-rt-14-dev python3 dbus-daemon libreoffice-writer" ;;
     *) echo "install_packages.sh: unknown set '$set'" >&2; exit 2 ;;
     esac
 done

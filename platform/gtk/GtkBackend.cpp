@@ -269,8 +269,10 @@ public:
         g_signal_connect(b->content, "script-message-received::anaisNavigation", G_CALLBACK(OnNavigationMessage),
                          b.get());
         // Related to a view that stays alive, so every viewer shares one web process.
-        b->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", Seed(),
-                                               "user-content-manager", b->content, nullptr));
+        WebKitWebView* seed = Seed();
+        b->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", seed, "settings",
+                                               webkit_web_view_get_settings(seed), "user-content-manager",
+                                               b->content, nullptr));
         Window& w = At(id);
         gtk_layout_put(GTK_LAYOUT(w.layout), GTK_WIDGET(b->view), bounds.Left, bounds.Top);
         gtk_widget_set_size_request(GTK_WIDGET(b->view), bounds.Width(), bounds.Height());
@@ -331,6 +333,8 @@ private:
             WebKitWebContext* context = webkit_web_context_new_ephemeral();
             FSeed = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_context(context)));
             g_object_unref(context);
+            // Drawn without compositing: a composited view under a tooltip or at the
+            // window's edge is not repainted on X servers without a compositor.
             WebKitSettings* settings = webkit_web_view_get_settings(FSeed);
             webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
             webkit_web_view_load_uri(FSeed, "about:blank");
