@@ -9,23 +9,10 @@ namespace vcl {
 
 namespace {
 
-TAlign AlignFromName(const LayoutValue& value, const std::string& property)
-{
-    static const std::pair<const char*, TAlign> names[] = {
-        {"alNone", TAlign::alNone}, {"alTop", TAlign::alTop},       {"alBottom", TAlign::alBottom},
-        {"alLeft", TAlign::alLeft}, {"alRight", TAlign::alRight},   {"alClient", TAlign::alClient},
-        {"alCustom", TAlign::alCustom}};
-    for (const auto& [name, align] : names)
-        if (value.AsIdentifier(property) == name)
-            return align;
-    throw EFrameworkError(value.Where(property) + "has the unknown value " + value.text);
-}
-
-TRect Intersection(const TRect& a, const TRect& b)
-{
-    return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-            std::min(a.Bottom, b.Bottom)};
-}
+const std::pair<const char*, TAlign> AlignNames[] = {
+    {"alNone", TAlign::alNone}, {"alTop", TAlign::alTop},     {"alBottom", TAlign::alBottom},
+    {"alLeft", TAlign::alLeft}, {"alRight", TAlign::alRight}, {"alClient", TAlign::alClient},
+    {"alCustom", TAlign::alCustom}};
 
 } // namespace
 
@@ -161,7 +148,7 @@ void TControl::SetLayoutProperty(const std::string& name, const LayoutValue& val
     else if (name == "AutoSize")
         SetAutoSize(value.AsBoolean(name));
     else if (name == "Align")
-        SetAlign(AlignFromName(value, name));
+        SetAlign(value.AsEnum(name, AlignNames));
     else if (name == "Hint")
         SetHint(value.AsString(name));
     else if (name == "ShowHint")

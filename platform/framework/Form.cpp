@@ -8,29 +8,12 @@ namespace vcl {
 
 namespace {
 
-TRect Intersection(const TRect& a, const TRect& b)
-{
-    return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-            std::min(a.Bottom, b.Bottom)};
-}
-
-template <class Enum, std::size_t N>
-Enum EnumFromName(const LayoutValue& value, const std::string& property,
-                  const std::pair<const char*, Enum> (&names)[N])
-{
-    for (const auto& [name, e] : names)
-        if (value.AsIdentifier(property) == name)
-            return e;
-    throw EFrameworkError(value.Where(property) + "has the unknown value " + value.text);
-}
-
 TColor ColorFromValue(const LayoutValue& value, const std::string& property)
 {
     if (value.kind == LayoutValue::Kind::Integer)
         return static_cast<TColor>(value.AsInteger(property));
-    return EnumFromName(value, property,
-                        {std::pair{"clWhite", clWhite}, std::pair{"clBlack", clBlack},
-                         std::pair{"clBtnFace", clBtnFace}});
+    return value.AsEnum(property, {std::pair{"clWhite", clWhite}, std::pair{"clBlack", clBlack},
+                                   std::pair{"clBtnFace", clBtnFace}});
 }
 
 } // namespace
@@ -125,14 +108,12 @@ void TForm::SetLayoutProperty(const std::string& name, const LayoutValue& value)
     else if (name == "Color")
         SetColor(ColorFromValue(value, name));
     else if (name == "BorderStyle") {
-        FBorderStyle = EnumFromName(value, name,
-                                    {std::pair{"bsNone", TFormBorderStyle::bsNone},
+        FBorderStyle = value.AsEnum(name, {std::pair{"bsNone", TFormBorderStyle::bsNone},
                                      std::pair{"bsSingle", TFormBorderStyle::bsSingle},
                                      std::pair{"bsSizeable", TFormBorderStyle::bsSizeable}});
         StyleChanged();
     } else if (name == "FormStyle") {
-        FFormStyle = EnumFromName(value, name,
-                                  {std::pair{"fsNormal", TFormStyle::fsNormal},
+        FFormStyle = value.AsEnum(name, {std::pair{"fsNormal", TFormStyle::fsNormal},
                                    std::pair{"fsStayOnTop", TFormStyle::fsStayOnTop}});
         StyleChanged();
     } else if (name == "Icon") {

@@ -17,9 +17,11 @@
 #include "platform/framework/Types.h"
 
 #include <any>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vcl {
@@ -52,6 +54,16 @@ struct LayoutValue {
     const std::string& AsIdentifier(const std::string& property) const;
     const std::string& AsString(const std::string& property) const;
     std::unique_ptr<TGraphic> AsGraphic(const std::string& property) const;
+
+    // The enumeration value that an identifier names in the table.
+    template <class Enum, std::size_t N>
+    Enum AsEnum(const std::string& property, const std::pair<const char*, Enum> (&names)[N]) const
+    {
+        for (const auto& [name, e] : names)
+            if (AsIdentifier(property) == name)
+                return e;
+        throw EFrameworkError(Where(property) + "has the unknown value " + text);
+    }
 
     template <class Event>
     Event AsHandler(const std::string& property) const

@@ -36,6 +36,13 @@ struct TRect {
     bool operator==(const TRect&) const = default;
 };
 
+// The part two rectangles share; empty (zero or negative size) when they do not meet.
+inline TRect Intersection(const TRect& a, const TRect& b)
+{
+    return {a.Left > b.Left ? a.Left : b.Left, a.Top > b.Top ? a.Top : b.Top,
+            a.Right < b.Right ? a.Right : b.Right, a.Bottom < b.Bottom ? a.Bottom : b.Bottom};
+}
+
 // 0x00BBGGRR, as the original framework stores colours.
 using TColor = std::uint32_t;
 constexpr TColor clWhite = 0x00FFFFFF;
