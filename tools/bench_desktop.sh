@@ -197,90 +197,94 @@ echo "Load after: $(cut -d' ' -f1-3 /proc/loadavg); took $(($(date +%s) - starte
 
 # ---- figures
 
-# Prints median, minimum and maximum of the numbers on stdin ("-" when there are none).
+# Prints "median (minimum..maximum)" of the numbers on stdin, "-" when there are none.
 stats() {
     sort -g | awk '{v[NR] = $1} END {
         if (NR == 0) { print "-"; exit }
         m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
         printf "%.0f (%.0f..%.0f)\n", m, v[1], v[NR] }'
 }
-median() { stats | cut -d' ' -f1; }
-# field LINE-KEY-REGEX FIELD-NUMBER FILES...: the field of the matching lines.
+first() { cut -d' ' -f1; }
+# Like cat, but an empty list of files is empty (not standard input).
+catf() { [ $# -gt 0 ] && cat "$@" || true; }
+# field REGEX N FILES...: field N of the lines that match, when it is not negative.
 field() {
     local key=$1 n=$2
     shift 2
-    [ $# -gt 0 ] || return 0
-    cat "$@" 2>/dev/null | awk -v k="$key" -v n="$n" '$0 ~ k && $n >= 0 {print $n}'
+    catf "$@" | awk -v k="$key" -v n="$n" '$0 ~ k && $n >= 0 {print $n}'
 }
 mib() { awk '{printf "%.0f\n", $1 / 1024}'; }
-files() { ls "$work"/out/"$1"-"$2"-*.txt 2>/dev/null; }
+files() { ls "$work"/out/"$1"-"$2"-*.txt 2>/dev/null || true; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a + 0 > 0 && b + 0 > 0) printf "%.2f x", a / b; else printf "-" }'; }
 
+# Lines: "t LABEL MS", "peak pss P rss R uss U", "mem TAG procs N hwm H rss R pss P uss U",
+# "switch N target T page MS unmap MS map MS".
 t() { field "^t $2 " 3 $(files "$1" time) | stats; }
-mem() { field "^$2" "$3" $(files "$1" mem) | mib | stats; }
-procs() { field "^mem settled" 4 $(files "$1" mem) | median; }
-
-sw_page=$(field "^switch " 6 $(files program time) | stats)
-sw_unmap=$(field "^switch " 8 $(files program time) | stats)
-sw_map=$(field "^switch " 10 $(files program time) | stats)
-sw_count=$(field "^switch " 6 $(files program time) | wc -l)
-leak_page=$(field "^switch " 6 $(files program leak) | stats)
-leak_count=$(field "^switch " 6 $(files program leak) | wc -l)
-errors=$(grep -h "^error" "$work"/out/*.txt 2>/dev/null | sort | uniq -c || true)
-
-bare_page=$(t bare page | cut -d' ' -f1)
-bare_peak=$(mem bare "peak" 3 | cut -d' ' -f1)
-prog_peak=$(mem program "peak" 3 | cut -d' ' -f1)
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a + 0 > 0 && b + 0 > 0) printf "%.2f x\n", a / b; else print "-" }'; }
+peak() { field "^peak" "$2" $(files "$1" mem) | mib | stats; }
+settled() { field "^mem settled" "$2" $(files "$1" mem) | mib | stats; }
+switches() { field "^switch " "$2" $(files program "$1") | stats; }
+after_unmap() { catf $(files program time) | awk '$1 == "switch" && $6 >= 0 && $8 >= 0 {print $6 - $8}' | stats; }
+count() { catf $(files "$1" "$2") | grep -c "^$3" || true; }
 
 leak_file=$(files program leak)
-leak_at() { awk -v tag="after$1" '$1 == "mem" && $2 == tag {print $'"$2"'}' "$leak_file" | mib; }
-leak_pss50=$(leak_at 50 10)
-leak_pssN=$(leak_at "$LEAK_SWITCHES" 10)
-leak_rss50=$(leak_at 50 8)
-leak_rssN=$(leak_at "$LEAK_SWITCHES" 8)
+leak_file=${leak_file:-/dev/null}
+leak_at() { awk -v tag="after$1" '$1 == "mem" && $2 == tag {print $'"$2"'}' $leak_file | mib; }
+pss50=$(leak_at 50 10) pssN=$(leak_at "$LEAK_SWITCHES" 10)
+rss50=$(leak_at 50 8) rssN=$(leak_at "$LEAK_SWITCHES" 8)
+uss50=$(leak_at 50 12) ussN=$(leak_at "$LEAK_SWITCHES" 12)
+bare_page=$(t bare page | first)
 
 echo
-echo "Medians (minimum..maximum); times in ms from process start, memory in MiB summed over"
-echo "the subject and all its processes. $RUNS start-up runs and $MEM_RUNS memory runs per subject."
+echo "Medians (minimum..maximum). Times in ms from process start; memory in MiB summed over the"
+echo "subject and all its processes (PSS shares library pages with every process on the machine,"
+echo "USS counts only pages no other process maps). $RUNS start-up runs and $MEM_RUNS memory runs each."
 echo
-fmt="%-44s %-18s %-18s %-18s %s\n"
+fmt="%-46s %-17s %-17s %-17s %s\n"
+line=$(printf '%.0s-' $(seq 17))
 printf "$fmt" "figure" "program" "bare WebKit" "Chromium" "goal"
-printf "$fmt" "--------------------------------------------" "------------------" "------------------" \
-    "------------------" "--------------------"
+printf "$fmt" "$(printf '%.0s-' $(seq 46))" "$line" "$line" "$line" "--------------------"
 printf "$fmt" "start -> first window created" "$(t program firstwindow)" "$(t bare firstwindow)" \
     "$(t chromium firstwindow)" ""
-printf "$fmt" "start -> main window mapped" "$(t program mainmap)" "-" "-" ""
-printf "$fmt" "start -> main window painted (background)" "$(t program main)" "-" "-" "<= 150"
 printf "$fmt" "start -> page window mapped" "$(t program viewmap)" "$(t bare viewmap)" "$(t chromium viewmap)" ""
+printf "$fmt" "start -> main window mapped" "$(t program mainmap)" "" "" ""
+printf "$fmt" "start -> main window painted (background)" "$(t program main)" "" "" "<= 150"
 printf "$fmt" "start -> home page painted (band colour)" "$(t program page)" "$(t bare page)" "$(t chromium page)" \
-    "<= 1.1 x bare = $(awk -v b="$bare_page" 'BEGIN { if (b + 0 > 0) printf "%.0f", 1.1 * b; else print "-" }')"
-printf "$fmt" "section switch: click -> new page painted" "$sw_page" "-" "-" "median <= 80 ($sw_count switches)"
-printf "$fmt" "  click -> old viewer unmapped" "$sw_unmap" "-" "-" "(90 ms of it: pressed display)"
-printf "$fmt" "  click -> new viewer mapped" "$sw_map" "-" "-" ""
-printf "$fmt" "peak PSS, sampled every 20 ms" "$(mem program peak 3)" "$(mem bare peak 3)" "$(mem chromium peak 3)" \
-    "<= 1.1 x bare ($(ratio "$prog_peak" "$bare_peak"))"
-printf "$fmt" "peak RSS sum, sampled" "$(mem program peak 5)" "$(mem bare peak 5)" "$(mem chromium peak 5)" ""
-printf "$fmt" "sum of VmHWM, 2 s after the page" "$(mem program "mem settled" 6)" "$(mem bare "mem settled" 6)" \
-    "$(mem chromium "mem settled" 6)" ""
-printf "$fmt" "PSS 2 s after the page" "$(mem program "mem settled" 10)" "$(mem bare "mem settled" 10)" \
-    "$(mem chromium "mem settled" 10)" ""
-printf "$fmt" "processes" "$(procs program)" "$(procs bare)" "$(procs chromium)" ""
-printf "$fmt" "$LEAK_SWITCHES switches: PSS after 50 -> after all" "$leak_pss50 -> $leak_pssN" "" "" \
-    "within 10 % ($(ratio "$leak_pssN" "$leak_pss50"))"
-printf "$fmt" "$LEAK_SWITCHES switches: RSS after 50 -> after all" "$leak_rss50 -> $leak_rssN" "" "" \
-    "($(ratio "$leak_rssN" "$leak_rss50"))"
-printf "$fmt" "  switch time while driven quickly" "$leak_page" "" "" "($leak_count switches)"
+    "<= 1.1 x bare ($(ratio "$(t program page | first)" "$bare_page"))"
+printf "$fmt" "section switch: click -> new page painted" "$(switches time 6)" "" "" \
+    "median <= 80 ($(count program time switch) switches)"
+printf "$fmt" "  click -> old viewer unmapped" "$(switches time 8)" "" "" "(90 ms pressed display first)"
+printf "$fmt" "  click -> new viewer mapped" "$(switches time 10)" "" "" ""
+printf "$fmt" "  old viewer unmapped -> new page painted" "$(after_unmap)" "" "" ""
+printf "$fmt" "peak PSS, sampled every 20 ms" "$(peak program 3)" "$(peak bare 3)" "$(peak chromium 3)" \
+    "<= 1.1 x bare ($(ratio "$(peak program 3 | first)" "$(peak bare 3 | first)"))"
+printf "$fmt" "peak USS, sampled" "$(peak program 7)" "$(peak bare 7)" "$(peak chromium 7)" \
+    "($(ratio "$(peak program 7 | first)" "$(peak bare 7 | first)"))"
+printf "$fmt" "peak RSS sum, sampled" "$(peak program 5)" "$(peak bare 5)" "$(peak chromium 5)" \
+    "($(ratio "$(peak program 5 | first)" "$(peak bare 5 | first)"))"
+printf "$fmt" "sum of VmHWM, 2 s after the page" "$(settled program 6)" "$(settled bare 6)" "$(settled chromium 6)" ""
+printf "$fmt" "PSS 2 s after the page" "$(settled program 10)" "$(settled bare 10)" "$(settled chromium 10)" ""
+printf "$fmt" "processes" "$(settled program 4 | first)" "$(settled bare 4 | first)" "$(settled chromium 4 | first)" ""
+printf "$fmt" "$LEAK_SWITCHES switches: PSS after 50 -> after all" "$pss50 -> $pssN" "" "" \
+    "within 10 % ($(ratio "$pssN" "$pss50"))"
+printf "$fmt" "$LEAK_SWITCHES switches: USS after 50 -> after all" "$uss50 -> $ussN" "" "" "($(ratio "$ussN" "$uss50"))"
+printf "$fmt" "$LEAK_SWITCHES switches: RSS after 50 -> after all" "$rss50 -> $rssN" "" "" "($(ratio "$rssN" "$rss50"))"
+printf "$fmt" "  switch time while driven quickly" "$(switches leak 6)" "" "" "($(count program leak switch) switches)"
 echo
-echo "Memory along the $LEAK_SWITCHES switches (PSS, RSS in MiB):"
-awk '$1 == "mem" && $2 ~ /^after/ {printf "  %-10s %6.0f %6.0f\n", $2, $10 / 1024, $8 / 1024}' "$leak_file"
+echo "Memory along the $LEAK_SWITCHES switches (MiB):"
+awk '$1 == "mem" && $2 ~ /^(settled|after)/ {printf "  %-10s PSS %5.0f  USS %5.0f  RSS %5.0f  ", $2, $10 / 1024, $12 / 1024, $8 / 1024; sep = ""}
+     $1 == "proc" {r[$2] = r[$2] sprintf("%s%s %.0f", length(r[$2]) ? ", " : "", $4, $8 / 1024)}
+     $1 == "mem" {print "(RSS: " r[$2] ")"}' $leak_file
 echo
-echo "Processes of one program memory run, 2 s after the page (KiB):"
-awk '$1 == "proc" && $2 == "settled" {printf "  %-16s hwm %7d rss %7d pss %7d\n", $4, $6, $8, $10}' \
-    "$(files program mem | head -1)"
-if [ -n "$errors" ]; then
+echo "Processes of one memory run, 2 s after the page (MiB: RSS, PSS, USS):"
+for s in program bare chromium; do
+    awk -v s=$s '$1 == "proc" && $2 == "settled" {printf "  %-9s %-16s %5.0f %5.0f %5.0f\n", s, $4, $8 / 1024, $10 / 1024, $12 / 1024}' \
+        "$(files $s mem | head -1)" 2>/dev/null || true
+done
+problems=$(grep -h "^error" "$work"/out/*.txt 2>/dev/null | sort | uniq -c || true)
+if [ -n "$problems" ]; then
     echo
     echo "Runs with problems:"
-    echo "$errors"
+    echo "$problems"
 fi
 if [ -n "${BENCH_KEEP:-}" ]; then
     mkdir -p "$BENCH_KEEP" && cp -r "$work/out" "$work/logs" "$BENCH_KEEP/"

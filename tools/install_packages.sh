@@ -3,8 +3,12 @@
 #   build  what compiling the program needs
 #   run    what running it on a desktop needs (sound service backend, default sounds)
 #   xvfb   a virtual X server and a screenshot tool, to run it without a display
+#   disc   what making a disc image needs
 #   test   what the tests need: a window manager, a panel, a sound server, input and
 #          screenshot tools, clang for the fuzzers
+#   windows  cross-building the 32-bit Windows program and running it under Wine: the
+#          MinGW-w64 compilers, Wine (32-bit, so the i386 architecture is added),
+#          GoogleTest's sources, apt-get source; iconv comes with libc-bin
 set -eu
 
 packages=""
@@ -13,7 +17,9 @@ for set in "$@"; do
     build) packages="$packages cmake g++ make pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev libcanberra-dev libjpeg-dev libx11-dev libgtest-dev" ;;
     run) packages="$packages libcanberra-pulse sound-theme-freedesktop fonts-dejavu-core" ;;
     xvfb) packages="$packages xvfb xauth imagemagick openbox" ;;
-    test) packages="$packages xvfb xauth openbox tint2 pulseaudio pulseaudio-utils xdotool x11-utils imagemagick sox clang libclang-rt-14-dev python3 dbus-daemon libreoffice-writer" ;;
+    disc) packages="$packages xorriso" ;;
+    test) packages="$packages xorriso xvfb xauth openbox tint2 pulseaudio pulseaudio-utils xdotool x11-utils imagemagick sox clang libclang-rt-14-dev python3 dbus-daemon libreoffice-writer" ;;
+    windows) packages="$packages cmake make g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 xvfb xauth googletest dpkg-dev" ;;
     *) echo "install_packages.sh: unknown set '$set'" >&2; exit 2 ;;
     esac
 done
@@ -25,6 +31,10 @@ done
 [ -z "$missing" ] && exit 0
 
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+case "$missing" in
+*:i386*)
+    dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386 ;;
+esac
 echo "Installing:$missing"
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing >/dev/null

@@ -10,11 +10,10 @@ export LC_ALL=C
 me=make_disc_image.sh
 templates="$(cd "$(dirname "$0")" && pwd)/disc"
 icon="$(cd "$(dirname "$0")/.." && pwd)/resources/pictures/anais.ico"
-# Joliet holds a name of at most 64 UTF-16 units; xorriso shortens longer ones, and
-# replaces the characters that Joliet or Windows cannot hold.
+# Joliet holds at most 64 UTF-16 units in a name and none of \ : * ? ; (xorriso would
+# cut or change such names without failing); Windows opens no name with " < > | either.
 joliet_name_max=64
-forbidden_shown='\ : * ? " < > | ;'
-forbidden_pattern='*["*:;<>?\\|]*'
+forbidden='\ : * ? " < > | ;'
 # The image's root files, and the names a desktop or Windows would take before them.
 reserved="autorun.inf anais.ico .autorun autorun autorun.sh"
 
@@ -35,7 +34,7 @@ check_label() {
     fi
     case $label in
     *[!A-Z0-9_]*)
-        fail "volume label '$label': use only capital letters A-Z, digits and '_' (ISO 9660), e.g. '$(printf '%s' "$label" | tr 'a-z' 'A-Z' | tr -c 'A-Z0-9_' '_')'" ;;
+        fail "volume label '$label': use only capital letters A-Z, digits and '_' (ISO 9660), e.g. '$(printf '%s' "${label^^}" | tr -c 'A-Z0-9_' '_')'" ;;
     esac
 }
 
@@ -72,8 +71,8 @@ check_names() {
             fail "'$path': the name has $units characters; Joliet (what Windows reads) holds at most $joliet_name_max: shorten it"
         fi
         case $name in
-        $forbidden_pattern | *[$'\001'-$'\037']*)
-            fail "'$path': rename it; a Windows name cannot hold control characters or any of $forbidden_shown" ;;
+        *['"*:;<>?\|']* | *[$'\001'-$'\037']*)
+            fail "'$path': rename it; a Windows name cannot hold control characters or any of $forbidden" ;;
         esac
     done < <(find "$disc" -mindepth 1 -print0)
 }
@@ -112,7 +111,7 @@ write_image() {
     fi
 }
 
-command -v xorriso >/dev/null || fail "xorriso is not installed (Debian package xorriso)"
+"$(dirname "$0")/install_packages.sh" disc
 check_label
 check_disc
 check_names

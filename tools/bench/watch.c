@@ -68,7 +68,7 @@ struct Tracked {
 
 struct Memory {
     int procs;
-    long hwm, rss, pss;
+    long hwm, rss, pss, uss; // uss: pages no other process maps
 };
 
 static struct {
@@ -261,22 +261,28 @@ static int ReadProcs(struct Proc* procs, int max)
     return n;
 }
 
-static long FieldKiB(const char* path, const char* key)
+// The sum of the named fields of a /proc file, -1 when none is there.
+static long FieldsKiB(const char* path, const char* const* keys)
 {
     FILE* f = fopen(path, "r");
     if (f == NULL)
         return -1;
     char line[256];
     long value = -1;
-    const size_t keyLen = strlen(key);
     while (fgets(line, sizeof line, f) != NULL)
-        if (strncmp(line, key, keyLen) == 0) {
-            value = strtol(line + keyLen, NULL, 10);
-            break;
+        for (const char* const* key = keys; *key != NULL; ++key) {
+            const size_t keyLen = strlen(*key);
+            if (strncmp(line, *key, keyLen) == 0)
+                value = (value < 0 ? 0 : value) + strtol(line + keyLen, NULL, 10);
         }
     fclose(f);
     return value;
 }
+
+static const char* const HwmKeys[] = {"VmHWM:", NULL};
+static const char* const RssKeys[] = {"VmRSS:", NULL};
+static const char* const PssKeys[] = {"Pss:", NULL};
+static const char* const UssKeys[] = {"Private_Clean:", "Private_Dirty:", NULL};
 
 // Everything below this process (orphans included: it is their subreaper).
 static struct Memory TreeMemory(const char* detailTag)
@@ -300,25 +306,27 @@ static struct Memory TreeMemory(const char* detailTag)
             }
         }
     }
-    struct Memory m = {0, 0, 0, 0};
+    struct Memory m = {0, 0, 0, 0, 0};
     for (int i = 0; i < n; ++i) {
         if (!below[i])
             continue;
         char path[64];
         snprintf(path, sizeof path, "/proc/%d/status", procs[i].pid);
-        const long hwm = FieldKiB(path, "VmHWM:");
-        const long rss = FieldKiB(path, "VmRSS:");
+        const long hwm = FieldsKiB(path, HwmKeys);
+        const long rss = FieldsKiB(path, RssKeys);
         snprintf(path, sizeof path, "/proc/%d/smaps_rollup", procs[i].pid);
-        const long pss = FieldKiB(path, "Pss:");
+        const long pss = FieldsKiB(path, PssKeys);
+        const long uss = FieldsKiB(path, UssKeys);
         if (rss < 0)
             continue;
         m.procs++;
         m.hwm += hwm;
         m.rss += rss;
         m.pss += pss > 0 ? pss : 0;
+        m.uss += uss > 0 ? uss : 0;
         if (detailTag != NULL)
-            printf("proc %s %d %s hwm %ld rss %ld pss %ld\n", detailTag, procs[i].pid, procs[i].comm, hwm, rss,
-                   pss);
+            printf("proc %s %d %s hwm %ld rss %ld pss %ld uss %ld\n", detailTag, procs[i].pid, procs[i].comm, hwm,
+                   rss, pss, uss);
     }
     return m;
 }
@@ -326,11 +334,11 @@ static struct Memory TreeMemory(const char* detailTag)
 static void ReportMemory(const char* tag)
 {
     const struct Memory m = TreeMemory(tag);
-    printf("mem %s procs %d hwm %ld rss %ld pss %ld\n", tag, m.procs, m.hwm, m.rss, m.pss);
+    printf("mem %s procs %d hwm %ld rss %ld pss %ld uss %ld\n", tag, m.procs, m.hwm, m.rss, m.pss, m.uss);
 }
 
 static volatile int sampling;
-static long peakPss, peakRss;
+static long peakPss, peakRss, peakUss;
 
 static void* Sampler(void* unused)
 {
@@ -341,6 +349,8 @@ static void* Sampler(void* unused)
             peakPss = m.pss;
         if (m.rss > peakRss)
             peakRss = m.rss;
+        if (m.uss > peakUss)
+            peakUss = m.uss;
         SleepMs(opt.sampleMs);
     }
     return NULL;
@@ -651,7 +661,7 @@ int main(int argc, char** argv)
         if (opt.sampleMs > 0) {
             sampling = 0;
             pthread_join(sampler, NULL);
-            printf("peak pss %ld rss %ld\n", peakPss, peakRss);
+            printf("peak pss %ld rss %ld uss %ld\n", peakPss, peakRss, peakUss);
         }
         ReportMemory("settled");
     }

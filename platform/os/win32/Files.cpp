@@ -1,0 +1,65 @@
+#include "platform/os/Files.h"
+
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <memory>
+
+namespace os {
+
+namespace {
+
+constexpr std::uint32_t FilterBits =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_VOLUME_LABEL | FILE_ATTRIBUTE_DIRECTORY;
+
+struct FindCloser {
+    void operator()(HANDLE find) const { ::FindClose(find); }
+};
+
+} // namespace
+
+std::uint32_t GetFileAttributesA(const std::string& path)
+{
+    return ::GetFileAttributesA(path.c_str());
+}
+
+std::string GetCurrentDirectoryA()
+{
+    const DWORD size = ::GetCurrentDirectoryA(0, nullptr);
+    if (size == 0)
+        return {};
+    std::string folder(size, '\0');
+    const DWORD length = ::GetCurrentDirectoryA(size, folder.data());
+    // 0 or more than the buffer: failed, or changed by another thread in between.
+    if (length == 0 || length >= size)
+        return {};
+    folder.resize(length);
+    return folder;
+}
+
+// The shell's own matching: "*" and "?", letter case ignored as the system's code page
+// has it, "*.*" matching every name.
+bool FindPasses(const FindEntry& entry, std::string_view pattern, std::uint32_t attr)
+{
+    return (entry.Attributes & ~attr & FilterBits) == 0 &&
+           ::PathMatchSpecA(std::string(entry.Name).c_str(), std::string(pattern).c_str()) != FALSE;
+}
+
+bool ReadFolder(const std::string& folder, const std::function<bool(const FindEntry&)>& visit)
+{
+    const bool delimited = !folder.empty() && (folder.back() == '\\' || folder.back() == '/' || folder.back() == ':');
+    const std::string pattern = (delimited ? folder : folder + '\\') + "*.*";
+    WIN32_FIND_DATAA data{};
+    const HANDLE first = ::FindFirstFileA(pattern.c_str(), &data);
+    if (first == INVALID_HANDLE_VALUE)
+        // A drive's root has no "." and "..": when it is empty, nothing matches.
+        return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+    const std::unique_ptr<void, FindCloser> find(first);
+    do {
+        if (!visit(FindEntry{data.cFileName, data.dwFileAttributes}))
+            break;
+    } while (::FindNextFileA(first, &data));
+    return true;
+}
+
+} // namespace os

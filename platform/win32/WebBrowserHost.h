@@ -1,0 +1,62 @@
+// The Microsoft WebBrowser control (IWebBrowser2) in a child window of a form, hosted
+// by a minimal OLE container of our own: a client site that in-place activates the
+// control and an event sink for DWebBrowserEvents2 that reports each NavigateComplete2.
+#pragma once
+
+#include "platform/framework/Backend.h"
+#include "platform/win32/Win32.h"
+
+#include <exdisp.h>
+#include <ole2.h>
+
+#include <string>
+
+namespace platform {
+
+class BrowserSite;
+class BrowserEvents;
+
+class WebBrowserHost {
+public:
+    // Throws EFrameworkError when the control cannot be created.
+    WebBrowserHost(HWND parent, const vcl::TRect& bounds, vcl::BrowserClient* client);
+    ~WebBrowserHost();
+    WebBrowserHost(const WebBrowserHost&) = delete;
+    WebBrowserHost& operator=(const WebBrowserHost&) = delete;
+
+    // bounds: the parent's client coordinates; they may lie partly outside it.
+    void SetBounds(const vcl::TRect& bounds);
+    void SetVisible(bool visible);
+    // address: a plain file path or a URL, in the ANSI code page. Throws
+    // EFrameworkError with the control's failure result.
+    void Navigate(const std::string& address);
+    // Lets the active page handle its keys (Tab, copy, ...) before the message loop
+    // translates them; true when it did.
+    bool TranslateKey(MSG& message);
+
+    // The dispatch interface the control raises its DWebBrowserEvents2 on; tests call
+    // its Invoke as the control would.
+    IDispatch* EventSink() const;
+    HWND Window() const { return FWindow; }
+
+    // The backend's BrowserId is the host's address.
+    static WebBrowserHost* FromId(vcl::BrowserId id) { return reinterpret_cast<WebBrowserHost*>(id); }
+    vcl::BrowserId Id() const { return reinterpret_cast<vcl::BrowserId>(this); }
+
+private:
+    // Throws EFrameworkError for a failure result while the control is made.
+    static void Check(HRESULT result);
+    void Create(const vcl::TRect& bounds);
+    void Teardown();
+
+    HWND FWindow = nullptr; // our container child; the control's windows lie inside it
+    BrowserSite* FSite = nullptr;
+    BrowserEvents* FEvents = nullptr;
+    IOleObject* FObject = nullptr;
+    IOleInPlaceObject* FInPlace = nullptr;
+    IWebBrowser2* FBrowser = nullptr;
+    IConnectionPoint* FEventPoint = nullptr;
+    DWORD FEventCookie = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,466 @@
+// The Win32 backend on a real desktop: windows and their surfaces, input, the message
+// loop, the dialogs, resources and the hosted WebBrowser control.
+#include "platform/Platform.h"
+#include "platform/win32/WebBrowserHost.h"
+#include "platform/win32/Win32.h"
+
+#include <commctrl.h>
+#include <exdispid.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using vcl::TPoint;
+using vcl::TRect;
+
+constexpr COLORREF White = RGB(255, 255, 255);
+constexpr COLORREF Red = RGB(255, 0, 0);
+constexpr COLORREF Green = RGB(0, 255, 0);
+constexpr COLORREF Blue = RGB(0, 0, 255);
+constexpr COLORREF Black = RGB(0, 0, 0);
+
+std::string Text(TPoint p)
+{
+    return std::to_string(p.X) + "," + std::to_string(p.Y);
+}
+
+struct RecordingForm : vcl::WindowClient {
+    int paints = 0;
+    std::vector<std::string> events;
+    std::function<void()> onPaint;
+    std::function<void()> onDown;
+    std::function<void()> onClose;
+    TRect hintArea;
+    std::string hint;
+
+    void PaintPending() override
+    {
+        ++paints;
+        if (onPaint)
+            onPaint();
+    }
+    void MouseMove(TPoint p) override { events.push_back("move " + Text(p)); }
+    void MouseLeave() override { events.push_back("leave"); }
+    void MouseDown(TPoint p) override
+    {
+        events.push_back("down " + Text(p));
+        if (onDown)
+            onDown();
+    }
+    void MouseUp(TPoint p) override { events.push_back("up " + Text(p)); }
+    std::string HintAt(TPoint p) const override { return hintArea.Contains(p) ? hint : std::string(); }
+    void CloseRequested() override
+    {
+        events.push_back("close");
+        if (onClose)
+            onClose();
+    }
+};
+
+struct RecordingBrowser : vcl::BrowserClient {
+    std::vector<std::string> urls;
+    void NavigateComplete(const std::string& url) override { urls.push_back(url); }
+};
+
+// Raises an event of DWebBrowserEvents2 as the control does: the arguments last to
+// first, the frame's browser object, then the address as a VARIANT by reference.
+HRESULT RaiseEvent(IDispatch* sink, DISPID event, const wchar_t* url)
+{
+    VARIANT address;
+    VariantInit(&address);
+    address.vt = VT_BSTR;
+    address.bstrVal = SysAllocString(url);
+    VARIANT args[2];
+    args[0].vt = VT_BYREF | VT_VARIANT;
+    args[0].pvarVal = &address;
+    args[1].vt = VT_DISPATCH;
+    args[1].pdispVal = nullptr;
+    DISPPARAMS params{args, nullptr, 2, 0};
+    const HRESULT result =
+        sink->Invoke(event, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+    VariantClear(&address);
+    return result;
+}
+
+class Win32BackendTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Away from the forms, so that no real pointer motion mixes with the test's.
+        SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+        std::string error;
+        backend = platform::CreateDesktopBackend(error);
+        ASSERT_NE(backend, nullptr) << error;
+    }
+
+    // A shown white borderless form at bounds, its queue served.
+    vcl::WindowId ShownForm(const TRect& bounds, const std::string& title = "anais test form")
+    {
+        const vcl::WindowId id = backend->CreateWindow(&form, {true, false, title, vcl::clWhite});
+        backend->SetWindowBounds(id, bounds);
+        backend->ShowWindow(id);
+        backend->ProcessPendingEvents();
+        return id;
+    }
+
+    static HWND HandleOf(const std::string& title) { return FindWindowA(nullptr, title.c_str()); }
+
+    static COLORREF ScreenPixel(HWND hwnd, int x, int y)
+    {
+        HDC dc = GetDC(hwnd);
+        const COLORREF color = GetPixel(dc, x, y);
+        ReleaseDC(hwnd, dc);
+        return color;
+    }
+
+    void Post(HWND hwnd, UINT msg, int x, int y) { PostMessageA(hwnd, msg, 0, MAKELPARAM(x, y)); }
+
+    std::unique_ptr<vcl::Backend> backend;
+    RecordingForm form;
+};
+
+TEST_F(Win32BackendTest, WindowsAreCreatedHiddenWithTheirStyleAndClientSize)
+{
+    struct Case {
+        bool borderless;
+        bool stayOnTop;
+    };
+    for (const Case c : {Case{true, true}, Case{true, false}, Case{false, true}, Case{false, false}}) {
+        SCOPED_TRACE(std::string(c.borderless ? "borderless" : "caption") + (c.stayOnTop ? ", topmost" : ""));
+        const vcl::WindowId id = backend->CreateWindow(&form, {c.borderless, c.stayOnTop, "styled", vcl::clWhite});
+        backend->SetWindowBounds(id, {117, 88, 907, 681});
+        HWND hwnd = HandleOf("styled");
+        ASSERT_NE(hwnd, nullptr);
+        EXPECT_FALSE(IsWindowVisible(hwnd));
+        const auto style = static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_STYLE));
+        EXPECT_EQ((style & WS_CAPTION) != 0, !c.borderless);
+        EXPECT_EQ((GetWindowLongPtrA(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, c.stayOnTop);
+        RECT client;
+        GetClientRect(hwnd, &client);
+        EXPECT_EQ(client.right, 790);
+        EXPECT_EQ(client.bottom, 593);
+        RECT outer;
+        GetWindowRect(hwnd, &outer);
+        EXPECT_EQ(outer.left, 117);
+        EXPECT_EQ(outer.top, 88);
+
+        // And the other way round once the window exists.
+        backend->SetWindowStyle(id, {!c.borderless, !c.stayOnTop, "restyled", vcl::clWhite});
+        EXPECT_EQ(HandleOf("restyled"), hwnd);
+        EXPECT_EQ((GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_CAPTION) != 0, c.borderless);
+        EXPECT_EQ((GetWindowLongPtrA(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, !c.stayOnTop);
+        GetClientRect(hwnd, &client);
+        EXPECT_EQ(client.right, 790);
+        EXPECT_EQ(client.bottom, 593);
+
+        backend->ShowWindow(id);
+        EXPECT_TRUE(IsWindowVisible(hwnd));
+        backend->HideWindow(id);
+        EXPECT_FALSE(IsWindowVisible(hwnd));
+        backend->DestroyWindow(id);
+        EXPECT_FALSE(IsWindow(hwnd));
+    }
+}
+
+TEST_F(Win32BackendTest, PaintingDrawsThePendingAreasThenPutsOnlyTheInvalidatedAreaOnScreen)
+{
+    const vcl::WindowId id = ShownForm({0, 0, 200, 150});
+    HWND hwnd = HandleOf("anais test form");
+    EXPECT_EQ(ScreenPixel(hwnd, 100, 100), White);
+    form.onPaint = [&] { backend->FillRect(id, {0, 0, 200, 150}, {0, 0, 200, 150}, Green); };
+    const int before = form.paints;
+
+    backend->InvalidateRect(id, {10, 10, 20, 20});
+    backend->ProcessPendingEvents();
+
+    EXPECT_GT(form.paints, before);
+    EXPECT_EQ(ScreenPixel(hwnd, 15, 15), Green);
+    EXPECT_EQ(ScreenPixel(hwnd, 100, 100), White);
+}
+
+TEST_F(Win32BackendTest, FlushPutsTheSurfaceOnScreenWithoutPainting)
+{
+    const vcl::WindowId id = ShownForm({0, 0, 200, 150});
+    HWND hwnd = HandleOf("anais test form");
+    const int before = form.paints;
+
+    backend->FillRect(id, {20, 20, 40, 40}, {0, 0, 200, 150}, Blue);
+    EXPECT_EQ(ScreenPixel(hwnd, 30, 30), White);
+    backend->FlushRect(id, {20, 20, 40, 40});
+
+    EXPECT_EQ(ScreenPixel(hwnd, 30, 30), Blue);
+    EXPECT_EQ(form.paints, before);
+}
+
+TEST_F(Win32BackendTest, DrawingIsScaledAndClipped)
+{
+    const TRect all{0, 0, 200, 100};
+    const vcl::TPixels redBlue{2, 1, {0xFFFF0000, 0xFF0000FF}};
+    const vcl::TPixels halfRed{1, 1, {0x80FF0000}};
+    struct Case {
+        const char* name;
+        std::function<void(vcl::Backend&, vcl::WindowId)> draw;
+        std::vector<std::pair<TPoint, COLORREF>> expected;
+    };
+    const Case cases[] = {
+        {"fill, clipped",
+         [](vcl::Backend& b, vcl::WindowId id) { b.FillRect(id, {0, 0, 50, 50}, {10, 10, 30, 30}, Red); },
+         {{{20, 20}, Red}, {{5, 5}, White}, {{40, 40}, White}}},
+        {"picture stretched",
+         [&](vcl::Backend& b, vcl::WindowId id) { b.StretchDraw(id, {50, 0, 90, 20}, all, redBlue); },
+         {{{51, 10}, Red}, {{69, 19}, Red}, {{70, 0}, Blue}, {{89, 10}, Blue}, {{90, 10}, White}}},
+        {"picture clipped",
+         [&](vcl::Backend& b, vcl::WindowId id) { b.StretchDraw(id, {50, 0, 90, 20}, {50, 0, 60, 20}, redBlue); },
+         {{{55, 10}, Red}, {{65, 10}, White}, {{85, 10}, White}}},
+        {"frame",
+         [&](vcl::Backend& b, vcl::WindowId id) { b.FrameRect(id, {120, 0, 140, 20}, all, Black, false); },
+         {{{120, 0}, Black}, {{139, 19}, Black}, {{130, 10}, White}, {{140, 20}, White}}},
+    };
+    const vcl::WindowId id = ShownForm({0, 0, 200, 100});
+    HWND hwnd = HandleOf("anais test form");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        backend->FillRect(id, all, all, White);
+        c.draw(*backend, id);
+        backend->FlushRect(id, all);
+        for (const auto& [p, color] : c.expected)
+            EXPECT_EQ(ScreenPixel(hwnd, p.X, p.Y), color) << "at " << Text(p);
+    }
+
+    // Half-transparent pixels are blended with what is beneath.
+    backend->FillRect(id, all, all, White);
+    backend->StretchDraw(id, {100, 50, 110, 60}, all, halfRed);
+    backend->FlushRect(id, all);
+    const COLORREF blended = ScreenPixel(hwnd, 105, 55);
+    EXPECT_EQ(GetRValue(blended), 255);
+    EXPECT_NEAR(GetGValue(blended), 127, 2);
+    EXPECT_NEAR(GetBValue(blended), 127, 2);
+
+    // A dashed frame leaves gaps that show what was there.
+    backend->FillRect(id, all, all, White);
+    backend->FrameRect(id, {0, 60, 180, 70}, all, Black, true);
+    backend->FlushRect(id, all);
+    int dark = 0;
+    for (int x = 0; x < 180; ++x)
+        dark += ScreenPixel(hwnd, x, 60) == Black ? 1 : 0;
+    EXPECT_GT(dark, 0);
+    EXPECT_LT(dark, 180);
+    EXPECT_EQ(ScreenPixel(hwnd, 90, 65), White);
+}
+
+TEST_F(Win32BackendTest, MouseAndCloseRequestsReachTheFormInClientCoordinates)
+{
+    ShownForm({0, 0, 200, 150});
+    HWND hwnd = HandleOf("anais test form");
+    bool capturedWhileDown = false;
+    form.onDown = [&] { capturedWhileDown = GetCapture() == hwnd; };
+    form.events.clear();
+
+    Post(hwnd, WM_MOUSEMOVE, 10, 20);
+    Post(hwnd, WM_LBUTTONDOWN, 30, 40);
+    Post(hwnd, WM_LBUTTONUP, 31, 41);
+    Post(hwnd, WM_MOUSELEAVE, 0, 0);
+    Post(hwnd, WM_CLOSE, 0, 0);
+    backend->ProcessPendingEvents();
+
+    EXPECT_EQ(form.events, (std::vector<std::string>{"move 10,20", "down 30,40", "up 31,41", "leave", "close"}));
+    EXPECT_TRUE(capturedWhileDown);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_TRUE(IsWindow(hwnd)); // closing is the framework's decision
+}
+
+TEST_F(Win32BackendTest, TheLoopEndsOnQuitAlsoWhenAskedWhileTheQueueIsServed)
+{
+    ShownForm({0, 0, 200, 150});
+    HWND hwnd = HandleOf("anais test form");
+    backend->QuitLoop(); // no loop runs yet: nothing to end
+    form.onDown = [&] {
+        backend->QuitLoop();
+        backend->ProcessPendingEvents(); // as a button's pressed display does
+    };
+    form.events.clear();
+
+    Post(hwnd, WM_LBUTTONDOWN, 1, 1);
+    Post(hwnd, WM_CLOSE, 0, 0);
+    backend->RunLoop();
+
+    EXPECT_EQ(form.events, (std::vector<std::string>{"down 1,1", "close"}));
+}
+
+TEST_F(Win32BackendTest, TheApplicationCursorIsTheFormsCursor)
+{
+    ShownForm({0, 0, 200, 150});
+    HWND hwnd = HandleOf("anais test form");
+    struct Case {
+        vcl::TCursor cursor;
+        LPCSTR shape;
+    };
+    for (const Case c : {Case{vcl::crHandPoint, IDC_HAND}, Case{vcl::crDefault, IDC_ARROW},
+                         Case{vcl::crHandPoint, IDC_HAND}, Case{vcl::crArrow, IDC_ARROW}}) {
+        SCOPED_TRACE(c.cursor);
+        backend->SetCursor(c.cursor);
+        SendMessageA(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, c.shape));
+    }
+}
+
+TEST_F(Win32BackendTest, TheTooltipShowsTheHintOfTheControlUnderThePointer)
+{
+    ShownForm({0, 0, 200, 150});
+    HWND hwnd = HandleOf("anais test form");
+    form.hintArea = {10, 10, 60, 40};
+    form.hint = "Encerrar a Apresenta\xe7\xe3o";
+    HWND tooltip = nullptr;
+    while ((tooltip = FindWindowExA(nullptr, tooltip, TOOLTIPS_CLASSA, nullptr)) != nullptr)
+        if (GetWindow(tooltip, GW_OWNER) == hwnd)
+            break;
+    ASSERT_NE(tooltip, nullptr);
+    auto tipText = [&] {
+        char text[80] = "";
+        TTTOOLINFOA tool{};
+        tool.cbSize = TTTOOLINFOA_V2_SIZE;
+        tool.hwnd = hwnd;
+        tool.uId = reinterpret_cast<UINT_PTR>(hwnd);
+        tool.lpszText = text;
+        SendMessageA(tooltip, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&tool));
+        return std::string(text);
+    };
+
+    for (const auto& [p, expected] : {std::pair{TPoint{20, 20}, form.hint}, std::pair{TPoint{100, 100}, std::string()},
+                                      std::pair{TPoint{59, 39}, form.hint}}) {
+        Post(hwnd, WM_MOUSEMOVE, p.X, p.Y);
+        backend->ProcessPendingEvents();
+        EXPECT_EQ(tipText(), expected) << "at " << Text(p);
+    }
+}
+
+TEST_F(Win32BackendTest, ResourcesAreReadByTheirPath)
+{
+    std::ifstream file(SOURCE_DIR "/resources/layouts/html_frm.layout", std::ios::binary);
+    std::ostringstream expected;
+    expected << file.rdbuf();
+    EXPECT_EQ(backend->LoadResource("layouts/html_frm.layout"), expected.str());
+
+    try {
+        backend->LoadResource("layouts/none.layout");
+        ADD_FAILURE() << "a missing resource was read";
+    } catch (const vcl::EFrameworkError& e) {
+        EXPECT_NE(std::string(e.what()).find("layouts/none.layout"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(Win32BackendTest, MessageBoxesShowTheirTextAboveEverythingAndHoldTheProgram)
+{
+    ShownForm({0, 0, 200, 150});
+    HWND hwnd = HandleOf("anais test form");
+    for (const bool error : {false, true}) {
+        SCOPED_TRACE(error ? "error box" : "message box");
+        const std::string title = error ? "anais error" : "anais message";
+        std::string shown;
+        bool topmost = false;
+        bool formEnabled = true;
+        // The box is modal: another thread reads it and closes it with its OK button.
+        std::thread reader([&] {
+            HWND box = nullptr;
+            while ((box = FindWindowA("#32770", title.c_str())) == nullptr)
+                Sleep(10);
+            char text[256] = "";
+            GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+            shown = text;
+            topmost = (GetWindowLongPtrA(box, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+            formEnabled = IsWindowEnabled(hwnd) != FALSE;
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+        });
+        backend->MessageBox(title, "Instale o Microsoft Word, a\xe7\xe3o necess\xe1ria.", error);
+        reader.join();
+        EXPECT_EQ(shown, "Instale o Microsoft Word, a\xe7\xe3o necess\xe1ria.");
+        EXPECT_TRUE(topmost);
+        EXPECT_FALSE(formEnabled);
+        EXPECT_TRUE(IsWindowEnabled(hwnd));
+    }
+}
+
+TEST_F(Win32BackendTest, TheBrowserIsAChildAtItsBoundsEvenPartlyOutsideTheForm)
+{
+    const vcl::WindowId id = ShownForm({152, 263, 883, 666});
+    HWND hwnd = HandleOf("anais test form");
+    RecordingBrowser client;
+    const vcl::BrowserId browser = backend->CreateBrowser(id, {-2, -2, 733, 401}, &client);
+    HWND container = platform::WebBrowserHost::FromId(browser)->Window();
+    auto boundsOnForm = [&] {
+        RECT r;
+        GetWindowRect(container, &r);
+        MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&r), 2);
+        return TRect{r.left, r.top, r.right, r.bottom};
+    };
+
+    EXPECT_EQ(GetParent(container), hwnd);
+    EXPECT_EQ(boundsOnForm(), (TRect{-2, -2, 733, 401}));
+    EXPECT_TRUE(IsWindowVisible(container));
+    backend->SetBrowserBounds(browser, {5, 6, 105, 56});
+    EXPECT_EQ(boundsOnForm(), (TRect{5, 6, 105, 56}));
+    backend->SetBrowserVisible(browser, false);
+    EXPECT_FALSE(IsWindowVisible(container));
+    backend->SetBrowserVisible(browser, true);
+    EXPECT_TRUE(IsWindowVisible(container));
+
+    backend->DestroyBrowser(browser);
+    EXPECT_FALSE(IsWindow(container));
+}
+
+TEST_F(Win32BackendTest, NavigateTakesAPlainFilePath)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("anais-win32-" + std::to_string(GetCurrentProcessId()));
+    std::filesystem::create_directories(folder / "html");
+    std::ofstream(folder / "html" / "index.htm") << "<html><body>index</body></html>";
+    const vcl::WindowId id = ShownForm({152, 263, 883, 666});
+    RecordingBrowser client;
+    const vcl::BrowserId browser = backend->CreateBrowser(id, {-2, -2, 733, 401}, &client);
+
+    EXPECT_NO_THROW(backend->Navigate(browser, (folder / "html" / "index.htm").string()));
+    backend->ProcessPendingEvents();
+
+    backend->DestroyBrowser(browser);
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(Win32BackendTest, EachNavigateComplete2ReachesTheClientInTheAnsiCodePage)
+{
+    ASSERT_EQ(GetACP(), 1252u) << "the program's text is code page 1252";
+    const vcl::WindowId id = ShownForm({152, 263, 883, 666});
+    RecordingBrowser client;
+    const vcl::BrowserId browser = backend->CreateBrowser(id, {-2, -2, 733, 401}, &client);
+    IDispatch* sink = platform::WebBrowserHost::FromId(browser)->EventSink();
+    const std::pair<const wchar_t*, std::string> cases[] = {
+        {L"C:\\Anais\\html\\index.htm", "C:\\Anais\\html\\index.htm"},
+        {L"file:///D:/html/livros.htm?arq=Educa\u00e7\u00e3o%20Infantil.doc",
+         "file:///D:/html/livros.htm?arq=Educa\xe7\xe3o%20Infantil.doc"},
+        {L"about:blank", "about:blank"},
+    };
+    std::vector<std::string> expected;
+    for (const auto& [url, ansi] : cases) {
+        EXPECT_EQ(RaiseEvent(sink, DISPID_NAVIGATECOMPLETE2, url), S_OK);
+        expected.push_back(ansi);
+    }
+    EXPECT_EQ(client.urls, expected);
+
+    // Other events are not navigations that completed.
+    EXPECT_EQ(RaiseEvent(sink, DISPID_DOCUMENTCOMPLETE, L"C:\\x.htm"), S_OK);
+    EXPECT_EQ(client.urls, expected);
+
+    // The control may hold the sink beyond the browser's end; then nobody hears it.
+    sink->AddRef();
+    backend->DestroyBrowser(browser);
+    EXPECT_EQ(RaiseEvent(sink, DISPID_NAVIGATECOMPLETE2, L"C:\\late.htm"), S_OK);
+    sink->Release();
+    EXPECT_EQ(client.urls, expected);
+}
+
+} // namespace
