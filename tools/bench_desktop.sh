@@ -4,8 +4,9 @@
 # the same run: a bare GTK window holding one WebKit view on the same home page, and
 # Chromium in app mode on it. Prints figures only; nothing is asserted.
 #
-#   tools/bench_desktop.sh            (RUNS, MEM_RUNS, SWITCHES, LEAK_SWITCHES, PAUSE_MS
-#                                      in the environment change the amounts)
+#   tools/bench_desktop.sh    RUNS, MEM_RUNS, SWITCHES, LEAK_SWITCHES and PAUSE_MS in the
+#                             environment change the amounts; BENCH_KEEP=DIR keeps the raw
+#                             output of every run there.
 #
 # Times come from bench_watch (tools/bench/watch.c): it starts each subject itself,
 # takes X map events and looks at screen pixels after every damage report, and sends
@@ -16,9 +17,9 @@ root=$PWD
 
 RUNS=${RUNS:-7}
 MEM_RUNS=${MEM_RUNS:-3}
-SWITCHES=${SWITCHES:-20}
+SWITCHES=${SWITCHES:-12}
 LEAK_SWITCHES=${LEAK_SWITCHES:-1000}
-PAUSE_MS=${PAUSE_MS:-250}
+PAUSE_MS=${PAUSE_MS:-150}
 build=$root/build-bench
 disc=$build/disc
 
@@ -162,6 +163,7 @@ run_chromium() {
     shift 2
     profile=$(mktemp -d "$work/chromium.XXXXXX")
     # The page band is looked for along a screen column: Chromium draws its own title bar.
+    # "hromium" is in both its window's name and class.
     "$watch" --map viewmap:hromium --colour page:250,0,1,768:$index "$@" -- \
         chromium --app="file://$home" --user-data-dir="$profile" "${chromium_flags[@]}" \
         >"$out" 2>>"$work/logs/chromium.log" || true
@@ -217,11 +219,12 @@ mib() { awk '{printf "%.0f\n", $1 / 1024}'; }
 files() { ls "$work"/out/"$1"-"$2"-*.txt 2>/dev/null || true; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a + 0 > 0 && b + 0 > 0) printf "%.2f x", a / b; else printf "-" }'; }
 
-# Lines: "t LABEL MS", "peak pss P rss R uss U", "mem TAG procs N hwm H rss R pss P uss U",
+# Lines: "t LABEL MS", "peak pss P rss R anon A", "mem TAG procs N hwm H rss R pss P anon A",
 # "switch N target T page MS unmap MS map MS".
 t() { field "^t $2 " 3 $(files "$1" time) | stats; }
 peak() { field "^peak" "$2" $(files "$1" mem) | mib | stats; }
 settled() { field "^mem settled" "$2" $(files "$1" mem) | mib | stats; }
+procs() { field "^mem settled" 4 $(files "$1" mem) | stats | first; }
 switches() { field "^switch " "$2" $(files program "$1") | stats; }
 after_unmap() { catf $(files program time) | awk '$1 == "switch" && $6 >= 0 && $8 >= 0 {print $6 - $8}' | stats; }
 count() { catf $(files "$1" "$2") | grep -c "^$3" || true; }
@@ -231,13 +234,14 @@ leak_file=${leak_file:-/dev/null}
 leak_at() { awk -v tag="after$1" '$1 == "mem" && $2 == tag {print $'"$2"'}' $leak_file | mib; }
 pss50=$(leak_at 50 10) pssN=$(leak_at "$LEAK_SWITCHES" 10)
 rss50=$(leak_at 50 8) rssN=$(leak_at "$LEAK_SWITCHES" 8)
-uss50=$(leak_at 50 12) ussN=$(leak_at "$LEAK_SWITCHES" 12)
+anon50=$(leak_at 50 12) anonN=$(leak_at "$LEAK_SWITCHES" 12)
 bare_page=$(t bare page | first)
 
 echo
 echo "Medians (minimum..maximum). Times in ms from process start; memory in MiB summed over the"
-echo "subject and all its processes (PSS shares library pages with every process on the machine,"
-echo "USS counts only pages no other process maps). $RUNS start-up runs and $MEM_RUNS memory runs each."
+echo "subject and all its processes. PSS splits library pages with every process on the machine that"
+echo "maps them, so it moves with whatever else runs; RSS and anonymous RSS do not."
+echo "$RUNS start-up runs and $MEM_RUNS memory runs of each subject."
 echo
 fmt="%-46s %-17s %-17s %-17s %s\n"
 line=$(printf '%.0s-' $(seq 17))
@@ -252,30 +256,33 @@ printf "$fmt" "start -> home page painted (band colour)" "$(t program page)" "$(
     "<= 1.1 x bare ($(ratio "$(t program page | first)" "$bare_page"))"
 printf "$fmt" "section switch: click -> new page painted" "$(switches time 6)" "" "" \
     "median <= 80 ($(count program time switch) switches)"
+printf "$fmt" "  switches slower than 400 ms" "$(catf $(files program time) | awk '$1 == "switch" && $6 > 400' | wc -l)" \
+    "" "" ""
 printf "$fmt" "  click -> old viewer unmapped" "$(switches time 8)" "" "" "(90 ms pressed display first)"
 printf "$fmt" "  click -> new viewer mapped" "$(switches time 10)" "" "" ""
 printf "$fmt" "  old viewer unmapped -> new page painted" "$(after_unmap)" "" "" ""
 printf "$fmt" "peak PSS, sampled every 20 ms" "$(peak program 3)" "$(peak bare 3)" "$(peak chromium 3)" \
     "<= 1.1 x bare ($(ratio "$(peak program 3 | first)" "$(peak bare 3 | first)"))"
-printf "$fmt" "peak USS, sampled" "$(peak program 7)" "$(peak bare 7)" "$(peak chromium 7)" \
+printf "$fmt" "peak anonymous RSS, sampled" "$(peak program 7)" "$(peak bare 7)" "$(peak chromium 7)" \
     "($(ratio "$(peak program 7 | first)" "$(peak bare 7 | first)"))"
 printf "$fmt" "peak RSS sum, sampled" "$(peak program 5)" "$(peak bare 5)" "$(peak chromium 5)" \
     "($(ratio "$(peak program 5 | first)" "$(peak bare 5 | first)"))"
 printf "$fmt" "sum of VmHWM, 2 s after the page" "$(settled program 6)" "$(settled bare 6)" "$(settled chromium 6)" ""
 printf "$fmt" "PSS 2 s after the page" "$(settled program 10)" "$(settled bare 10)" "$(settled chromium 10)" ""
-printf "$fmt" "processes" "$(settled program 4 | first)" "$(settled bare 4 | first)" "$(settled chromium 4 | first)" ""
-printf "$fmt" "$LEAK_SWITCHES switches: PSS after 50 -> after all" "$pss50 -> $pssN" "" "" \
-    "within 10 % ($(ratio "$pssN" "$pss50"))"
-printf "$fmt" "$LEAK_SWITCHES switches: USS after 50 -> after all" "$uss50 -> $ussN" "" "" "($(ratio "$ussN" "$uss50"))"
-printf "$fmt" "$LEAK_SWITCHES switches: RSS after 50 -> after all" "$rss50 -> $rssN" "" "" "($(ratio "$rssN" "$rss50"))"
+printf "$fmt" "processes" "$(procs program)" "$(procs bare)" "$(procs chromium)" ""
+printf "$fmt" "$LEAK_SWITCHES switches: RSS after 50 -> after all" "$rss50 -> $rssN" "" "" \
+    "within 10 % ($(ratio "$rssN" "$rss50"))"
+printf "$fmt" "$LEAK_SWITCHES switches: anon RSS after 50 -> all" "$anon50 -> $anonN" "" "" \
+    "($(ratio "$anonN" "$anon50"))"
+printf "$fmt" "$LEAK_SWITCHES switches: PSS after 50 -> after all" "$pss50 -> $pssN" "" "" "($(ratio "$pssN" "$pss50"))"
 printf "$fmt" "  switch time while driven quickly" "$(switches leak 6)" "" "" "($(count program leak switch) switches)"
 echo
 echo "Memory along the $LEAK_SWITCHES switches (MiB):"
-awk '$1 == "mem" && $2 ~ /^(settled|after)/ {printf "  %-10s PSS %5.0f  USS %5.0f  RSS %5.0f  ", $2, $10 / 1024, $12 / 1024, $8 / 1024; sep = ""}
+awk '$1 == "mem" && $2 ~ /^(settled|after)/ {printf "  %-10s PSS %5.0f  anon %5.0f  RSS %5.0f  ", $2, $10 / 1024, $12 / 1024, $8 / 1024; sep = ""}
      $1 == "proc" {r[$2] = r[$2] sprintf("%s%s %.0f", length(r[$2]) ? ", " : "", $4, $8 / 1024)}
      $1 == "mem" {print "(RSS: " r[$2] ")"}' $leak_file
 echo
-echo "Processes of one memory run, 2 s after the page (MiB: RSS, PSS, USS):"
+echo "Processes of one memory run, 2 s after the page (MiB: RSS, PSS, anonymous RSS):"
 for s in program bare chromium; do
     awk -v s=$s '$1 == "proc" && $2 == "settled" {printf "  %-9s %-16s %5.0f %5.0f %5.0f\n", s, $4, $8 / 1024, $10 / 1024, $12 / 1024}' \
         "$(files $s mem | head -1)" 2>/dev/null || true

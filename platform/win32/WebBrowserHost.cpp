@@ -248,7 +248,8 @@ WebBrowserHost::~WebBrowserHost()
 void WebBrowserHost::Check(HRESULT result)
 {
     if (FAILED(result))
-        throw vcl::EFrameworkError("The web browser control cannot be created (error " + HexCode(static_cast<unsigned long>(result)) + ")");
+        throw vcl::EFrameworkError("The web browser control cannot be created (error " +
+                                   HexCode(static_cast<unsigned long>(result)) + ")");
 }
 
 void WebBrowserHost::Create(const vcl::TRect& bounds)
@@ -323,8 +324,8 @@ void WebBrowserHost::Navigate(const std::string& address)
     const HRESULT result = FBrowser->Navigate(url, &none[0], &none[1], &none[2], &none[3]);
     SysFreeString(url);
     if (FAILED(result))
-        throw vcl::EFrameworkError("The address " + address + " cannot be navigated to (error " + HexCode(static_cast<unsigned long>(result)) +
-                                   ")");
+        throw vcl::EFrameworkError("The address " + address + " cannot be navigated to (error " +
+                                   HexCode(static_cast<unsigned long>(result)) + ")");
 }
 
 bool WebBrowserHost::TranslateKey(MSG& message)

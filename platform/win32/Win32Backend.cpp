@@ -55,10 +55,12 @@ TPoint PointOf(LPARAM lParam)
     return {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
 }
 
+// What a form with a border has beyond a borderless one.
+constexpr DWORD FrameBits = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+
 DWORD StyleBits(bool borderless)
 {
-    const DWORD frame = borderless ? 0 : WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-    return WS_POPUP | WS_CLIPCHILDREN | frame;
+    return WS_POPUP | WS_CLIPCHILDREN | (borderless ? 0 : FrameBits);
 }
 
 // The framework's sizes are client sizes; a window with a caption is larger.
@@ -186,6 +188,22 @@ HCURSOR CursorFor(vcl::TCursor cursor)
 
 LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
+// MB_TOPMOST is not honoured everywhere (Wine leaves it aside), so the message box is
+// also raised above the topmost viewer as it is first activated.
+HHOOK BoxHook = nullptr;
+
+LRESULT CALLBACK RaiseBox(int code, WPARAM wParam, LPARAM lParam)
+{
+    const HHOOK hook = BoxHook;
+    if (code == HCBT_ACTIVATE) {
+        SetWindowPos(reinterpret_cast<HWND>(wParam), HWND_TOPMOST, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        UnhookWindowsHookEx(hook);
+        BoxHook = nullptr;
+    }
+    return CallNextHookEx(hook, code, wParam, lParam);
+}
+
 class Win32Backend final : public vcl::Backend {
 public:
     Win32Backend() = default;
@@ -271,7 +289,7 @@ public:
         if (!GetCursorPos(&p))
             return;
         HWND under = WindowFromPoint(p);
-        if (FindWindow(under) == nullptr)
+        if (WindowOf(under) == nullptr)
             return;
         const LRESULT hit = SendMessageA(under, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y));
         SendMessageA(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under),
@@ -282,13 +300,17 @@ public:
     // until it is closed.
     void MessageBox(const std::string& title, const std::string& text, bool error) override
     {
+        BoxHook = SetWindowsHookExA(WH_CBT, RaiseBox, nullptr, GetCurrentThreadId());
         MessageBoxA(nullptr, text.c_str(), title.c_str(),
                     MB_OK | (error ? MB_ICONERROR : 0) | MB_TOPMOST | MB_TASKMODAL);
+        if (BoxHook != nullptr)
+            UnhookWindowsHookEx(BoxHook);
+        BoxHook = nullptr;
     }
 
     std::string LoadResource(const std::string& path) override
     {
-        HRSRC found = FindResourceA(nullptr, path.c_str(), MAKEINTRESOURCEA(10)); // RT_RCDATA
+        HRSRC found = FindResourceA(nullptr, path.c_str(), RT_RCDATA);
         HGLOBAL loaded = found != nullptr ? ::LoadResource(nullptr, found) : nullptr;
         const void* data = loaded != nullptr ? LockResource(loaded) : nullptr;
         if (data == nullptr)
@@ -305,7 +327,6 @@ public:
                                   nullptr, GetModuleHandleA(nullptr), w.get());
         if (w->hwnd == nullptr)
             throw vcl::EFrameworkError("A window cannot be created (error " + std::to_string(GetLastError()) + ")");
-        AddTooltip(*w);
         const WindowId id = reinterpret_cast<WindowId>(w.get());
         Window& raw = *w;
         FWindows[id] = std::move(w);
@@ -335,9 +356,9 @@ public:
     {
         Window& w = At(id);
         const auto old = static_cast<DWORD>(GetWindowLongPtrA(w.hwnd, GWL_STYLE));
-        const DWORD bits = StyleBits(style.borderless) | (old & WS_VISIBLE);
-        if (bits != old) {
-            SetWindowLongPtrA(w.hwnd, GWL_STYLE, static_cast<LONG_PTR>(bits));
+        const DWORD frame = StyleBits(style.borderless) & FrameBits;
+        if ((old & FrameBits) != frame) {
+            SetWindowLongPtrA(w.hwnd, GWL_STYLE, static_cast<LONG_PTR>((old & ~FrameBits) | frame));
             const SIZE outer = OuterSize(w.hwnd, w.width, w.height);
             SetWindowPos(w.hwnd, nullptr, 0, 0, outer.cx, outer.cy,
                          SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -520,7 +541,7 @@ private:
     Window& At(WindowId id) { return *FWindows.at(id); }
     WebBrowserHost& BrowserAt(BrowserId id) { return *FBrowsers.at(id); }
 
-    Window* FindWindow(HWND hwnd)
+    Window* WindowOf(HWND hwnd)
     {
         for (auto& [id, w] : FWindows)
             if (w->hwnd == hwnd)
@@ -563,7 +584,9 @@ private:
         w.height = height;
     }
 
-    // One tool over the whole client area; its text is asked for when it shows.
+    // One tool over the whole client area; its text is asked for when it shows. Made
+    // for the first hint, so a form without hints has none (Wine, for one, then no
+    // longer makes the form topmost).
     static void AddTooltip(Window& w)
     {
         w.tooltip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
@@ -585,9 +608,13 @@ private:
     static void RefreshHint(Window& w, TPoint p)
     {
         std::string hint = w.client->HintAt(p);
-        if (hint == w.hint || w.tooltip == nullptr)
+        if (hint == w.hint)
             return;
         w.hint = std::move(hint);
+        if (w.tooltip == nullptr)
+            AddTooltip(w);
+        if (w.tooltip == nullptr)
+            return;
         SendMessageA(w.tooltip, TTM_ACTIVATE, FALSE, 0);
         SendMessageA(w.tooltip, TTM_ACTIVATE, TRUE, 0);
     }

@@ -4,7 +4,9 @@ Each run of the program gets a HOME of its own, so that LibreOffice starts on a 
 profile, and everything the program started is ended by its process group afterwards.
 """
 
+import contextlib
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -49,24 +51,33 @@ TO_ZAPLO = ("line", -1)      # livros.htm: "Comunicações e pôsteres"
 TO_SESSAO = ("line", -2)     # zaplo.htm: mesas/sessao.htm, without arq
 TO_SESSOES = ("line", -1)    # zaplo.htm: sessoes.htm, the page with a frame
 
-# The section button, then each click: the page clicked on, the link, the page shown
-# after it; and the document that the last click opens, relative to the disc folder.
+DISC = "disc"
+# A disc mounted under its label, with marks that an address encodes.
+LABELLED_DISC = "IV CBET 2003 – edição #1"
+
+# The disc folder's name, the section button, then each click: the page clicked on, the
+# link, the page shown after it; and the document that the last click opens, relative to
+# the disc folder.
 DOCUMENT_LINKS = (
-    ("blanks in the name", "trabalhos_btn", [("livros", MESA_01, "livros")],
+    ("blanks in the name", DISC, "trabalhos_btn", [("livros", MESA_01, "livros")],
      "html/Mesa 01.doc"),
-    ("blanks and accents", "trabalhos_btn", [("livros", EDUCACAO, "livros")],
+    ("blanks and accents", DISC, "trabalhos_btn", [("livros", EDUCACAO, "livros")],
      "html/Educação a distância no sertão.doc"),
-    ("a page in a subfolder", "trabalhos2_btn", [("zaplo", RELATO, "sessao")],
+    ("a page in a subfolder", DISC, "trabalhos2_btn", [("zaplo", RELATO, "sessao")],
      "html/mesas/Relato da Mesa.doc"),
-    ("a link inside a frame", "trabalhos2_btn",
+    ("a link inside a frame", DISC, "trabalhos2_btn",
      [("zaplo", TO_SESSOES, "sessoes"), ("sessoes", PAINEL_INCLUSAO, "sessoes")],
      "html/Painel Inclusão Digital.doc"),
+    ("blanks, accents and # in the disc folder", LABELLED_DISC, "trabalhos_btn",
+     [("livros", MESA_01, "livros")], "html/Mesa 01.doc"),
 )
 PAGE_LINKS = (
     ("livros.htm to zaplo.htm", "trabalhos_btn", [("livros", TO_ZAPLO, "zaplo")]),
     ("zaplo.htm to a page in a subfolder", "trabalhos2_btn", [("zaplo", TO_SESSAO, "sessao")]),
     ("zaplo.htm to the page with a frame", "trabalhos2_btn", [("zaplo", TO_SESSOES, "sessoes")]),
 )
+# The titles of the program's own windows: the main window and the viewer.
+PROGRAM_WINDOWS = ("fPrinc", "html_form")
 # How the message dialog is closed, click after click.
 CLOSINGS = ("Return key", "OK button")
 
@@ -97,7 +108,7 @@ def _matches(row, x, rgb):
 def ink_lines(shot, viewer, page):
     """The lines in the page's link colour, each marked when a list bar stands left of it."""
     ink, bar = (d.colour(c) for c in INK[page][:2])
-    x0 = viewer.x + TEXT_AREA.x + p.BROWSER_OFFSET
+    x0 = max(viewer.x, viewer.x + TEXT_AREA.x + p.BROWSER_OFFSET)
     y0 = viewer.y + TEXT_AREA.y + p.BROWSER_OFFSET
     x1 = min(x0 + TEXT_AREA.width, shot.width)
     y1 = min(y0 + TEXT_AREA.height, viewer.y + viewer.height)
@@ -302,8 +313,8 @@ def same_look(shot, window, reference):
 class HomedProgram(p.Program):
     """The program with a HOME of its own, started directly or through a wrapper."""
 
-    def __init__(self, desktop, home, wrapper=()):
-        super().__init__(desktop)
+    def __init__(self, desktop, disc, home, wrapper=()):
+        super().__init__(desktop, disc=disc)
         self.home = home
         self.wrapper = list(wrapper)
         self.env = dict(desktop.env, HOME=home,
@@ -327,21 +338,34 @@ class HomedProgram(p.Program):
 
 
 class DocumentLinksTest(p.DesktopTest):
-    def start_homed(self, wrapper=()):
-        home = self.desktop.path(f"home-{len(os.listdir(self.desktop.folder))}")
+    @contextlib.contextmanager
+    def homed(self, wrapper=(), name=DISC):
+        """A run of the program with a HOME and a copy of the disc of its own.
+
+        The word processor leaves lock files beside the documents it opens, so each run
+        has its own. What the program started is ended with the block, and then the program.
+        """
+        run = self.desktop.path(f"run-{len(os.listdir(self.desktop.folder))}")
+        disc = os.path.join(run, name)
+        shutil.copytree(p.disc_folder(), disc, symlinks=True)
+        home = os.path.join(run, "home")
         os.makedirs(home, mode=0o700)
-        program = HomedProgram(self.desktop, home, wrapper).start()
+        program = HomedProgram(self.desktop, disc, home, wrapper).start()
         self.programs.append(program)
-        self.addCleanup(program.stop)
-        self.addCleanup(lambda: end_processes(started_by(program)))
-        self.expect(program.wait_ready())
-        return program
+        try:
+            self.expect(program.wait_ready())
+            yield program
+        finally:
+            end_processes(started_by(program))
+            program.stop()
+            self.programs.remove(program)
 
     def follow(self, program, button, clicks):
         """Opens a section and clicks the links in turn; returns the viewer and the last point."""
+        home = program.viewers()[0]
         program.click(button)
         page = {"trabalhos_btn": "livros", "trabalhos2_btn": "zaplo"}[button]
-        viewer = self.expect(program.wait_page(PAGES[page], other_than=program.viewers()[0]),
+        viewer = self.expect(program.wait_page(PAGES[page], other_than=home),
                              f"after a click on {button}:").window
         point = None
         for on, link, shown in clicks:
@@ -356,9 +380,8 @@ class DocumentLinksTest(p.DesktopTest):
         return viewer, point
 
     def test_document_link_opens_the_document_in_the_word_processor(self):
-        for case, button, clicks, document in DOCUMENT_LINKS:
-            with self.subTest(case=case):
-                program = self.start_homed()
+        for case, name, button, clicks, document in DOCUMENT_LINKS:
+            with self.subTest(case=case), self.homed(name=name) as program:
                 viewer, _ = self.follow(program, button, clicks)
                 path = os.path.join(os.path.realpath(program.disc), document)
                 title = f"{os.path.basename(document)} - LibreOffice Writer"
@@ -377,63 +400,80 @@ class DocumentLinksTest(p.DesktopTest):
                             "the viewer after the word processor's window appeared:")
                 end_processes(started_by(program))
                 self.assertEqual(started_by(program), [], "the word processor outlives its end")
-                program.stop()
 
     def test_link_without_arq_starts_nothing(self):
         for case, button, clicks in PAGE_LINKS:
-            with self.subTest(case=case):
-                program = self.start_homed()
-                windows = set(self.desktop.clients())
+            with self.subTest(case=case), self.homed() as program:
                 self.follow(program, button, clicks)
                 started = d.poll(lambda: started_by(program), QUIET)
                 self.assertEqual([argv(pid) for pid in started], [],
                                  "processes started by the link")
-                self.assertEqual(set(self.desktop.clients()) - windows, set(),
-                                 "windows opened by the link")
-                program.stop()
+                others = [self.desktop.name(w) for w in self.desktop.clients()
+                          if self.desktop.name(w) not in PROGRAM_WINDOWS]
+                self.assertEqual(others, [], "windows opened by the link")
 
     def test_without_word_processor_the_message_shows_once_per_click(self):
+        with self.homed(wrapper=self.hiding_word_processor()) as program:
+            reference = self.reference_dialog(program)
+            if reference is None:
+                with self.subTest(check="the dialog's text"):
+                    self.skipTest("no Python with GTK 3 (python3-gi, gir1.2-gtk-3.0) to show "
+                                  "the reference dialog: the text is not compared")
+            viewer, _ = self.follow(program, "trabalhos_btn", [])
+            links = self.expect(wait_links(self.desktop, viewer, "livros").check()).links
+            for closing in CLOSINGS:
+                with self.subTest(closing=closing):
+                    self.desktop.click(links.point(MESA_01))
+                    self.desktop.park_pointer()
+                    dialogs = d.poll(program.dialogs, p.STEP_TIMEOUT)
+                    self.assertEqual(len(dialogs), 1,
+                                     f"dialogs titled '{program.title}': {dialogs}")
+                    self.check_message(dialogs[0], reference)
+                    self.close_message(program, dialogs[0], closing)
+                    self.assertEqual(d.poll(program.dialogs, QUIET), [],
+                                     "a second dialog after one click")
+                    self.expect(p.page_check(self.desktop.screenshot(), viewer, PAGES["livros"]),
+                                "the viewer after the dialog:")
+                    self.assertEqual([argv(pid) for pid in started_by(program)], [],
+                                     "processes started without a word processor")
+
+    def hiding_word_processor(self):
+        """A wrapper that runs the program where no place of the launcher holds soffice.
+
+        Skips the test where that cannot be done.
+        """
         if os.geteuid() != 0:
             self.skipTest("hiding the word processor needs root, for a private mount namespace")
-        disc = p.disc_folder()
-        hide = word_processor_folders(disc)
+        hide = word_processor_folders(p.disc_folder())
         probe = subprocess.run([sys.executable, "-c", HIDE, *hide], capture_output=True)
         if probe.returncode != 0:
             self.skipTest(f"cannot cover {hide} in a private mount namespace: "
                           f"{probe.stderr.decode(errors='replace').strip()}")
-        program = self.start_homed(wrapper=[sys.executable, "-c", HIDE, *hide, "--"])
-        reference = self.reference_dialog(program)
-        viewer, _ = self.follow(program, "trabalhos_btn", [])
-        point = self.expect(wait_links(self.desktop, viewer, "livros").check()).links.point(MESA_01)
-        for closing in CLOSINGS:
-            with self.subTest(closing=closing):
-                self.desktop.click(point)
-                self.desktop.park_pointer()
-                dialogs = d.poll(program.dialogs, p.STEP_TIMEOUT)
-                self.assertEqual(len(dialogs), 1, f"dialogs titled '{program.title}': {dialogs}")
-                dialog = dialogs[0]
-                self.check_centred(dialog)
-                if reference:
-                    self.expect(d.poll(lambda: same_look(self.desktop.screenshot(), dialog,
-                                                         reference), p.STEP_TIMEOUT),
-                                f"the message '{WORD_NEEDED}' with one OK button:")
-                if closing == "Return key":
-                    self.desktop.xdotool("key", "Return")
-                else:
-                    self.desktop.click((dialog.x + dialog.width // 2,
-                                        dialog.y + dialog.height - 12))
-                    self.desktop.park_pointer()
-                self.assertTrue(d.poll(lambda: not program.dialogs(), p.STEP_TIMEOUT),
-                                f"the dialog stays after the {closing}")
-                again = d.poll(program.dialogs, QUIET)
-                self.assertEqual(again, [], "a second dialog after one click")
-                self.expect(p.page_check(self.desktop.screenshot(), viewer, PAGES["livros"]),
-                            "the viewer after the dialog:")
-                self.assertEqual([argv(pid) for pid in started_by(program)], [],
-                                 "processes started without a word processor")
-        if not reference:
-            self.skipTest("the dialog's text was not compared: no Python with GTK 3 "
-                          "(python3-gi, gir1.2-gtk-3.0) to show the reference dialog")
+        return [sys.executable, "-c", HIDE, *hide, "--"]
+
+    def check_message(self, dialog, reference):
+        """Centred on the screen, up to the frame that the window manager adds above it;
+        the message and its OK button as the reference shows them."""
+        left, right, top, bottom = self.desktop.frame_extents(dialog.id) or (0, 0, 0, 0)
+        cx, cy = dialog.x + dialog.width / 2, dialog.y + dialog.height / 2
+        sx, sy = d.SCREEN_SIZE[0] / 2, d.SCREEN_SIZE[1] / 2
+        self.assertLessEqual(abs(cx - sx), max(left, right) + 1,
+                             f"{dialog} is not centred across the screen")
+        self.assertLessEqual(abs(cy - sy), max(top, bottom) + 1,
+                             f"{dialog} is not centred down the screen")
+        if reference:
+            self.expect(d.poll(lambda: same_look(self.desktop.screenshot(), dialog, reference),
+                               p.STEP_TIMEOUT),
+                        f"the message '{WORD_NEEDED}' with one OK button:")
+
+    def close_message(self, program, dialog, closing):
+        if closing == "Return key":
+            self.desktop.xdotool("key", "Return")
+        else:
+            self.desktop.click((dialog.x + dialog.width // 2, dialog.y + dialog.height - 12))
+            self.desktop.park_pointer()
+        self.assertTrue(d.poll(lambda: not program.dialogs(), p.STEP_TIMEOUT),
+                        f"the dialog stays after the {closing}")
 
     def reference_dialog(self, program):
         """The size and pixels of the message as GTK shows it here; None without a GTK Python."""
@@ -459,16 +499,6 @@ class DocumentLinksTest(p.DesktopTest):
         self.assertIsNotNone(shown.wait(p.STEP_TIMEOUT), "the reference dialog does not close")
         self.assertTrue(d.poll(lambda: not program.dialogs(), p.STEP_TIMEOUT))
         return (window.width, window.height), last
-
-    def check_centred(self, dialog):
-        """Centred on the screen, up to the frame that the window manager adds above it."""
-        left, right, top, bottom = self.desktop.frame_extents(dialog.id) or (0, 0, 0, 0)
-        cx, cy = dialog.x + dialog.width / 2, dialog.y + dialog.height / 2
-        sx, sy = d.SCREEN_SIZE[0] / 2, d.SCREEN_SIZE[1] / 2
-        self.assertLessEqual(abs(cx - sx), max(left, right) + 1,
-                             f"{dialog} is not centred across the screen")
-        self.assertLessEqual(abs(cy - sy), max(top, bottom) + 1,
-                             f"{dialog} is not centred down the screen")
 
 
 if __name__ == "__main__":

@@ -168,6 +168,32 @@ TEST_F(Win32BackendTest, WindowsAreCreatedHiddenWithTheirStyleAndClientSize)
     }
 }
 
+TEST_F(Win32BackendTest, TheWindowIconIsTheIconFilesEntryOfTheDesktopsSize)
+{
+    std::ifstream file(SOURCE_DIR "/resources/pictures/anais.ico", std::ios::binary);
+    std::ostringstream ico;
+    ico << file.rdbuf();
+    const vcl::WindowId id = backend->CreateWindow(&form, {true, false, "with icon", vcl::clWhite});
+    HWND hwnd = HandleOf("with icon");
+    auto iconWidth = [hwnd](WPARAM kind) {
+        auto icon = reinterpret_cast<HICON>(SendMessageA(hwnd, WM_GETICON, kind, 0));
+        ICONINFO info{};
+        if (icon == nullptr || !GetIconInfo(icon, &info))
+            return 0;
+        BITMAP bitmap{};
+        GetObjectA(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+        return static_cast<int>(bitmap.bmWidth);
+    };
+
+    backend->SetWindowIcon(id, "not an icon");
+    EXPECT_EQ(iconWidth(ICON_BIG), 0);
+    backend->SetWindowIcon(id, ico.str());
+    EXPECT_EQ(iconWidth(ICON_BIG), GetSystemMetrics(SM_CXICON));
+    EXPECT_EQ(iconWidth(ICON_SMALL), GetSystemMetrics(SM_CXSMICON));
+}
+
 TEST_F(Win32BackendTest, PaintingDrawsThePendingAreasThenPutsOnlyTheInvalidatedAreaOnScreen)
 {
     const vcl::WindowId id = ShownForm({0, 0, 200, 150});
@@ -316,12 +342,13 @@ TEST_F(Win32BackendTest, TheTooltipShowsTheHintOfTheControlUnderThePointer)
     HWND hwnd = HandleOf("anais test form");
     form.hintArea = {10, 10, 60, 40};
     form.hint = "Encerrar a Apresenta\xe7\xe3o";
-    HWND tooltip = nullptr;
-    while ((tooltip = FindWindowExA(nullptr, tooltip, TOOLTIPS_CLASSA, nullptr)) != nullptr)
-        if (GetWindow(tooltip, GW_OWNER) == hwnd)
-            break;
-    ASSERT_NE(tooltip, nullptr);
     auto tipText = [&] {
+        HWND tooltip = nullptr;
+        while ((tooltip = FindWindowExA(nullptr, tooltip, TOOLTIPS_CLASSA, nullptr)) != nullptr)
+            if (GetWindow(tooltip, GW_OWNER) == hwnd)
+                break;
+        if (tooltip == nullptr)
+            return std::string("(no tooltip)");
         char text[80] = "";
         TTTOOLINFOA tool{};
         tool.cbSize = TTTOOLINFOA_V2_SIZE;
@@ -368,7 +395,8 @@ TEST_F(Win32BackendTest, MessageBoxesShowTheirTextAboveEverythingAndHoldTheProgr
         // The box is modal: another thread reads it and closes it with its OK button.
         std::thread reader([&] {
             HWND box = nullptr;
-            while ((box = FindWindowA("#32770", title.c_str())) == nullptr)
+            // Visible once the box has been set up.
+            while ((box = FindWindowA("#32770", title.c_str())) == nullptr || !IsWindowVisible(box))
                 Sleep(10);
             char text[256] = "";
             GetDlgItemTextA(box, 0xFFFF, text, sizeof text);

@@ -68,7 +68,7 @@ struct Tracked {
 
 struct Memory {
     int procs;
-    long hwm, rss, pss, uss; // uss: pages no other process maps
+    long hwm, rss, pss, anon; // anon: resident anonymous memory, heaps and the like
 };
 
 static struct {
@@ -282,7 +282,7 @@ static long FieldsKiB(const char* path, const char* const* keys)
 static const char* const HwmKeys[] = {"VmHWM:", NULL};
 static const char* const RssKeys[] = {"VmRSS:", NULL};
 static const char* const PssKeys[] = {"Pss:", NULL};
-static const char* const UssKeys[] = {"Private_Clean:", "Private_Dirty:", NULL};
+static const char* const AnonKeys[] = {"RssAnon:", NULL};
 
 // Everything below this process (orphans included: it is their subreaper).
 static struct Memory TreeMemory(const char* detailTag)
@@ -314,19 +314,19 @@ static struct Memory TreeMemory(const char* detailTag)
         snprintf(path, sizeof path, "/proc/%d/status", procs[i].pid);
         const long hwm = FieldsKiB(path, HwmKeys);
         const long rss = FieldsKiB(path, RssKeys);
+        const long anon = FieldsKiB(path, AnonKeys);
         snprintf(path, sizeof path, "/proc/%d/smaps_rollup", procs[i].pid);
         const long pss = FieldsKiB(path, PssKeys);
-        const long uss = FieldsKiB(path, UssKeys);
         if (rss < 0)
             continue;
         m.procs++;
         m.hwm += hwm;
         m.rss += rss;
         m.pss += pss > 0 ? pss : 0;
-        m.uss += uss > 0 ? uss : 0;
+        m.anon += anon > 0 ? anon : 0;
         if (detailTag != NULL)
-            printf("proc %s %d %s hwm %ld rss %ld pss %ld uss %ld\n", detailTag, procs[i].pid, procs[i].comm, hwm,
-                   rss, pss, uss);
+            printf("proc %s %d %s hwm %ld rss %ld pss %ld anon %ld\n", detailTag, procs[i].pid, procs[i].comm, hwm,
+                   rss, pss, anon);
     }
     return m;
 }
@@ -334,11 +334,11 @@ static struct Memory TreeMemory(const char* detailTag)
 static void ReportMemory(const char* tag)
 {
     const struct Memory m = TreeMemory(tag);
-    printf("mem %s procs %d hwm %ld rss %ld pss %ld uss %ld\n", tag, m.procs, m.hwm, m.rss, m.pss, m.uss);
+    printf("mem %s procs %d hwm %ld rss %ld pss %ld anon %ld\n", tag, m.procs, m.hwm, m.rss, m.pss, m.anon);
 }
 
 static volatile int sampling;
-static long peakPss, peakRss, peakUss;
+static long peakPss, peakRss, peakAnon;
 
 static void* Sampler(void* unused)
 {
@@ -349,8 +349,8 @@ static void* Sampler(void* unused)
             peakPss = m.pss;
         if (m.rss > peakRss)
             peakRss = m.rss;
-        if (m.uss > peakUss)
-            peakUss = m.uss;
+        if (m.anon > peakAnon)
+            peakAnon = m.anon;
         SleepMs(opt.sampleMs);
     }
     return NULL;
@@ -505,6 +505,17 @@ static int Serve(int (*done)(void), void (*check)(double), double deadline)
     }
 }
 
+// A window of an earlier run that is still on the screen would meet a colour at once.
+static int ScreenClear(void)
+{
+    for (int i = 0; i < opt.ncolours; ++i) {
+        const struct ColourWait* c = &opt.colours[i];
+        if (ScreenHolds(c->x, c->y, c->w, c->h, c->rgb))
+            return 0;
+    }
+    return 1;
+}
+
 static int MilestonesDone(void)
 {
     for (int i = 0; i < opt.ncolours; ++i)
@@ -640,6 +651,10 @@ int main(int argc, char** argv)
     damage = XDamageCreate(dpy, root, XDamageReportNonEmpty);
     XSync(dpy, False);
 
+    for (int i = 0; i < 300 && !ScreenClear(); ++i)
+        SleepMs(10);
+    if (!ScreenClear())
+        printf("error a colour to wait for is on the screen before the start\n");
     StartChild();
     // The start instant on CLOCK_MONOTONIC, to line these figures up with other traces.
     printf("pid %d start %ld.%09ld\n", child, (long)start.tv_sec, start.tv_nsec);
@@ -661,7 +676,7 @@ int main(int argc, char** argv)
         if (opt.sampleMs > 0) {
             sampling = 0;
             pthread_join(sampler, NULL);
-            printf("peak pss %ld rss %ld uss %ld\n", peakPss, peakRss, peakUss);
+            printf("peak pss %ld rss %ld anon %ld\n", peakPss, peakRss, peakAnon);
         }
         ReportMemory("settled");
     }

@@ -57,7 +57,9 @@ EOF
 }
 
 export WINEARCH=win32 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+# No Mono, Gecko or menu entries; and no debugger, so that a crash ends the program at
+# once instead of waiting in a dialog for a click.
+export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d;winedbg.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 
 if [ "${1:-}" = --stop ]; then
     session=$2

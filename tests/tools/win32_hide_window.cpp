@@ -1,0 +1,31 @@
+// Stands in for the program ending abnormally while the taskbar is hidden: hides the
+// window whose handle it is given with the platform's ShowWindow, as HideTaskbar does,
+// then ends as told:
+//   win32_hide_window HANDLE exit|crash|abort|console
+#include "platform/os/Os.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+        return 2;
+    os::ShowWindow(static_cast<os::HWND>(std::strtoull(argv[1], nullptr, 10)), SW_HIDE);
+    const std::string how = argv[2];
+    if (how == "crash") {
+        ::RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+    } else if (how == "abort") {
+        std::abort();
+    } else if (how == "console") {
+        // Ctrl+C on a console of its own, which no other process shares.
+        ::FreeConsole();
+        ::AllocConsole();
+        ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+        ::Sleep(60000);
+        return 99; // the event did not end the process
+    }
+    return 0;
+}

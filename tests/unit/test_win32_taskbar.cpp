@@ -1,0 +1,97 @@
+// The taskbar is shown again when the program ends abnormally while it is hidden. A
+// stand-in program hides a window of this test the way HideTaskbar hides the taskbar
+// and then ends in one of the ways that skip the main window's destruction.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+const std::string HideTool = std::string(TEST_TOOLS_DIR) + "\\win32_hide_window.exe";
+
+// A visible top-level window standing in for "Shell_TrayWnd".
+class StandInTaskbar {
+public:
+    StandInTaskbar()
+    {
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = ::DefWindowProcA;
+        windowClass.hInstance = ::GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = ClassName;
+        ::RegisterClassA(&windowClass);
+        FWindow = ::CreateWindowExA(WS_EX_TOOLWINDOW, ClassName, "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 30,
+                                    nullptr, nullptr, windowClass.hInstance, nullptr);
+    }
+    ~StandInTaskbar() { ::DestroyWindow(FWindow); }
+    StandInTaskbar(const StandInTaskbar&) = delete;
+    StandInTaskbar& operator=(const StandInTaskbar&) = delete;
+
+    HWND Handle() const { return FWindow; }
+
+private:
+    static constexpr const char* ClassName = "AnaisStandInTaskbar";
+    HWND FWindow = nullptr;
+};
+
+void ServeMessages()
+{
+    MSG message;
+    while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+        ::DispatchMessageA(&message);
+}
+
+// Runs the stand-in and serves this thread's messages until it has ended, since it
+// hides the window through this thread; then serves what it left queued. Gives the
+// exit code, or -1 when it could not be started or did not end within a minute.
+long RunHideTool(HWND window, const std::string& how)
+{
+    std::string commandLine = "\"" + HideTool + "\" " +
+                              std::to_string(reinterpret_cast<std::uintptr_t>(window)) + " " + how;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &process))
+        return -1;
+    ::CloseHandle(process.hThread);
+    const DWORD deadline = ::GetTickCount() + 60000;
+    DWORD wait = WAIT_TIMEOUT;
+    while (wait != WAIT_OBJECT_0 && static_cast<LONG>(deadline - ::GetTickCount()) > 0) {
+        wait = ::MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 1000, QS_ALLINPUT);
+        ServeMessages();
+    }
+    DWORD code = 0;
+    const bool ended = wait == WAIT_OBJECT_0 && ::GetExitCodeProcess(process.hProcess, &code);
+    if (!ended)
+        ::TerminateProcess(process.hProcess, 1);
+    ::CloseHandle(process.hProcess);
+    ServeMessages();
+    return ended ? static_cast<long>(code) : -1;
+}
+
+TEST(TaskbarRestore, AnAbnormalEndShowsTheHiddenTaskbarAgain)
+{
+    const struct {
+        const char* how;
+        bool shownAfter;
+    } cases[] = {
+        // A plain end while hidden leaves it hidden: only destroying the main window
+        // shows it, and this proves that the stand-in had hidden it.
+        {"exit", false},
+        {"crash", true},
+        {"abort", true},
+        {"console", true},
+    };
+    for (const auto& c : cases) {
+        StandInTaskbar taskbar;
+        ASSERT_TRUE(::IsWindowVisible(taskbar.Handle()));
+        const long code = RunHideTool(taskbar.Handle(), c.how);
+        EXPECT_NE(code, -1) << c.how;
+        EXPECT_NE(code, 99) << c.how << ": the console event did not end the process";
+        EXPECT_EQ(::IsWindowVisible(taskbar.Handle()) != FALSE, c.shownAfter) << c.how;
+    }
+}
+
+} // namespace
