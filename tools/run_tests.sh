@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds everything and runs every test: the logic tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, a short run of each fuzzer, then the whole suite (logic
-# and end-to-end tests of the real program under Xvfb) on the normal build.
+# UndefinedBehaviorSanitizer, a short run of each fuzzer, the Windows executable with
+# its logic tests under Wine, then the whole suite (logic and end-to-end tests of the
+# real program under Xvfb) on the normal build.
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -18,6 +19,15 @@ echo "== fuzzers"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DANAIS_FUZZ=ON -DANAIS_TESTS=ON >/dev/null
 cmake --build build-fuzz -j"$jobs" --target fuzzers >/dev/null
 tests/fuzz/run_fuzzers.sh build-fuzz/tests/fuzz "${FUZZ_SECONDS:-30}"
+
+echo "== Windows: the executable and the logic tests under Wine"
+windows_start=$(date +%s)
+tools/build_windows.sh build-win
+cmake --build build-win -j"$jobs" >/dev/null
+# A fresh Wine prefix for this run: the first test makes it.
+tools/windows/wine_run.sh --stop "$PWD/build-win/wine-session"
+ctest --test-dir build-win -j"$jobs" --output-on-failure
+echo "Windows part: $(( $(date +%s) - windows_start )) s"
 
 echo "== whole suite"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DANAIS_TESTS=ON >/dev/null

@@ -46,7 +46,9 @@ void ClipTo(cairo_t* cr, const TRect& clip)
 }
 
 // Reports every committed navigation of every frame: the frame's document posts its
-// address as soon as it starts.
+// address as soon as it starts. Script and channel live in a script world of their own,
+// so that a page's scripts can neither reach the channel nor fake an address.
+constexpr const char* NavigationWorld = "anais";
 constexpr const char* NavigationChannel = "anaisNavigation";
 constexpr const char* NavigationScript =
     "window.webkit.messageHandlers.anaisNavigation.postMessage(window.location.href);";
@@ -260,12 +262,13 @@ public:
         auto b = std::make_unique<Browser>();
         b->client = client;
         b->content = webkit_user_content_manager_new();
-        WebKitUserScript* script = webkit_user_script_new(NavigationScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
-                                                          nullptr);
+        WebKitUserScript* script = webkit_user_script_new_for_world(
+            NavigationScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+            NavigationWorld, nullptr, nullptr);
         webkit_user_content_manager_add_script(b->content, script);
         webkit_user_script_unref(script);
-        webkit_user_content_manager_register_script_message_handler(b->content, NavigationChannel);
+        webkit_user_content_manager_register_script_message_handler_in_world(b->content, NavigationChannel,
+                                                                             NavigationWorld);
         g_signal_connect(b->content, "script-message-received::anaisNavigation", G_CALLBACK(OnNavigationMessage),
                          b.get());
         // Related to a view that stays alive, so every viewer shares one web process.

@@ -503,9 +503,17 @@ class Desktop:
         self.env["DISPLAY"] = self.display
 
     def _start_window_manager(self):
-        self.spawn(["openbox", "--sm-disable"], log=self.path("logs", "openbox.log"))
-        if not poll(lambda: self.root_property("_NET_SUPPORTING_WM_CHECK"), 20):
-            raise self._failed("openbox", "openbox.log")
+        # Under load openbox now and then fails to open a display that has just come up;
+        # it is tried again before the desktop is given up.
+        for attempt in range(3):
+            wm = self.spawn(["openbox", "--sm-disable"],
+                            log=self.path("logs", f"openbox-{attempt}.log"))
+            if poll(lambda: self.root_property("_NET_SUPPORTING_WM_CHECK") or wm.status() is not None,
+                    20) and wm.status() is None:
+                return
+            wm.stop()
+            time.sleep(0.5)
+        raise self._failed("openbox", "openbox-2.log")
 
     def _start_sound(self):
         socket = self.path("runtime", "pulse.sock")

@@ -339,8 +339,10 @@ class HomedProgram(p.Program):
 
 class DocumentLinksTest(p.DesktopTest):
     @contextlib.contextmanager
-    def homed(self, wrapper=(), name=DISC):
+    def homed(self, wrapper=(), name=DISC, prepare=None):
         """A run of the program with a HOME and a copy of the disc of its own.
+
+        prepare, when given, may change the copy of the disc before the program starts.
 
         The word processor leaves lock files beside the documents it opens, so each run
         has its own. What the program started is ended with the block, and then the program.
@@ -348,6 +350,8 @@ class DocumentLinksTest(p.DesktopTest):
         run = self.desktop.path(f"run-{len(os.listdir(self.desktop.folder))}")
         disc = os.path.join(run, name)
         shutil.copytree(p.disc_folder(), disc, symlinks=True)
+        if prepare is not None:
+            prepare(disc)
         home = os.path.join(run, "home")
         os.makedirs(home, mode=0o700)
         program = HomedProgram(self.desktop, disc, home, wrapper).start()
@@ -411,6 +415,24 @@ class DocumentLinksTest(p.DesktopTest):
                 others = [self.desktop.name(w) for w in self.desktop.clients()
                           if self.desktop.name(w) not in PROGRAM_WINDOWS]
                 self.assertEqual(others, [], "windows opened by the link")
+
+    def test_a_page_script_cannot_pose_as_a_navigation(self):
+        # The navigation reports travel on a channel of the program's own script world; a
+        # page that posts a made-up document address on a channel of that name reaches nothing.
+        forged = ("<script>try { window.webkit.messageHandlers.anaisNavigation.postMessage("
+                  "location.href.replace('index.htm', 'livros.htm?arq=Mesa%2001.doc')); }"
+                  " catch (e) {}</script>")
+
+        def forge(disc):
+            index = os.path.join(disc, "html", "index.htm")
+            with open(index, encoding="utf-8") as f:
+                page = f.read()
+            with open(index, "w", encoding="utf-8") as f:
+                f.write(page.replace("</body>", forged + "</body>"))
+
+        with self.homed(prepare=forge) as program:
+            started = d.poll(lambda: started_by(program), QUIET)
+            self.assertEqual([argv(pid) for pid in started], [], "processes started by the page")
 
     def test_without_word_processor_the_message_shows_once_per_click(self):
         with self.homed(wrapper=self.hiding_word_processor()) as program:

@@ -9,7 +9,7 @@
 //                             time the first moment the screen rectangle holds the colour
 //   --timeout MS              give up waiting (default 20000)
 //   --settle MS               after the milestones, wait and then report memory
-//   --sample MS               sample the summed PSS from the start to the first report
+//   --sample MS               sample the summed memory from the start to the first report
 //   --tolerance N             per channel colour tolerance (default 3)
 //   --check X,Y               where the page colour is looked for after a click
 //   --target X,Y:RRGGBB       a button to click and the page colour it leads to (repeatable)
@@ -18,8 +18,8 @@
 //   --track TEXT              time the unmap and map of windows whose name holds TEXT
 //   --mem-at N[,N...]         report memory (after --settle) once N switches are done
 //
-// Output: one "key value..." line per figure, times in ms since the program's start,
-// memory in KiB.
+// Output: one "key value..." line per figure; times in ms since the program's start
+// (since the click for a switch), memory in KiB.
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

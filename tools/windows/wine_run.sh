@@ -50,10 +50,12 @@ EOF
     # shellcheck source=/dev/null
     . "$session/env"
     export DISPLAY HOME WINEPREFIX
-    # A server that stays for the whole session spares every program its start.
-    mkdir -p "$WINEPREFIX"
-    setsid wineserver -p 9>&- </dev/null >/dev/null 2>&1
     wineboot -i 9>&- </dev/null >/dev/null 2>&1
+    # One program that waits for the whole session, on a pipe that never ends, keeps
+    # Wine's server and services up: restarted for every program, they come back
+    # half-broken (no RPC service, so each start of a window waits for it).
+    mkfifo "$root/keep"
+    setsid wine cmd.exe <>"$root/keep" 9>&- >/dev/null 2>&1 &
 }
 
 export WINEARCH=win32 WINEDEBUG=-all
