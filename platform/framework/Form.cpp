@@ -46,9 +46,11 @@ void TForm::Build()
         ApplyLayout(ParseLayout(text, FLayoutResource));
     } catch (...) {
         SetComponentState(csLoading, false);
+        FDecoded.clear();
         throw;
     }
     SetComponentState(csLoading, false);
+    FDecoded.clear();
     RunHandler(OnCreate);
 }
 
@@ -92,9 +94,13 @@ const std::any* TForm::FindHandler(const std::string& name) const
 
 std::unique_ptr<TGraphic> TForm::LoadGraphic(const std::string& resource) const
 {
-    std::unique_ptr<TGraphic> graphic = NewGraphicFor(resource);
-    graphic->LoadFromBytes(Application->Platform().LoadResource(resource), resource);
-    return graphic;
+    std::unique_ptr<TGraphic>& decoded = FDecoded[resource];
+    if (!decoded) {
+        std::unique_ptr<TGraphic> graphic = NewGraphicFor(resource);
+        graphic->LoadFromBytes(Application->Platform().LoadResource(resource), resource);
+        decoded = std::move(graphic);
+    }
+    return decoded->Clone();
 }
 
 void TForm::SetLayoutProperty(const std::string& name, const LayoutValue& value)
@@ -236,6 +242,14 @@ void TForm::InvalidateRect(const TRect& rect, const TControl* opaqueControl)
     const TRect area = Intersection(rect, {0, 0, Width(), Height()});
     if (area.Width() <= 0 || area.Height() <= 0)
         return;
+    // An area waiting to be repainted whole already covers this one; areas this one
+    // covers need no painting of their own.
+    for (const auto& [waiting, only] : FPending)
+        if (only == nullptr && waiting.Covers(area))
+            return;
+    std::erase_if(FPending, [&](const auto& pending) {
+        return area.Covers(pending.first) && (opaqueControl == nullptr || pending.second == opaqueControl);
+    });
     FPending.emplace_back(area, opaqueControl);
     Application->Platform().InvalidateRect(FWindow, area);
 }

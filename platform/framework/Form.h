@@ -135,6 +135,8 @@ private:
     TControl* FCaptured = nullptr;
     std::map<std::string, std::any> FHandlers;
     std::map<std::string, std::function<bool(TComponent*)>> FFields;
+    // Pictures decoded while the layout loads, so that one used twice is decoded once.
+    mutable std::map<std::string, std::unique_ptr<TGraphic>> FDecoded;
 };
 
 } // namespace vcl

@@ -347,6 +347,8 @@ void TIcon::LoadFromBytes(std::string_view data, const std::string& source)
         OpaqueWhenNoAlpha(pixels);
     ApplyIconMask(image, colours + RowStride(info.width, bits) * static_cast<std::size_t>(info.height),
                   info, pixels);
+    pixels.opaque =
+        std::all_of(pixels.argb.begin(), pixels.argb.end(), [](std::uint32_t p) { return (p >> 24) == 0xFF; });
     FPixels = std::move(pixels);
     FData = data;
 }

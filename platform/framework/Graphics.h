@@ -16,6 +16,7 @@ struct TPixels {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> argb;
+    bool opaque = true; // every alpha is 0xFF
 };
 
 class TGraphic : public TObject {

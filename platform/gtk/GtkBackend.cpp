@@ -32,7 +32,16 @@ struct Browser {
     WebKitWebView* view = nullptr;
     WebKitUserContentManager* content = nullptr;
     vcl::BrowserClient* client = nullptr;
+    bool wanted = true;     // visible as far as the framework is concerned
+    bool committed = false; // its first page has begun to arrive
 };
+
+// A new view is put on the screen only once its first page has begun to arrive: drawing
+// a related view before that can stall the interface for half a second.
+void ApplyVisibility(Browser& b)
+{
+    gtk_widget_set_visible(GTK_WIDGET(b.view), b.wanted && b.committed);
+}
 
 void SetSourceColor(cairo_t* cr, TColor c)
 {
@@ -279,7 +288,8 @@ public:
         Window& w = At(id);
         gtk_layout_put(GTK_LAYOUT(w.layout), GTK_WIDGET(b->view), bounds.Left, bounds.Top);
         gtk_widget_set_size_request(GTK_WIDGET(b->view), bounds.Width(), bounds.Height());
-        gtk_widget_show(GTK_WIDGET(b->view));
+        g_signal_connect(b->view, "load-changed", G_CALLBACK(OnLoadChanged), b.get());
+        g_signal_connect(b->view, "load-failed", G_CALLBACK(OnLoadFailed), b.get());
         const BrowserId bid = reinterpret_cast<BrowserId>(b.get());
         FBrowsers[bid] = std::move(b);
         return bid;
@@ -307,7 +317,9 @@ public:
 
     void SetBrowserVisible(BrowserId id, bool visible) override
     {
-        gtk_widget_set_visible(GTK_WIDGET(BrowserAt(id).view), visible);
+        Browser& b = BrowserAt(id);
+        b.wanted = visible;
+        ApplyVisibility(b);
     }
 
     void Navigate(BrowserId id, const std::string& address) override
@@ -347,10 +359,7 @@ private:
 
     static const std::uint32_t* Premultiplied(const vcl::TPixels& pixels, std::vector<std::uint32_t>& buffer)
     {
-        bool opaque = true;
-        for (std::uint32_t p : pixels.argb)
-            opaque = opaque && (p >> 24) == 0xFF;
-        if (opaque)
+        if (pixels.opaque)
             return pixels.argb.data();
         buffer.resize(pixels.argb.size());
         for (std::size_t i = 0; i < pixels.argb.size(); ++i) {
@@ -459,6 +468,21 @@ private:
     {
         w->client->CloseRequested();
         return TRUE; // the framework decides what closing means
+    }
+
+    static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, Browser* b)
+    {
+        if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) {
+            b->committed = true;
+            ApplyVisibility(*b);
+        }
+    }
+
+    static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, Browser* b)
+    {
+        b->committed = true; // the browser's own error page is shown
+        ApplyVisibility(*b);
+        return FALSE;
     }
 
     static void OnNavigationMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, Browser* b)

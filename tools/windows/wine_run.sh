@@ -58,7 +58,7 @@ EOF
     setsid wine cmd.exe <>"$root/keep" 9>&- >/dev/null 2>&1 &
 }
 
-export WINEARCH=win32 WINEDEBUG=-all
+export WINEARCH=win32 WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono, Gecko or menu entries; and no debugger, so that a crash ends the program at
 # once instead of waiting in a dialog for a click.
 export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d;winedbg.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
