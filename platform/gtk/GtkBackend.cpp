@@ -20,7 +20,11 @@ using vcl::TPoint;
 using vcl::TRect;
 using vcl::WindowId;
 
+class GtkBackend;
+
 struct Window {
+    GtkBackend* backend = nullptr;
+    bool drawn = false; // has been put on the screen at least once
     GtkWidget* window = nullptr;
     GtkWidget* layout = nullptr;
     cairo_surface_t* surface = nullptr;
@@ -29,9 +33,12 @@ struct Window {
 };
 
 struct Browser {
-    WebKitWebView* view = nullptr;
+    WebKitWebView* view = nullptr; // null until realized
     WebKitUserContentManager* content = nullptr;
     vcl::BrowserClient* client = nullptr;
+    GtkWidget* layout = nullptr;
+    TRect bounds;
+    std::string pendingUri; // navigated to before the view existed
     bool wanted = true;     // visible as far as the framework is concerned
     bool committed = false; // its first page has begun to arrive
 };
@@ -66,6 +73,8 @@ class GtkBackend final : public vcl::Backend {
 public:
     ~GtkBackend() override
     {
+        if (FStartTimeout != 0)
+            g_source_remove(FStartTimeout);
         if (FSeed != nullptr) {
             gtk_widget_destroy(GTK_WIDGET(FSeed));
             g_object_unref(FSeed);
@@ -137,6 +146,7 @@ public:
     WindowId CreateWindow(vcl::WindowClient* client, const vcl::WindowStyle& style) override
     {
         auto w = std::make_unique<Window>();
+        w->backend = this;
         w->client = client;
         w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         w->layout = gtk_layout_new(nullptr, nullptr);
@@ -280,18 +290,17 @@ public:
                                                                              NavigationWorld);
         g_signal_connect(b->content, "script-message-received::anaisNavigation", G_CALLBACK(OnNavigationMessage),
                          b.get());
-        // Related to a view that stays alive, so every viewer shares one web process.
-        WebKitWebView* seed = Seed();
-        b->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", seed, "settings",
-                                               webkit_web_view_get_settings(seed), "user-content-manager",
-                                               b->content, nullptr));
-        Window& w = At(id);
-        gtk_layout_put(GTK_LAYOUT(w.layout), GTK_WIDGET(b->view), bounds.Left, bounds.Top);
-        gtk_widget_set_size_request(GTK_WIDGET(b->view), bounds.Width(), bounds.Height());
-        g_signal_connect(b->view, "load-changed", G_CALLBACK(OnLoadChanged), b.get());
-        g_signal_connect(b->view, "load-failed", G_CALLBACK(OnLoadFailed), b.get());
+        b->layout = At(id).layout;
+        b->bounds = bounds;
+        Browser& browser = *b;
         const BrowserId bid = reinterpret_cast<BrowserId>(b.get());
         FBrowsers[bid] = std::move(b);
+        // The first web view costs more than a frame to make: at start-up it is made once
+        // the windows are on the screen, so that the user sees the program at once.
+        if (FStarted)
+            Realize(browser);
+        else if (FStartTimeout == 0)
+            FStartTimeout = g_timeout_add(StartTimeoutMs, OnStartTimeout, this);
         return bid;
     }
 
@@ -302,17 +311,20 @@ public:
             return;
         Browser& b = *it->second;
         g_signal_handlers_disconnect_by_data(b.content, &b);
-        gtk_widget_destroy(GTK_WIDGET(b.view));
+        if (b.view != nullptr)
+            gtk_widget_destroy(GTK_WIDGET(b.view));
         g_object_unref(b.content);
         FBrowsers.erase(it);
     }
 
     void SetBrowserBounds(BrowserId id, const TRect& bounds) override
     {
-        GtkWidget* view = GTK_WIDGET(BrowserAt(id).view);
-        GtkWidget* layout = gtk_widget_get_parent(view);
-        gtk_layout_move(GTK_LAYOUT(layout), view, bounds.Left, bounds.Top);
-        gtk_widget_set_size_request(view, bounds.Width(), bounds.Height());
+        Browser& b = BrowserAt(id);
+        b.bounds = bounds;
+        if (b.view == nullptr)
+            return;
+        gtk_layout_move(GTK_LAYOUT(b.layout), GTK_WIDGET(b.view), bounds.Left, bounds.Top);
+        gtk_widget_set_size_request(GTK_WIDGET(b.view), bounds.Width(), bounds.Height());
     }
 
     void SetBrowserVisible(BrowserId id, bool visible) override
@@ -332,10 +344,78 @@ public:
             uri = fileUri;
             g_free(fileUri);
         }
-        webkit_web_view_load_uri(BrowserAt(id).view, uri.c_str());
+        Browser& b = BrowserAt(id);
+        if (b.view != nullptr)
+            webkit_web_view_load_uri(b.view, uri.c_str());
+        else
+            b.pendingUri = uri;
     }
 
 private:
+    static constexpr guint StartTimeoutMs = 500;
+
+    // Related to a view that stays alive, so every viewer shares one web process.
+    void Realize(Browser& b)
+    {
+        WebKitWebView* seed = Seed();
+        b.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", seed, "settings",
+                                              webkit_web_view_get_settings(seed), "user-content-manager",
+                                              b.content, nullptr));
+        gtk_layout_put(GTK_LAYOUT(b.layout), GTK_WIDGET(b.view), b.bounds.Left, b.bounds.Top);
+        gtk_widget_set_size_request(GTK_WIDGET(b.view), b.bounds.Width(), b.bounds.Height());
+        g_signal_connect(b.view, "load-changed", G_CALLBACK(OnLoadChanged), &b);
+        g_signal_connect(b.view, "load-failed", G_CALLBACK(OnLoadFailed), &b);
+        if (!b.pendingUri.empty())
+            webkit_web_view_load_uri(b.view, b.pendingUri.c_str());
+        b.pendingUri.clear();
+    }
+
+    // Start-up is over: the views waiting for it are made, and later ones at once.
+    void Start()
+    {
+        if (FStarted)
+            return;
+        FStarted = true;
+        if (FStartTimeout != 0)
+            g_source_remove(FStartTimeout);
+        FStartTimeout = 0;
+        for (auto& [id, b] : FBrowsers)
+            if (b->view == nullptr)
+                Realize(*b);
+    }
+
+    bool AllShownWindowsDrawn() const
+    {
+        for (const auto& [id, w] : FWindows)
+            if (gtk_widget_get_mapped(w->window) && !w->drawn)
+                return false;
+        return true;
+    }
+
+    static gboolean OnStartIdle(gpointer self)
+    {
+        static_cast<GtkBackend*>(self)->Start();
+        return G_SOURCE_REMOVE;
+    }
+
+    // In case a window is never drawn (a desktop that does not show it), start anyway.
+    static gboolean OnStartTimeout(gpointer self)
+    {
+        auto* backend = static_cast<GtkBackend*>(self);
+        backend->FStartTimeout = 0;
+        backend->Start();
+        return G_SOURCE_REMOVE;
+    }
+
+    void WindowDrawn(Window& w)
+    {
+        w.drawn = true;
+        if (!FStarted && !FStartQueued && AllShownWindowsDrawn()) {
+            FStartQueued = true;
+            g_idle_add(OnStartIdle, this);
+        }
+    }
+
     Window& At(WindowId id) { return *FWindows.at(id); }
     Browser& BrowserAt(BrowserId id) { return *FBrowsers.at(id); }
 
@@ -420,6 +500,7 @@ private:
         w->client->PaintPending();
         cairo_set_source_surface(cr, w->surface, 0, 0);
         cairo_paint(cr);
+        w->backend->WindowDrawn(*w);
         return FALSE; // the web view, if any, is drawn over the surface
     }
 
@@ -499,6 +580,9 @@ private:
     std::map<WindowId, std::unique_ptr<Window>> FWindows;
     std::map<BrowserId, std::unique_ptr<Browser>> FBrowsers;
     WebKitWebView* FSeed = nullptr;
+    bool FStarted = false;
+    bool FStartQueued = false;
+    guint FStartTimeout = 0;
     vcl::TCursor FCursor = vcl::crDefault;
 };
 
