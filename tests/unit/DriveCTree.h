@@ -17,11 +17,16 @@ public:
     explicit DriveCTree(const std::string& name = "tree")
         : FRoot("C:\\anais-" + name + "-" + std::to_string(::GetCurrentProcessId()) + "\\")
     {
-        std::filesystem::remove_all(FRoot);
+        std::error_code ignored;
+        std::filesystem::remove_all(FRoot, ignored);
         if (!::CreateDirectoryA(FRoot.c_str(), nullptr))
             throw std::runtime_error("cannot create " + FRoot);
     }
-    ~DriveCTree() { std::filesystem::remove_all(FRoot); }
+    ~DriveCTree()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(FRoot, ignored);
+    }
     DriveCTree(const DriveCTree&) = delete;
     DriveCTree& operator=(const DriveCTree&) = delete;
 

@@ -37,10 +37,24 @@ protected:
     }
     void TearDown() override { RemoveOffice(); }
 
+    // The started stand-in may still be ending, and Windows keeps the file of a running
+    // program: tries again for ten seconds at most.
+    static void Remove(const std::string& path)
+    {
+        std::error_code error;
+        for (int i = 0; i < 100; ++i) {
+            std::filesystem::remove_all(path, error);
+            if (!error)
+                return;
+            ::Sleep(100);
+        }
+        ADD_FAILURE() << "cannot remove " << path << ": " << error.message();
+    }
+
     static void RemoveOffice()
     {
-        std::filesystem::remove_all("C:\\Arquivos de programas");
-        std::filesystem::remove_all(English);
+        Remove("C:\\Arquivos de programas");
+        Remove(English);
     }
 
     static std::string Install(const std::string& path)
@@ -90,8 +104,8 @@ TEST_F(WordLauncher, StartsTheWordFoundFirstWithItsQuotedPathTwoBlanksAndTheDocu
         EXPECT_TRUE(backend->messageBoxes.empty());
         RemoveOffice();
         for (const std::string& path : c.installed)
-            std::filesystem::remove(path);
-        std::filesystem::remove(FRecord);
+            Remove(path);
+        Remove(FRecord);
     }
 }
 
