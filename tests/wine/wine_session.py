@@ -146,6 +146,7 @@ class Session:
         self.prefix = None
         self.capture_path = None
         self._keeper = None
+        self._programs = []
 
     def __enter__(self):
         try:
@@ -198,7 +199,9 @@ class Session:
 
     def wine(self, argv, cwd=None, log=None):
         """Starts a Windows program under Wine; close() ends it."""
-        return self.screen.spawn(["wine", *argv], cwd=cwd, log=log)
+        process = self.screen.spawn(["wine", *argv], cwd=cwd, log=log)
+        self._programs.append(process)
+        return process
 
     def copy_disc(self):
         """A copy of the Windows disc folder inside the session, safe from rebuilds."""
@@ -209,33 +212,38 @@ class Session:
     def close(self):
         if self.screen is None:
             return
-        left = []
-        if self.prefix:
-            for process in self.screen.processes[1:]:
-                process.stop()
+        try:
             if self._keeper:
                 self._keeper.stdin.close()
-            if os.path.isdir(self.prefix):
+            if self.prefix and os.path.isdir(self.prefix):
                 subprocess.run(["wineserver", "-k"], env=self.env, capture_output=True,
                                timeout=STEP_TIMEOUT)
+            for process in self._programs:
+                process.stop()
             if self._keeper:
                 try:
                     self._keeper.wait(STEP_TIMEOUT)
                 except subprocess.TimeoutExpired:
                     self._keeper.kill()
                     self._keeper.wait()
-            left = d.poll(lambda: not prefix_processes(self.prefix), STEP_TIMEOUT) or \
-                prefix_processes(self.prefix)
-            if left is not True:
-                for pid in left:
-                    try:
-                        os.kill(pid, signal.SIGKILL)
-                    except ProcessLookupError:
-                        pass
-        screen, self.screen = self.screen, None
-        screen.close()
-        if left is not True and left:
+            left = self._end_leftovers()
+        finally:
+            screen, self.screen = self.screen, None
+            screen.close()
+        if left:
             raise AssertionError(f"processes of the Wine prefix outlived the session: {left}")
+
+    def _end_leftovers(self):
+        """Kills what is left of the prefix after Wine's own shutdown; returns those pids."""
+        if not self.prefix or d.poll(lambda: not prefix_processes(self.prefix), STEP_TIMEOUT):
+            return []
+        left = prefix_processes(self.prefix)
+        for pid in left:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        return left
 
 
 class Program:

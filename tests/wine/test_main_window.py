@@ -1,0 +1,73 @@
+"""anais.exe under Wine with no window manager: where its two windows lie, their frames,
+their stacking, and what the main window paints."""
+
+import unittest
+
+import wine_session as w
+from wine_session import d, p
+
+WHITE = (255, 255, 255)
+
+
+class MainWindowTest(w.WineTest):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.program = w.Program(cls.session, cls.disc)
+        cls.main, cls.viewer = cls.program.wait_windows()
+        cls.screen.park_pointer()
+
+    def test_windows_are_placed_and_sized_without_borders(self):
+        for name, window, rect in (("fPrinc", self.main, p.MAIN_WINDOW),
+                                   ("html_form", self.viewer, p.VIEWER)):
+            with self.subTest(window=name):
+                self.assertEqual(window.geometry, tuple(rect))
+                facts = self.screen.facts(window.id)
+                self.assertEqual(facts["Border width"], "0")
+                # What Wine asks of a window manager: flags (decorations given), then
+                # functions, then decorations, none of them.
+                hints = self.screen.property(window.id, "_MOTIF_WM_HINTS")
+                self.assertTrue(hints and int(hints[0], 16) & 2 and int(hints[2], 16) == 0,
+                                f"_MOTIF_WM_HINTS {hints}: the window asks for decorations")
+
+    def test_viewer_is_topmost_above_main_window(self):
+        stacking = self.screen.stacking()
+        self.assertLess(stacking.index(self.main.id), stacking.index(self.viewer.id),
+                        "the X stacking order puts the viewer under the main window")
+        self.assertIn("_NET_WM_STATE_ABOVE", self.screen.window_state(self.viewer.id))
+        self.assertNotIn("_NET_WM_STATE_ABOVE", self.screen.window_state(self.main.id),
+                         "the main window is a normal window, not stay-on-top")
+
+    def test_background_is_drawn_from_the_window_origin(self):
+        background = p.picture(p.BACKGROUND)
+        covered = [p.VIEWER_IN_MAIN] + [b.rect for b in p.BUTTONS.values()]
+        shot = self.screen.screenshot()
+        wrong = []
+        for x, y in p.Rect(0, 0, p.MAIN_WINDOW.width, p.MAIN_WINDOW.height).points(step=7):
+            if any(r.contains(x, y) for r in covered):
+                continue
+            seen, want = shot.pixel(self.main.x + x, self.main.y + y), background.pixel(x, y)
+            if not d.close_to(seen, want, p.PICTURE_TOLERANCE):
+                wrong.append(f"({x}, {y}): {d.hex_colour(seen)} not {d.hex_colour(want)}")
+        self.expect(d.Check(not wrong, f"{len(wrong)} background points differ from "
+                            f"{p.BACKGROUND}: {', '.join(wrong[:5])}", shot))
+
+    def test_buttons_show_their_up_pictures(self):
+        shot = self.screen.screenshot()
+        for name, button in p.BUTTONS.items():
+            with self.subTest(button=name):
+                origin = (self.main.x + button.rect.x, self.main.y + button.rect.y)
+                self.expect(p.compare_picture(shot, origin, p.picture(button.up),
+                                              f"{name} showing {button.up}"))
+
+    def test_viewer_covers_the_page_area_in_white(self):
+        # Wine has no HTML engine here: no page renders, and the viewer shows its white.
+        shot = self.screen.screenshot()
+        wrong = [(x, y) for x, y in p.VIEWER.points(step=5)
+                 if not d.close_to(shot.pixel(x, y), WHITE, p.PICTURE_TOLERANCE)]
+        self.expect(d.Check(not wrong, f"{len(wrong)} points of the viewer's rectangle "
+                            f"{tuple(p.VIEWER)} are not white; first at {wrong[:1]}", shot))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

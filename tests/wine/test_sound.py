@@ -1,0 +1,65 @@
+"""The click sound of anais.exe under Wine reaches an ALSA device: a file device in the
+test's HOME (.asoundrc) that writes what is played, in the format it is opened with."""
+
+import os
+import unittest
+import wave
+
+import wine_session as w
+from wine_session import d
+
+CLICK = os.path.join("sons", "Fx0003.wav")
+
+
+def read_wav(path):
+    """(channels, sample width, rate) and the PCM bytes, with silent frames at either end
+    dropped: ALSA periods may pad the capture with silence."""
+    with wave.open(path, "rb") as f:
+        layout = (f.getnchannels(), f.getsampwidth(), f.getframerate())
+        frames = f.readframes(f.getnframes())
+    size = layout[0] * layout[1]
+    start, end = 0, len(frames) // size * size
+    while start < end and not any(frames[start:start + size]):
+        start += size
+    while end > start and not any(frames[end - size:end]):
+        end -= size
+    return layout, frames[start:end]
+
+
+def describe(layout):
+    channels, width, rate = layout
+    return f"{8 * width}-bit, {channels} channel(s), {rate} Hz"
+
+
+class SoundTest(w.WineTest):
+    capture = True
+
+    def test_click_plays_the_wav_samples_on_the_alsa_device(self):
+        program = self.start_program()
+        program.wait_windows()
+        capture = self.session.capture_path
+        self.assertFalse(os.path.exists(capture), "a sound played before the first click")
+        want_layout, want = read_wav(os.path.join(self.disc, CLICK))
+        program.click("apresentacao_btn")
+
+        # The device writes the WAV header's sizes when Wine closes it after the sound.
+        def captured():
+            try:
+                return read_wav(capture)
+            except (OSError, EOFError, wave.Error):
+                return None
+        got = d.poll(lambda: (lambda c: c if c and c[1] == want else None)(captured()),
+                     w.STEP_TIMEOUT) or captured()
+        self.assertIsNotNone(got, f"nothing reached the ALSA file device {capture} "
+                             f"after a click; output:\n{program.log_tail()}")
+        got_layout, samples = got
+        self.assertEqual(got_layout, want_layout,
+                         f"Wine opened the device as {describe(got_layout)}; {CLICK} is "
+                         f"{describe(want_layout)}")
+        self.assertEqual(len(samples), len(want), "the captured sound is not as long as the WAV")
+        self.assertTrue(samples == want, "the captured samples differ from the WAV's; first "
+                        f"at byte {next(i for i, (a, b) in enumerate(zip(samples, want)) if a != b)}")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,79 @@
+"""Inside Wine's desktop with its shell (explorer /desktop=shell), the taskbar window
+Shell_TrayWnd is hidden while anais.exe runs and shown again after its exit button."""
+
+import os
+import select
+import shutil
+import subprocess
+import unittest
+
+import wine_session as w
+from wine_session import d
+
+DESKTOP = "shell"
+SIZE = "1024x768"
+PROBE_SOURCE = os.path.join(w.HERE, "win32_tray_state.cpp")
+
+
+class TrayProbe:
+    """win32_tray_state.exe in the desktop: asked a line, it tells the taskbar's state."""
+
+    def __init__(self, session, program):
+        self.process = subprocess.Popen(
+            ["wine", program], env=session.env, stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
+
+    def state(self):
+        self.process.stdin.write(b"?\n")
+        self.process.stdin.flush()
+        ready, _, _ = select.select([self.process.stdout], [], [], w.STEP_TIMEOUT)
+        if not ready:
+            raise AssertionError("win32_tray_state.exe does not answer")
+        return self.process.stdout.readline().decode().strip()
+
+    def wait_state(self, wanted):
+        """Polls until the taskbar is in the wanted state; returns the last state seen."""
+        return d.poll(lambda: self.state() == wanted and wanted, w.STEP_TIMEOUT) or self.state()
+
+    def close(self):
+        self.process.stdin.close()
+        try:
+            self.process.wait(w.STEP_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+class TaskbarTest(w.WineTest):
+    @classmethod
+    def setUpClass(cls):
+        if shutil.which(w.CROSS_COMPILER) is None:
+            raise unittest.SkipTest(f"{w.CROSS_COMPILER} is missing (Debian package "
+                                    "g++-mingw-w64-i686): it builds win32_tray_state.exe")
+        super().setUpClass()
+        probe = cls.session.path("win32_tray_state.exe")
+        subprocess.run([w.CROSS_COMPILER, "-std=c++20", "-O2", "-Wall", "-Wextra", "-static",
+                        "-o", probe, PROBE_SOURCE], check=True, capture_output=True)
+        # Programs started with plain `wine` join the desktop named here.
+        cls.session.set_registry(r"HKCU\Software\Wine\Explorer", "Desktop", DESKTOP)
+        cls.session.set_registry(r"HKCU\Software\Wine\Explorer\Desktops", DESKTOP, SIZE)
+        cls.session.wine(["explorer", f"/desktop={DESKTOP},{SIZE}"],
+                         log=cls.session.path("logs", "explorer.log"))
+        cls.tray = TrayProbe(cls.session, probe)
+        cls.addClassCleanup(cls.tray.close)
+
+    def test_taskbar_is_hidden_while_running_and_shown_after(self):
+        self.assertEqual(self.tray.wait_state("visible"), "visible",
+                         "the desktop's taskbar is not on screen before the start")
+        program = self.start_program()
+        program.wait_windows()
+        self.assertEqual(self.tray.wait_state("hidden"), "hidden",
+                         "the taskbar stays on screen while anais.exe runs")
+        program.click("sair_btn")
+        self.assertEqual(program.exit_status(), ("exited", 0), program.log_tail())
+        self.assertEqual(self.tray.wait_state("visible"), "visible",
+                         "the taskbar is not shown again after the exit button")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
