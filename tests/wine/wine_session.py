@@ -9,6 +9,7 @@ the prefix outlives it.
 
 import os
 import re
+import select
 import shutil
 import signal
 import subprocess
@@ -94,6 +95,21 @@ def prefix_processes(prefix):
     return found
 
 
+def _read_until(stream, wanted, timeout):
+    """Reads a pipe until a line holds `wanted`; False at the deadline or its end."""
+    deadline = time.monotonic() + timeout
+    seen = b""
+    while wanted not in seen:
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([stream], [], [], left)[0]:
+            return False
+        chunk = os.read(stream.fileno(), 4096)
+        if not chunk:
+            return False
+        seen += chunk
+    return True
+
+
 class Screen(d.Desktop):
     """The end-to-end desktop reduced to its X server: Wine places its windows itself."""
 
@@ -176,9 +192,15 @@ class Session:
         # A program that lives as long as the session keeps Wine's server and services
         # up: started again for every program, they come back without their RPC
         # service, and every window then waits for it.
+        # Nothing else starts before it answers: a Wine program started while the keeper
+        # is still coming up may hang for ever.
         self._keeper = subprocess.Popen(
             ["wine", "cmd.exe"], env=self.env, stdin=subprocess.PIPE,
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
+        self._keeper.stdin.write(b"echo keeper-ready\r\n")
+        self._keeper.stdin.flush()
+        if not _read_until(self._keeper.stdout, b"keeper-ready\r", STEP_TIMEOUT):
+            raise RuntimeError("Wine's cmd.exe does not start")
         if self.capture:
             self.capture_path = self.path("capture.wav")
             with open(os.path.join(self.env["HOME"], ".asoundrc"), "w") as f:
