@@ -19,7 +19,7 @@ import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.normpath(os.path.join(HERE, "..", "e2e")))
+sys.path.append(os.path.normpath(os.path.join(HERE, "..", "e2e")))
 
 import desktop as d  # noqa: E402
 import program as p  # noqa: E402
