@@ -7,7 +7,7 @@ set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-tools/install_packages.sh build run test
+tools/install_packages.sh build run test windows
 
 echo "== logic tests under ASan and UBSan"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DANAIS_SANITIZE=ON >/dev/null
@@ -27,6 +27,8 @@ cmake --build build-win -j"$jobs" >/dev/null
 # A fresh Wine prefix for this run: the first test makes it.
 tools/windows/wine_run.sh --stop "$PWD/build-win/wine-session"
 ctest --test-dir build-win -j"$jobs" --output-on-failure
+echo "== Windows: the executable under Wine"
+ANAIS_WIN_DISC="$PWD/build-win/disc" timeout 1800 python3 -m unittest discover -s tests/wine -v
 echo "Windows part: $(( $(date +%s) - windows_start )) s"
 
 echo "== whole suite"

@@ -48,17 +48,21 @@ class SoundTest(w.WineTest):
                 return read_wav(capture)
             except (OSError, EOFError, wave.Error):
                 return None
-        got = d.poll(lambda: (lambda c: c if c and c[1] == want else None)(captured()),
-                     w.STEP_TIMEOUT) or captured()
+
+        def complete():
+            found = captured()
+            return found if found and found[1] == want else None
+        got = d.poll(complete, w.STEP_TIMEOUT) or captured()
         self.assertIsNotNone(got, f"nothing reached the ALSA file device {capture} "
                              f"after a click; output:\n{program.log_tail()}")
-        got_layout, samples = got
-        self.assertEqual(got_layout, want_layout,
-                         f"Wine opened the device as {describe(got_layout)}; {CLICK} is "
-                         f"{describe(want_layout)}")
-        self.assertEqual(len(samples), len(want), "the captured sound is not as long as the WAV")
-        self.assertTrue(samples == want, "the captured samples differ from the WAV's; first "
-                        f"at byte {next(i for i, (a, b) in enumerate(zip(samples, want)) if a != b)}")
+        layout, samples = got
+        self.assertEqual(layout, want_layout, f"Wine opened the device as {describe(layout)}; "
+                         f"{CLICK} is {describe(want_layout)}")
+        if samples != want:
+            first = next((i for i, (a, b) in enumerate(zip(samples, want)) if a != b),
+                         min(len(samples), len(want)))
+            self.fail(f"the captured sound ({len(samples)} bytes of samples) differs from "
+                      f"{CLICK}'s ({len(want)} bytes) from byte {first} on")
 
 
 if __name__ == "__main__":

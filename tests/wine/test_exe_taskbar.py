@@ -47,13 +47,17 @@ class TrayProbe:
 class TaskbarTest(w.WineTest):
     @classmethod
     def setUpClass(cls):
+        w.require_wine()
         if shutil.which(w.CROSS_COMPILER) is None:
             raise unittest.SkipTest(f"{w.CROSS_COMPILER} is missing (Debian package "
-                                    "g++-mingw-w64-i686): it builds win32_tray_state.exe")
+                                    "g++-mingw-w64-i686-posix): it builds win32_tray_state.exe")
         super().setUpClass()
         probe = cls.session.path("win32_tray_state.exe")
-        subprocess.run([w.CROSS_COMPILER, "-std=c++20", "-O2", "-Wall", "-Wextra", "-static",
-                        "-o", probe, PROBE_SOURCE], check=True, capture_output=True)
+        built = subprocess.run([w.CROSS_COMPILER, "-std=c++20", "-O2", "-Wall", "-Wextra",
+                                "-static", "-o", probe, PROBE_SOURCE],
+                               capture_output=True, timeout=w.STEP_TIMEOUT)
+        if built.returncode != 0:
+            raise RuntimeError(f"{PROBE_SOURCE} does not build: {built.stderr.decode()}")
         # Programs started with plain `wine` join the desktop named here.
         cls.session.set_registry(r"HKCU\Software\Wine\Explorer", "Desktop", DESKTOP)
         cls.session.set_registry(r"HKCU\Software\Wine\Explorer\Desktops", DESKTOP, SIZE)

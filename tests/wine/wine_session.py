@@ -191,9 +191,8 @@ class Session:
         self.run(["wineboot", "-i"], timeout=BOOT_TIMEOUT)
         # A program that lives as long as the session keeps Wine's server and services
         # up: started again for every program, they come back without their RPC
-        # service, and every window then waits for it.
-        # Nothing else starts before it answers: a Wine program started while the keeper
-        # is still coming up may hang for ever.
+        # service, and every window then waits for it. Nothing else starts before it
+        # answers: a Wine program started while it still comes up may hang for ever.
         self._keeper = subprocess.Popen(
             ["wine", "cmd.exe"], env=self.env, stdin=subprocess.PIPE,
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
@@ -207,14 +206,13 @@ class Session:
                 f.write(ASOUNDRC.format(capture=self.capture_path))
             self.set_registry(r"HKCU\Software\Wine\Drivers", "Audio", "alsa")
 
-    def run(self, argv, timeout=STEP_TIMEOUT, cwd=None):
-        """Runs a command in the session to its end; its standard output (CR LF as LF)."""
-        done = subprocess.run(argv, env=self.env, cwd=cwd, capture_output=True,
+    def run(self, argv, timeout=STEP_TIMEOUT):
+        """Runs a command in the session to its end; fails if it fails."""
+        done = subprocess.run(argv, env=self.env, capture_output=True,
                               stdin=subprocess.DEVNULL, timeout=timeout)
         if done.returncode != 0:
             raise RuntimeError(f"{' '.join(argv)} failed ({done.returncode}): "
                                f"{done.stderr.decode(errors='replace').strip()[-800:]}")
-        return done.stdout.decode("cp1252", errors="replace").replace("\r\n", "\n")
 
     def set_registry(self, key, name, value):
         self.run(["wine", "reg", "add", key, "/v", name, "/d", value, "/f"])
@@ -272,7 +270,6 @@ class Program:
     """One run of anais.exe under Wine, from its disc folder as the current directory."""
 
     def __init__(self, session, disc):
-        self.session = session
         self.screen = session.screen
         self.disc = disc
         self.log = session.path("logs", f"anais-{time.time_ns()}.log")
@@ -341,11 +338,8 @@ class WineTest(unittest.TestCase):
         self.addCleanup(program.process.stop)
         return program
 
-    def expect(self, check, message=""):
+    def expect(self, check):
         """Fails with what was seen and the screenshot's path."""
-        if check:
-            return check
-        text = [message, check.detail] if message else [check.detail]
-        if check.shot is not None:
-            text.append(f"screenshot: {check.shot.save(self.id().rsplit('.', 1)[-1])}")
-        self.fail("\n".join(text))
+        if not check:
+            shot = check.shot.save(self.id().rsplit(".", 1)[-1]) if check.shot else "none"
+            self.fail(f"{check.detail}\nscreenshot: {shot}")
