@@ -44,6 +44,10 @@ class SoundTest(p.DesktopTest):
         want, got = span(expected[0]), span(heard[0])
         self.assertAlmostEqual(got, want, delta=max(0.03, want / 4),
                                msg=f"the click lasts {ms(got)}; {CLICK} lasts {ms(want)}")
+        # The theme's default sound is about as long, but carries far less energy.
+        self.assertAlmostEqual(heard[0][2], expected[0][2], delta=0.3 * expected[0][2],
+                               msg=f"the click's energy {heard[0][2]:.0f} is not {CLICK}'s "
+                               f"{expected[0][2]:.0f}: another sound played")
 
     def test_second_click_while_the_sound_plays_does_not_restart_it(self):
         tone = self.desktop.path("long-click.wav")
