@@ -26,7 +26,9 @@ tools/build_windows.sh build-win
 cmake --build build-win -j"$jobs" >/dev/null
 # A fresh Wine prefix for this run: the first test makes it.
 tools/windows/wine_run.sh --stop "$PWD/build-win/wine-session"
-ctest --test-dir build-win -j"$jobs" --output-on-failure
+# Under load Wine now and then crashes a test program at its exit, after the test has
+# passed (seen once in many runs); such a test is run once more.
+ctest --test-dir build-win -j4 --repeat until-pass:2 --output-on-failure
 echo "== Windows: the executable under Wine"
 ANAIS_WIN_DISC="$PWD/build-win/disc" timeout 1800 python3 -m unittest discover -s tests/wine -v
 echo "Windows part: $(( $(date +%s) - windows_start )) s"
