@@ -258,6 +258,29 @@ class Program:
         return self.process.wait(EXIT_TIMEOUT)
 
 
+def background_check(shot, main, step=9):
+    """The main window (at main.x, main.y) shows the background picture wherever no
+    control and no viewer covers it, at every step-th point."""
+    background = picture(BACKGROUND)
+    covered = [VIEWER_IN_MAIN] + [b.rect for b in BUTTONS.values()]
+    wrong = []
+    for x, y in Rect(0, 0, MAIN_WINDOW.width, MAIN_WINDOW.height).points(step=step):
+        if any(r.contains(x, y) for r in covered):
+            continue
+        seen, want = shot.pixel(main.x + x, main.y + y), background.pixel(x, y)
+        if not d.close_to(seen, want, PICTURE_TOLERANCE):
+            wrong.append(f"({x}, {y}): {d.hex_colour(seen)} not {d.hex_colour(want)}")
+    return d.Check(not wrong, f"{len(wrong)} background points differ from "
+                   f"{BACKGROUND}: {', '.join(wrong[:5])}", shot)
+
+
+def up_picture_check(shot, main, name):
+    """The button of that name shows its up picture in the main window at main.x, main.y."""
+    button = BUTTONS[name]
+    origin = (main.x + button.rect.x, main.y + button.rect.y)
+    return compare_picture(shot, origin, picture(button.up), f"{name} showing {button.up}")
+
+
 class DesktopTest(unittest.TestCase):
     """A test class with its own desktop; programs started by a test end with it."""
 

@@ -48,27 +48,13 @@ class MainWindowTest(p.DesktopTest):
                          "the main window is a normal window, not stay-on-top")
 
     def test_background_picture_is_drawn_at_the_window_origin(self):
-        background = p.picture(p.BACKGROUND)
-        covered = [p.VIEWER_IN_MAIN] + [b.rect for b in p.BUTTONS.values()]
-        area = p.Rect(0, 0, p.MAIN_WINDOW.width, p.MAIN_WINDOW.height)
-        shot = self.desktop.screenshot()
-        wrong = []
-        for x, y in area.points(step=9):
-            if any(r.contains(x, y) for r in covered):
-                continue
-            seen, want = shot.pixel(self.main.x + x, self.main.y + y), background.pixel(x, y)
-            if not d.close_to(seen, want, p.PICTURE_TOLERANCE):
-                wrong.append(f"({x}, {y}): {d.hex_colour(seen)} not {d.hex_colour(want)}")
-        self.expect(d.Check(not wrong, f"{len(wrong)} background points differ from "
-                            f"{p.BACKGROUND}: {', '.join(wrong[:5])}", shot))
+        self.expect(p.background_check(self.desktop.screenshot(), self.main))
 
     def test_buttons_show_their_up_pictures(self):
         shot = self.desktop.screenshot()
-        for name, button in p.BUTTONS.items():
+        for name in p.BUTTONS:
             with self.subTest(button=name):
-                origin = (self.main.x + button.rect.x, self.main.y + button.rect.y)
-                self.expect(p.compare_picture(shot, origin, p.picture(button.up),
-                                              f"{name} showing {button.up}"))
+                self.expect(p.up_picture_check(shot, self.main, name))
 
     def test_hover_shows_over_picture_and_hand_cursor(self):
         cursors = self.desktop.cursor() is not None

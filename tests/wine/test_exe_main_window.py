@@ -39,26 +39,13 @@ class MainWindowTest(w.WineTest):
                          "the main window is a normal window, not stay-on-top")
 
     def test_background_is_drawn_from_the_window_origin(self):
-        background = p.picture(p.BACKGROUND)
-        covered = [p.VIEWER_IN_MAIN] + [b.rect for b in p.BUTTONS.values()]
-        shot = self.screen.screenshot()
-        wrong = []
-        for x, y in p.Rect(0, 0, p.MAIN_WINDOW.width, p.MAIN_WINDOW.height).points(step=7):
-            if any(r.contains(x, y) for r in covered):
-                continue
-            seen, want = shot.pixel(self.main.x + x, self.main.y + y), background.pixel(x, y)
-            if not d.close_to(seen, want, p.PICTURE_TOLERANCE):
-                wrong.append(f"({x}, {y}): {d.hex_colour(seen)} not {d.hex_colour(want)}")
-        self.expect(d.Check(not wrong, f"{len(wrong)} background points differ from "
-                            f"{p.BACKGROUND}: {', '.join(wrong[:5])}", shot))
+        self.expect(p.background_check(self.screen.screenshot(), self.main))
 
     def test_buttons_show_their_up_pictures(self):
         shot = self.screen.screenshot()
-        for name, button in p.BUTTONS.items():
+        for name in p.BUTTONS:
             with self.subTest(button=name):
-                origin = (self.main.x + button.rect.x, self.main.y + button.rect.y)
-                self.expect(p.compare_picture(shot, origin, p.picture(button.up),
-                                              f"{name} showing {button.up}"))
+                self.expect(p.up_picture_check(shot, self.main, name))
 
     def test_viewer_covers_the_page_area_in_white(self):
         # Wine has no HTML engine here: no page renders, and the viewer shows its white.
