@@ -60,16 +60,10 @@ TImage3StateButton::~TImage3StateButton()
     FPictureDisabled.reset();
 }
 
+// Sized by PictureUp alone.
 bool TImage3StateButton::CanAutoSize(int& NewWidth, int& NewHeight)
 {
-    if (InState(vcl::csDesigning) && (FPictureUp->Width() <= 0 || FPictureUp->Height() <= 0))
-        return true;
-    const vcl::TAlign align = Align();
-    if (align == vcl::TAlign::alNone || align == vcl::TAlign::alLeft || align == vcl::TAlign::alRight)
-        NewWidth = FPictureUp->Width();
-    if (align == vcl::TAlign::alNone || align == vcl::TAlign::alTop || align == vcl::TAlign::alBottom)
-        NewHeight = FPictureUp->Height();
-    return true;
+    return AutoSizeTo(*FPictureUp, NewWidth, NewHeight);
 }
 
 void TImage3StateButton::Paint()

@@ -113,6 +113,17 @@ bool TControl::CanAutoSize(int&, int&)
     return true;
 }
 
+bool TControl::AutoSizeTo(const TPicture& picture, int& NewWidth, int& NewHeight) const
+{
+    if (InState(csDesigning) && (picture.Width() <= 0 || picture.Height() <= 0))
+        return true;
+    if (FAlign == TAlign::alNone || FAlign == TAlign::alLeft || FAlign == TAlign::alRight)
+        NewWidth = picture.Width();
+    if (FAlign == TAlign::alNone || FAlign == TAlign::alTop || FAlign == TAlign::alBottom)
+        NewHeight = picture.Height();
+    return true;
+}
+
 void TControl::Invalidate()
 {
     if (FParent != nullptr)

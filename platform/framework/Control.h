@@ -81,6 +81,9 @@ public:
 
 protected:
     virtual void BoundsChanged() {}
+    // The auto-size answer of a control that shows a picture: the picture's size, in the
+    // directions its alignment leaves free; nothing in a designer while it is empty.
+    bool AutoSizeTo(const TPicture& picture, int& NewWidth, int& NewHeight) const;
     void StoreVisible(bool value) { FVisible = value; }
 
 private:

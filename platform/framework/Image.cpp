@@ -68,13 +68,7 @@ void TImage::Paint()
 
 bool TImage::CanAutoSize(int& NewWidth, int& NewHeight)
 {
-    if (InState(csDesigning) && (FPicture.Width() <= 0 || FPicture.Height() <= 0))
-        return true;
-    if (Align() == TAlign::alNone || Align() == TAlign::alLeft || Align() == TAlign::alRight)
-        NewWidth = FPicture.Width();
-    if (Align() == TAlign::alNone || Align() == TAlign::alTop || Align() == TAlign::alBottom)
-        NewHeight = FPicture.Height();
-    return true;
+    return AutoSizeTo(FPicture, NewWidth, NewHeight);
 }
 
 void TImage::SetLayoutProperty(const std::string& name, const LayoutValue& value)

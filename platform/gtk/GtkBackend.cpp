@@ -162,7 +162,7 @@ public:
         g_signal_connect(w->layout, "button-press-event", G_CALLBACK(OnPress), raw);
         g_signal_connect(w->layout, "button-release-event", G_CALLBACK(OnRelease), raw);
         g_signal_connect(w->layout, "query-tooltip", G_CALLBACK(OnQueryTooltip), raw);
-        g_signal_connect(w->layout, "realize", G_CALLBACK(OnRealize), this);
+        g_signal_connect(w->layout, "realize", G_CALLBACK(OnRealize), raw);
         g_signal_connect(w->window, "delete-event", G_CALLBACK(OnDelete), raw);
         const WindowId id = reinterpret_cast<WindowId>(raw);
         FWindows[id] = std::move(w);
@@ -488,11 +488,9 @@ private:
             g_object_unref(cursor);
     }
 
-    static void OnRealize(GtkWidget* layout, GtkBackend* self)
+    static void OnRealize(GtkWidget*, Window* w)
     {
-        for (auto& [id, w] : self->FWindows)
-            if (w->layout == layout)
-                self->ApplyCursor(*w);
+        w->backend->ApplyCursor(*w);
     }
 
     static gboolean OnDraw(GtkWidget*, cairo_t* cr, Window* w)

@@ -394,17 +394,9 @@ class Recording:
 
 # --- the desktop -------------------------------------------------------------
 
-class Desktop:
-    """Xvfb + openbox + session bus + PulseAudio (+ tint2) under a private HOME."""
-
-    def __init__(self, panel=False):
-        self.panel = panel
-        self.processes = []
-        self.folder = None
-        self.env = None
-        self.display = None
-        self.panel_window = None
-        self._cursor_reader = None
+class Started:
+    """A context of processes: start() on entry, close() on exit, close() also when
+    start() fails half-way."""
 
     def __enter__(self):
         try:
@@ -416,6 +408,19 @@ class Desktop:
 
     def __exit__(self, *exc):
         self.close()
+
+
+class Desktop(Started):
+    """Xvfb + openbox + session bus + PulseAudio (+ tint2) under a private HOME."""
+
+    def __init__(self, panel=False):
+        self.panel = panel
+        self.processes = []
+        self.folder = None
+        self.env = None
+        self.display = None
+        self.panel_window = None
+        self._cursor_reader = None
 
     # -- start and stop
 

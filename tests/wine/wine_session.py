@@ -152,7 +152,7 @@ class Screen(d.Desktop):
                     if ": " in line)
 
 
-class Session:
+class Session(d.Started):
     """One Xvfb screen and one fresh 32-bit Wine prefix; see the module's text."""
 
     def __init__(self, capture=False):
@@ -163,17 +163,6 @@ class Session:
         self.capture_path = None
         self._keeper = None
         self._programs = []
-
-    def __enter__(self):
-        try:
-            self.start()
-        except BaseException:
-            self.close()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
 
     @property
     def env(self):
