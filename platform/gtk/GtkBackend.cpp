@@ -27,7 +27,9 @@ struct Window {
     bool drawn = false; // has been put on the screen at least once
     GtkWidget* window = nullptr;
     GtkWidget* layout = nullptr;
-    cairo_surface_t* surface = nullptr;
+    cairo_surface_t* surface = nullptr; // made at the window's size when first drawn on
+    int width = 1;
+    int height = 1;
     vcl::WindowClient* client = nullptr;
     TColor color = vcl::clBtnFace;
 };
@@ -167,7 +169,6 @@ public:
         const WindowId id = reinterpret_cast<WindowId>(raw);
         FWindows[id] = std::move(w);
         SetWindowStyle(id, style);
-        ResizeSurface(*raw, 1, 1);
         return id;
     }
 
@@ -209,7 +210,8 @@ public:
         Window& w = At(id);
         gtk_window_move(GTK_WINDOW(w.window), r.Left, r.Top);
         gtk_window_resize(GTK_WINDOW(w.window), std::max(1, r.Width()), std::max(1, r.Height()));
-        ResizeSurface(w, std::max(1, r.Width()), std::max(1, r.Height()));
+        w.width = std::max(1, r.Width());
+        w.height = std::max(1, r.Height());
     }
 
     void ShowWindow(WindowId id) override
@@ -228,7 +230,7 @@ public:
 
     void FillRect(WindowId id, const TRect& rect, const TRect& clip, TColor color) override
     {
-        cairo_t* cr = cairo_create(At(id).surface);
+        cairo_t* cr = cairo_create(Surface(At(id)));
         ClipTo(cr, clip);
         SetSourceColor(cr, color);
         cairo_rectangle(cr, rect.Left, rect.Top, rect.Width(), rect.Height());
@@ -238,7 +240,7 @@ public:
 
     void FrameRect(WindowId id, const TRect& rect, const TRect& clip, TColor color, bool dashed) override
     {
-        cairo_t* cr = cairo_create(At(id).surface);
+        cairo_t* cr = cairo_create(Surface(At(id)));
         ClipTo(cr, clip);
         SetSourceColor(cr, color);
         cairo_set_line_width(cr, 1.0);
@@ -260,7 +262,7 @@ public:
         cairo_surface_t* picture = cairo_image_surface_create_for_data(
             reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(data)), CAIRO_FORMAT_ARGB32,
             pixels.width, pixels.height, pixels.width * 4);
-        cairo_t* cr = cairo_create(At(id).surface);
+        cairo_t* cr = cairo_create(Surface(At(id)));
         ClipTo(cr, clip);
         cairo_translate(cr, rect.Left, rect.Top);
         cairo_scale(cr, static_cast<double>(rect.Width()) / pixels.width,
@@ -452,12 +454,14 @@ private:
         return buffer.data();
     }
 
-    static void ResizeSurface(Window& w, int width, int height)
+    // The window's surface at its present size. A resize keeps what was drawn; made only
+    // when drawn on, so that the moves and resizes of a window being built cost nothing.
+    static cairo_surface_t* Surface(Window& w)
     {
-        if (w.surface != nullptr && cairo_image_surface_get_width(w.surface) == width &&
-            cairo_image_surface_get_height(w.surface) == height)
-            return;
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+        if (w.surface != nullptr && cairo_image_surface_get_width(w.surface) == w.width &&
+            cairo_image_surface_get_height(w.surface) == w.height)
+            return w.surface;
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w.width, w.height);
         cairo_t* cr = cairo_create(surface);
         SetSourceColor(cr, w.color);
         cairo_paint(cr);
@@ -468,6 +472,7 @@ private:
         }
         cairo_destroy(cr);
         w.surface = surface;
+        return surface;
     }
 
     static void QueueDraw(Window& w, const TRect& r)
@@ -496,7 +501,7 @@ private:
     static gboolean OnDraw(GtkWidget*, cairo_t* cr, Window* w)
     {
         w->client->PaintPending();
-        cairo_set_source_surface(cr, w->surface, 0, 0);
+        cairo_set_source_surface(cr, Surface(*w), 0, 0);
         cairo_paint(cr);
         w->backend->WindowDrawn(*w);
         return FALSE; // the web view, if any, is drawn over the surface
