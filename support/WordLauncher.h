@@ -1,5 +1,5 @@
-// The word launcher with its places given, so that the places and the message can
-// be chosen by the caller; OpenWithWord calls it with the program's constant table.
+// The word launcher with its places given, so that tests can choose the places and
+// how the message is shown; OpenWithWord calls it with the program's constant table.
 #pragma once
 
 #include <functional>

@@ -1,7 +1,19 @@
 // The one internal interface between the framework and a desktop: a backend gives the
 // framework real windows, a surface to draw on, a web view, the event loop and the
-// program's embedded resources. One backend is chosen at start (platform/gtk on Linux);
-// logic tests may bring an in-process one of their own.
+// program's embedded resources. One backend is chosen at start (platform/gtk on Linux,
+// platform/win32 on Windows); the logic tests run on the in-process one
+// (platform/memory).
+//
+// Contracts that every backend may rely on and must keep:
+// - The client callbacks (WindowClient, BrowserClient) never throw: the framework catches
+//   at its own boundary and reports through the application's error box, so a backend
+//   calls them straight from its toolkit's signal handlers or window procedures.
+// - A window's browsers are destroyed before the window (DestroyBrowser, then
+//   DestroyWindow): a backend may destroy a window's children with it.
+// - InvalidateRect asks for PaintPending and then that area on the screen, later, when
+//   the queue is served. FlushRect puts that area of the surface on the screen as it
+//   stands, at once or when the queue is next served (a backend may call PaintPending
+//   first, which then finds nothing pending).
 #pragma once
 
 #include "platform/framework/Graphics.h"
@@ -77,13 +89,13 @@ public:
     virtual void FillRect(WindowId window, const TRect& rect, const TRect& clip, TColor color) = 0;
     virtual void FrameRect(WindowId window, const TRect& rect, const TRect& clip, TColor color, bool dashed) = 0;
     virtual void StretchDraw(WindowId window, const TRect& rect, const TRect& clip, const TPixels& pixels) = 0;
-    // Asks for PaintPending and then the surface on the screen, for that area.
+    // See the contracts above for what each promises.
     virtual void InvalidateRect(WindowId window, const TRect& rect) = 0;
-    // Puts that area of the surface on the screen as it stands.
     virtual void FlushRect(WindowId window, const TRect& rect) = 0;
 
     // Web view, a child of window at bounds (client coordinates; may lie partly outside).
     virtual BrowserId CreateBrowser(WindowId window, const TRect& bounds, BrowserClient* client) = 0;
+    // Before its window is destroyed.
     virtual void DestroyBrowser(BrowserId browser) = 0;
     virtual void SetBrowserBounds(BrowserId browser, const TRect& bounds) = 0;
     virtual void SetBrowserVisible(BrowserId browser, bool visible) = 0;

@@ -27,7 +27,8 @@ TForm::TForm(TComponent* AOwner, std::string layoutResource)
 
 TForm::~TForm()
 {
-    // Controls go first, while the form they report to still exists.
+    // Controls go first, while the form they report to still exists, and so its
+    // browsers before its window, as the backends rely on.
     while (!Components().empty())
         Free(Components().back());
     Application->Platform().DestroyWindow(FWindow);
@@ -259,12 +260,17 @@ void TForm::UpdatePending()
     std::vector<TRect> areas;
     for (const auto& pending : FPending)
         areas.push_back(pending.first);
-    PaintPending();
+    PaintWaiting();
     for (const TRect& area : areas)
         Application->Platform().FlushRect(FWindow, area);
 }
 
 void TForm::PaintPending()
+{
+    vcl::RunHandler([this] { PaintWaiting(); });
+}
+
+void TForm::PaintWaiting()
 {
     const bool wasPainting = FPainting;
     FPainting = true;
@@ -345,6 +351,11 @@ void TForm::MouseUp(TPoint p)
     FCaptured = nullptr;
     if (control != nullptr && control->Visible() && control->BoundsRect().Contains(p))
         vcl::RunHandler([control] { control->Click(); });
+}
+
+void TForm::CloseRequested()
+{
+    vcl::RunHandler([this] { Close(); });
 }
 
 std::string TForm::HintAt(TPoint p) const

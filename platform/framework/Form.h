@@ -100,14 +100,17 @@ protected:
     void BeforeDestruction() override;
 
 private:
-    // WindowClient: what the backend reports.
+    // WindowClient: what the backend reports. None of these throws: a handler's
+    // exception is shown in the standard error box here.
     void PaintPending() override;
     void MouseMove(TPoint p) override;
     void MouseLeave() override;
     void MouseDown(TPoint p) override;
     void MouseUp(TPoint p) override;
     std::string HintAt(TPoint p) const override;
-    void CloseRequested() override { Close(); }
+    void CloseRequested() override;
+
+    void PaintWaiting();
 
     const std::any* FindHandler(const std::string& name) const override;
     std::unique_ptr<TGraphic> LoadGraphic(const std::string& resource) const override;

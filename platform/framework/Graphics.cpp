@@ -388,4 +388,14 @@ void TPicture::Changed()
         OnChange(this);
 }
 
+void Premultiply(const TPixels& pixels, std::uint32_t* out)
+{
+    for (std::size_t i = 0; i < pixels.argb.size(); ++i) {
+        const std::uint32_t p = pixels.argb[i];
+        const std::uint32_t a = p >> 24;
+        auto scale = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+        out[i] = (a << 24) | (scale((p >> 16) & 0xFF) << 16) | (scale((p >> 8) & 0xFF) << 8) | scale(p & 0xFF);
+    }
+}
+
 } // namespace vcl

@@ -19,6 +19,10 @@ struct TPixels {
     bool opaque = true; // every alpha is 0xFF
 };
 
+// The pixels with each colour multiplied by its alpha, as cairo's ARGB32 and GDI's
+// AlphaBlend take them; out holds argb.size() values.
+void Premultiply(const TPixels& pixels, std::uint32_t* out);
+
 class TGraphic : public TObject {
 public:
     int Width() const { return FPixels.width; }

@@ -1,7 +1,5 @@
 #include "platform/win32/WebBrowserHost.h"
 
-#include "platform/framework/Application.h"
-
 #include <exdispid.h>
 #include <ocidl.h>
 
@@ -214,8 +212,7 @@ public:
         const VARIANT* url = UrlArgument(params);
         if (url == nullptr)
             return DISP_E_TYPEMISMATCH;
-        // Nothing may leave through the control, which called us.
-        vcl::RunHandler([this, url] { FClient->NavigateComplete(AnsiFromWide(url->bstrVal)); });
+        FClient->NavigateComplete(AnsiFromWide(url->bstrVal));
         return S_OK;
     }
 

@@ -2,7 +2,6 @@
 // framework draws on, put on the screen by WM_PAINT and by direct flushes; the
 // WebBrowser control in a child window; ANSI calls throughout.
 #include "platform/Platform.h"
-#include "platform/framework/Application.h"
 #include "platform/win32/WebBrowserHost.h"
 #include "platform/win32/Win32.h"
 
@@ -113,18 +112,6 @@ bool Opaque(const vcl::TPixels& pixels)
     return std::all_of(pixels.argb.begin(), pixels.argb.end(), [](std::uint32_t p) { return (p >> 24) == 0xFF; });
 }
 
-// 0xAARRGGBB in memory is the DIB's blue, green, red, alpha; AlphaBlend wants the
-// colours premultiplied.
-void Premultiply(const vcl::TPixels& pixels, std::uint32_t* out)
-{
-    for (std::size_t i = 0; i < pixels.argb.size(); ++i) {
-        const std::uint32_t p = pixels.argb[i];
-        const std::uint32_t a = p >> 24;
-        auto scale = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-        out[i] = (a << 24) | (scale((p >> 16) & 0xFF) << 16) | (scale((p >> 8) & 0xFF) << 8) | scale(p & 0xFF);
-    }
-}
-
 void BlendPixels(HDC dc, const TRect& rect, const vcl::TPixels& pixels)
 {
     const BITMAPINFO info = TopDown32(pixels.width, pixels.height);
@@ -133,7 +120,8 @@ void BlendPixels(HDC dc, const TRect& rect, const vcl::TPixels& pixels)
     if (picture == nullptr)
         throw vcl::EFrameworkError("A picture of " + std::to_string(pixels.width) + " x " +
                                    std::to_string(pixels.height) + " pixels cannot be drawn");
-    Premultiply(pixels, static_cast<std::uint32_t*>(bits));
+    // 0xAARRGGBB in memory is the DIB's blue, green, red, alpha.
+    vcl::Premultiply(pixels, static_cast<std::uint32_t*>(bits));
     HDC source = CreateCompatibleDC(dc);
     HGDIOBJ first = SelectObject(source, picture);
     const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
@@ -627,8 +615,7 @@ private:
     bool FClassRegistered = false;
 };
 
-// Nothing may leave a window procedure: a fault is shown the framework's way and the
-// message gets the default handling.
+// The framework's callbacks never throw, so nothing leaves a window procedure.
 LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_NCCREATE) {
@@ -641,8 +628,7 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (w == nullptr || w->client == nullptr)
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     LRESULT result = 0;
-    bool handled = false;
-    vcl::RunHandler([&] { handled = w->backend->Handle(*w, msg, wParam, lParam, result); });
+    const bool handled = w->backend->Handle(*w, msg, wParam, lParam, result);
     return handled ? result : DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 

@@ -6,7 +6,7 @@
 #include "platform/framework/Form.h"
 #include "platform/framework/Layout.h"
 #include "platform/os/Os.h"
-#include "tests/common/TestBackend.h"
+#include "tests/common/ApplicationTest.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@
 
 namespace {
 
-using test::DrawOp;
+using platform::DrawOp;
 using vcl::TRect;
 
 constexpr std::uint32_t kUp = 0xFF101010;
@@ -143,7 +143,7 @@ protected:
         Forget();
     }
 
-    test::WindowRecord& Window() { return backend->Window(form->Handle()); }
+    platform::WindowRecord& Window() { return backend->Window(form->Handle()); }
     void Forget()
     {
         Window().drawing.clear();
@@ -671,18 +671,18 @@ TEST_F(ButtonTest, ATrueColourPictureHasNoPaletteToRequest)
 
 struct PaletteCase {
     const char* name;
-    std::function<void(test::TestBackend&, Button&)> setUp;
+    std::function<void(platform::MemoryBackend&, Button&)> setUp;
     bool requested;
 };
 
 TEST_F(ButtonTest, APalettePictureIsPostedToTheActiveParentForm)
 {
     const PaletteCase cases[] = {
-        {"active form", [](test::TestBackend&, Button&) {}, true},
-        {"inactive form", [](test::TestBackend& desktop, Button&) { desktop.Activate(0); }, false},
-        {"not visible", [](test::TestBackend&, Button& b) { b.SetVisible(false); }, false},
-        {"loading", [](test::TestBackend&, Button& b) { b.SetFlag(vcl::csLoading, true); }, false},
-        {"no parent form", [](test::TestBackend&, Button& b) { b.SetParent(nullptr); }, false},
+        {"active form", [](platform::MemoryBackend&, Button&) {}, true},
+        {"inactive form", [](platform::MemoryBackend& desktop, Button&) { desktop.Activate(0); }, false},
+        {"not visible", [](platform::MemoryBackend&, Button& b) { b.SetVisible(false); }, false},
+        {"loading", [](platform::MemoryBackend&, Button& b) { b.SetFlag(vcl::csLoading, true); }, false},
+        {"no parent form", [](platform::MemoryBackend&, Button& b) { b.SetParent(nullptr); }, false},
     };
     for (const PaletteCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -746,7 +746,7 @@ TEST_F(ButtonTest, WhilePaintingThePaletteIsSentAtOnceAndThePendingAreasArePaint
 // Loads pictures the way a form does and knows every handler name.
 class Binder : public vcl::LayoutBinder {
 public:
-    explicit Binder(test::TestBackend& backend) : FBackend(backend) {}
+    explicit Binder(platform::MemoryBackend& backend) : FBackend(backend) {}
     const std::any* FindHandler(const std::string& name) const override
     {
         auto [it, added] = FHandlers.try_emplace(name);
@@ -763,7 +763,7 @@ public:
     mutable std::vector<std::string> called;
 
 private:
-    test::TestBackend& FBackend;
+    platform::MemoryBackend& FBackend;
     mutable std::map<std::string, std::any> FHandlers;
 };
 

@@ -5,7 +5,7 @@
 #include "app/som.h"
 #include "platform/framework/SysUtils.h"
 #include "platform/os/Os.h"
-#include "tests/common/TestBackend.h"
+#include "tests/common/ApplicationTest.h"
 #include "viewer/html_frm.h"
 
 #include <filesystem>
@@ -37,7 +37,7 @@ protected:
         return latched;
     }
 
-    test::BrowserRecord& ViewerBrowser()
+    platform::BrowserRecord& ViewerBrowser()
     {
         for (auto& [id, record] : backend->browsers)
             if (!record.destroyed && record.window == html_form->Handle())
@@ -64,7 +64,7 @@ TEST_F(MainWindowTest, StartsCentredWithTheHomePageInTheViewer)
     // The viewer is on screen before the main window, which the loop shows.
     ASSERT_NE(html_form, nullptr);
     EXPECT_FALSE(fPrinc->Visible());
-    const test::WindowRecord& viewer = backend->Window(html_form->Handle());
+    const platform::WindowRecord& viewer = backend->Window(html_form->Handle());
     EXPECT_TRUE(viewer.visible);
     EXPECT_TRUE(viewer.style.borderless);
     EXPECT_TRUE(viewer.style.stayOnTop);
@@ -209,8 +209,8 @@ TEST(MainWindowFaults, AMissingViewerLayoutIsShownAndTheProgramGoesOn)
     fs::copy(SOURCE_DIR "/resources", folder, fs::copy_options::recursive);
     fs::remove(folder / "layouts" / "html_frm.layout");
     {
-        auto owned = std::make_unique<test::TestBackend>(folder.string() + "/");
-        test::TestBackend* backend = owned.get();
+        auto owned = std::make_unique<platform::MemoryBackend>(folder.string() + "/");
+        platform::MemoryBackend* backend = owned.get();
         vcl::TApplication application(std::move(owned));
         vcl::RegisterClass<TImage3StateButton>("TImage3StateButton");
         application.CreateForm(fPrinc);

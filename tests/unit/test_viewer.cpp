@@ -1,7 +1,7 @@
 // The page viewer's lifecycle on the in-process backend.
 #include "app/configs.h"
 #include "app/princ.h"
-#include "tests/common/TestBackend.h"
+#include "tests/common/ApplicationTest.h"
 #include "viewer/html_frm.h"
 
 namespace {
@@ -16,7 +16,7 @@ protected:
         AppFolder = "/disc/";
     }
 
-    const test::BrowserRecord& BrowserOf(const Thtml_form* viewer)
+    const platform::BrowserRecord& BrowserOf(const Thtml_form* viewer)
     {
         for (const auto& [id, record] : backend->browsers)
             if (record.window == viewer->Handle())

@@ -1,7 +1,7 @@
 // OpenWithWord end to end on drive C:: a stand-in for Word, placed where Office puts
 // WINWORD.EXE, records the command line that WinExec hands it.
 #include "support/funcoes.h"
-#include "tests/common/TestBackend.h"
+#include "tests/common/ApplicationTest.h"
 
 #include "DriveCTree.h"
 

@@ -1,14 +1,14 @@
-#include "tests/common/TestBackend.h"
+#include "platform/memory/MemoryBackend.h"
 
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-namespace test {
+namespace platform {
 
-TestBackend::TestBackend(std::string resourceFolder) : FResourceFolder(std::move(resourceFolder)) {}
+MemoryBackend::MemoryBackend(std::string resourceFolder) : FResourceFolder(std::move(resourceFolder)) {}
 
-WindowRecord& TestBackend::Window(vcl::WindowId window)
+WindowRecord& MemoryBackend::Window(vcl::WindowId window)
 {
     auto it = windows.find(window);
     if (it == windows.end())
@@ -16,7 +16,7 @@ WindowRecord& TestBackend::Window(vcl::WindowId window)
     return it->second;
 }
 
-BrowserRecord& TestBackend::Browser(vcl::BrowserId browser)
+BrowserRecord& MemoryBackend::Browser(vcl::BrowserId browser)
 {
     auto it = browsers.find(browser);
     if (it == browsers.end())
@@ -24,25 +24,25 @@ BrowserRecord& TestBackend::Browser(vcl::BrowserId browser)
     return it->second;
 }
 
-void TestBackend::Queue(std::function<void()> work)
+void MemoryBackend::Queue(std::function<void()> work)
 {
     FQueue.push_back(std::move(work));
 }
 
-void TestBackend::Activate(vcl::WindowId window)
+void MemoryBackend::Activate(vcl::WindowId window)
 {
     for (auto& [id, record] : windows)
         record.active = id == window;
 }
 
-void TestBackend::RunOne()
+void MemoryBackend::RunOne()
 {
     std::function<void()> work = std::move(FQueue.front());
     FQueue.pop_front();
     work();
 }
 
-void TestBackend::RunLoop()
+void MemoryBackend::RunLoop()
 {
     ++FLoopDepth;
     FQuit = false;
@@ -61,25 +61,25 @@ void TestBackend::RunLoop()
 }
 
 // As on a desktop, quitting outside a running loop has no effect.
-void TestBackend::QuitLoop()
+void MemoryBackend::QuitLoop()
 {
     if (FLoopDepth > 0)
         FQuit = true;
 }
 
-void TestBackend::ProcessPendingEvents()
+void MemoryBackend::ProcessPendingEvents()
 {
     ++eventPasses;
     while (!FQueue.empty())
         RunOne();
 }
 
-void TestBackend::MessageBox(const std::string& title, const std::string& text, bool error)
+void MemoryBackend::MessageBox(const std::string& title, const std::string& text, bool error)
 {
     messageBoxes.push_back({title, text, error});
 }
 
-std::string TestBackend::LoadResource(const std::string& path)
+std::string MemoryBackend::LoadResource(const std::string& path)
 {
     std::ifstream file(FResourceFolder + path, std::ios::binary);
     if (!file)
@@ -89,7 +89,7 @@ std::string TestBackend::LoadResource(const std::string& path)
     return data.str();
 }
 
-vcl::WindowId TestBackend::CreateWindow(vcl::WindowClient* client, const vcl::WindowStyle& style)
+vcl::WindowId MemoryBackend::CreateWindow(vcl::WindowClient* client, const vcl::WindowStyle& style)
 {
     const vcl::WindowId id = ++FLastWindow;
     WindowRecord& record = windows[id];
@@ -98,7 +98,7 @@ vcl::WindowId TestBackend::CreateWindow(vcl::WindowClient* client, const vcl::Wi
     return id;
 }
 
-void TestBackend::DestroyWindow(vcl::WindowId window)
+void MemoryBackend::DestroyWindow(vcl::WindowId window)
 {
     WindowRecord& record = Window(window);
     record.destroyed = true;
@@ -106,54 +106,54 @@ void TestBackend::DestroyWindow(vcl::WindowId window)
     record.active = false;
 }
 
-void TestBackend::SetWindowStyle(vcl::WindowId window, const vcl::WindowStyle& style)
+void MemoryBackend::SetWindowStyle(vcl::WindowId window, const vcl::WindowStyle& style)
 {
     Window(window).style = style;
 }
 
-void TestBackend::SetWindowIcon(vcl::WindowId window, const std::string& icoData)
+void MemoryBackend::SetWindowIcon(vcl::WindowId window, const std::string& icoData)
 {
     Window(window).icon = icoData;
 }
 
-void TestBackend::SetWindowBounds(vcl::WindowId window, const vcl::TRect& screenRect)
+void MemoryBackend::SetWindowBounds(vcl::WindowId window, const vcl::TRect& screenRect)
 {
     Window(window).bounds = screenRect;
 }
 
 // A window put in front takes the focus.
-void TestBackend::ShowWindow(vcl::WindowId window)
+void MemoryBackend::ShowWindow(vcl::WindowId window)
 {
     Window(window).visible = true;
     Activate(window);
 }
 
-void TestBackend::HideWindow(vcl::WindowId window)
+void MemoryBackend::HideWindow(vcl::WindowId window)
 {
     WindowRecord& record = Window(window);
     record.visible = false;
     record.active = false;
 }
 
-bool TestBackend::IsWindowActive(vcl::WindowId window)
+bool MemoryBackend::IsWindowActive(vcl::WindowId window)
 {
     auto it = windows.find(window);
     return it != windows.end() && it->second.active;
 }
 
-void TestBackend::PostToWindow(vcl::WindowId window, unsigned msg)
+void MemoryBackend::PostToWindow(vcl::WindowId window, unsigned msg)
 {
     posted.push_back({window, msg});
 }
 
-void TestBackend::Record(vcl::WindowId window, const DrawOp& op)
+void MemoryBackend::Record(vcl::WindowId window, const DrawOp& op)
 {
     Window(window).drawing.push_back(op);
     if (onDraw)
         onDraw(window, op);
 }
 
-void TestBackend::FillRect(vcl::WindowId window, const vcl::TRect& rect, const vcl::TRect& clip,
+void MemoryBackend::FillRect(vcl::WindowId window, const vcl::TRect& rect, const vcl::TRect& clip,
                            vcl::TColor color)
 {
     DrawOp op;
@@ -164,7 +164,7 @@ void TestBackend::FillRect(vcl::WindowId window, const vcl::TRect& rect, const v
     Record(window, op);
 }
 
-void TestBackend::FrameRect(vcl::WindowId window, const vcl::TRect& rect, const vcl::TRect& clip,
+void MemoryBackend::FrameRect(vcl::WindowId window, const vcl::TRect& rect, const vcl::TRect& clip,
                             vcl::TColor color, bool dashed)
 {
     DrawOp op;
@@ -176,7 +176,7 @@ void TestBackend::FrameRect(vcl::WindowId window, const vcl::TRect& rect, const 
     Record(window, op);
 }
 
-void TestBackend::StretchDraw(vcl::WindowId window, const vcl::TRect& rect, const vcl::TRect& clip,
+void MemoryBackend::StretchDraw(vcl::WindowId window, const vcl::TRect& rect, const vcl::TRect& clip,
                               const vcl::TPixels& pixels)
 {
     DrawOp op;
@@ -190,7 +190,7 @@ void TestBackend::StretchDraw(vcl::WindowId window, const vcl::TRect& rect, cons
     Record(window, op);
 }
 
-void TestBackend::InvalidateRect(vcl::WindowId window, const vcl::TRect& rect)
+void MemoryBackend::InvalidateRect(vcl::WindowId window, const vcl::TRect& rect)
 {
     WindowRecord& record = Window(window);
     record.invalidated.push_back(rect);
@@ -205,12 +205,12 @@ void TestBackend::InvalidateRect(vcl::WindowId window, const vcl::TRect& rect)
     });
 }
 
-void TestBackend::FlushRect(vcl::WindowId window, const vcl::TRect& rect)
+void MemoryBackend::FlushRect(vcl::WindowId window, const vcl::TRect& rect)
 {
     Window(window).flushed.push_back(rect);
 }
 
-vcl::BrowserId TestBackend::CreateBrowser(vcl::WindowId window, const vcl::TRect& bounds,
+vcl::BrowserId MemoryBackend::CreateBrowser(vcl::WindowId window, const vcl::TRect& bounds,
                                           vcl::BrowserClient* client)
 {
     const vcl::BrowserId id = ++FLastBrowser;
@@ -221,24 +221,24 @@ vcl::BrowserId TestBackend::CreateBrowser(vcl::WindowId window, const vcl::TRect
     return id;
 }
 
-void TestBackend::DestroyBrowser(vcl::BrowserId browser)
+void MemoryBackend::DestroyBrowser(vcl::BrowserId browser)
 {
     Browser(browser).destroyed = true;
 }
 
-void TestBackend::SetBrowserBounds(vcl::BrowserId browser, const vcl::TRect& bounds)
+void MemoryBackend::SetBrowserBounds(vcl::BrowserId browser, const vcl::TRect& bounds)
 {
     Browser(browser).bounds = bounds;
 }
 
-void TestBackend::SetBrowserVisible(vcl::BrowserId browser, bool visible)
+void MemoryBackend::SetBrowserVisible(vcl::BrowserId browser, bool visible)
 {
     Browser(browser).visible = visible;
 }
 
-void TestBackend::Navigate(vcl::BrowserId browser, const std::string& address)
+void MemoryBackend::Navigate(vcl::BrowserId browser, const std::string& address)
 {
     Browser(browser).navigations.push_back(address);
 }
 
-} // namespace test
+} // namespace platform

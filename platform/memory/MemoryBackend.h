@@ -1,12 +1,10 @@
-// An in-process backend for logic tests, without a display: windows and browsers are
-// records, drawing is a list of operations per window, and the event queue holds only
-// what was invalidated or queued. Tests read the records directly.
+// The in-process backend, the desktop backends' peer without a display: windows and
+// browsers are records, drawing is a list of operations per window, and the event queue
+// holds only what was invalidated or queued. The logic tests run on it and read the
+// records directly; the program never selects it.
 #pragma once
 
-#include "platform/framework/Application.h"
 #include "platform/framework/Backend.h"
-
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <deque>
@@ -16,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace test {
+namespace platform {
 
 struct DrawOp {
     enum class Kind { FillRect, FrameRect, StretchDraw };
@@ -66,10 +64,10 @@ struct PostedMessage {
     unsigned msg = 0;
 };
 
-class TestBackend : public vcl::Backend {
+class MemoryBackend : public vcl::Backend {
 public:
     // Resources are read from files below resourceFolder (ending in a slash).
-    explicit TestBackend(std::string resourceFolder);
+    explicit MemoryBackend(std::string resourceFolder);
 
     // --- what tests set and read ---
     vcl::TPoint screenSize{1024, 768};
@@ -142,19 +140,4 @@ private:
     vcl::BrowserId FLastBrowser = 0;
 };
 
-// A test with a TApplication on a TestBackend that reads the source tree's resources;
-// `backend` stays valid for the whole test.
-class ApplicationTest : public ::testing::Test {
-protected:
-    ApplicationTest()
-    {
-        auto owned = std::make_unique<TestBackend>(SOURCE_DIR "/resources/");
-        backend = owned.get();
-        application = new vcl::TApplication(std::move(owned));
-    }
-    ~ApplicationTest() override { vcl::Free(application); }
-
-    TestBackend* backend = nullptr;
-    vcl::TApplication* application = nullptr;
-};
-} // namespace test
+} // namespace platform

@@ -1,0 +1,85 @@
+// The GTK 3 backend: undecorated X11 windows whose content is a surface the framework
+// draws on, shown through a GtkLayout that also holds the web views (a GtkLayout lets
+// a child lie at a negative offset without growing the window). Its files: Windows.cpp
+// (windows, drawing and their input), EventLoop.cpp (the loop, the screen, dialogs and
+// resources), WebViews.cpp (the web views).
+#pragma once
+
+#include "platform/framework/Backend.h"
+#include "platform/gtk/WebViews.h"
+
+#include <gtk/gtk.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class GtkBackend;
+
+struct GtkFormWindow {
+    GtkBackend* backend = nullptr;
+    bool drawn = false; // has been put on the screen at least once
+    GtkWidget* window = nullptr;
+    GtkWidget* layout = nullptr;
+    cairo_surface_t* surface = nullptr; // made at the window's size when first drawn on
+    int width = 1;
+    int height = 1;
+    vcl::WindowClient* client = nullptr;
+    vcl::TColor color = vcl::clBtnFace;
+};
+
+class GtkBackend final : public vcl::Backend {
+public:
+    // Event loop, screen, dialogs, resources (EventLoop.cpp).
+    void RunLoop() override;
+    void QuitLoop() override;
+    void ProcessPendingEvents() override;
+    vcl::TPoint ScreenSize() override;
+    void SetCursor(vcl::TCursor cursor) override;
+    void MessageBox(const std::string& title, const std::string& text, bool error) override;
+    std::string LoadResource(const std::string& path) override;
+
+    // Windows and drawing (Windows.cpp).
+    vcl::WindowId CreateWindow(vcl::WindowClient* client, const vcl::WindowStyle& style) override;
+    void DestroyWindow(vcl::WindowId window) override;
+    void SetWindowStyle(vcl::WindowId window, const vcl::WindowStyle& style) override;
+    void SetWindowIcon(vcl::WindowId window, const std::string& icoData) override;
+    void SetWindowBounds(vcl::WindowId window, const vcl::TRect& screenRect) override;
+    void ShowWindow(vcl::WindowId window) override;
+    void HideWindow(vcl::WindowId window) override;
+    bool IsWindowActive(vcl::WindowId window) override;
+    void PostToWindow(vcl::WindowId window, unsigned msg) override;
+    void FillRect(vcl::WindowId window, const vcl::TRect& rect, const vcl::TRect& clip, vcl::TColor color) override;
+    void FrameRect(vcl::WindowId window, const vcl::TRect& rect, const vcl::TRect& clip, vcl::TColor color,
+                   bool dashed) override;
+    void StretchDraw(vcl::WindowId window, const vcl::TRect& rect, const vcl::TRect& clip,
+                     const vcl::TPixels& pixels) override;
+    void InvalidateRect(vcl::WindowId window, const vcl::TRect& rect) override;
+    void FlushRect(vcl::WindowId window, const vcl::TRect& rect) override;
+
+    // Web views (WebViews.cpp, through FWebViews).
+    vcl::BrowserId CreateBrowser(vcl::WindowId window, const vcl::TRect& bounds,
+                                 vcl::BrowserClient* client) override;
+    void DestroyBrowser(vcl::BrowserId browser) override;
+    void SetBrowserBounds(vcl::BrowserId browser, const vcl::TRect& bounds) override;
+    void SetBrowserVisible(vcl::BrowserId browser, bool visible) override;
+    void Navigate(vcl::BrowserId browser, const std::string& address) override;
+
+    // A window has been put on the screen (Windows.cpp's draw handler).
+    void WindowDrawn(GtkFormWindow& w);
+    void ApplyCursor(GtkFormWindow& w);
+
+private:
+    GtkFormWindow& At(vcl::WindowId id);
+    bool AllShownWindowsDrawn() const;
+    static gboolean OnStartIdle(gpointer self);
+
+    WebViews FWebViews;
+    std::map<vcl::WindowId, std::unique_ptr<GtkFormWindow>> FWindows;
+    bool FStartQueued = false;
+    vcl::TCursor FCursor = vcl::crDefault;
+};
+
+} // namespace platform

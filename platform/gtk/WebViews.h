@@ -1,0 +1,47 @@
+// The web views of the GTK backend: each a child of a window's GtkLayout, every one
+// sharing the one web process of a seed view that lives as long as the backend.
+#pragma once
+
+#include "platform/framework/Backend.h"
+
+#include <gtk/gtk.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class WebViews {
+public:
+    WebViews();
+    ~WebViews();
+    WebViews(const WebViews&) = delete;
+    WebViews& operator=(const WebViews&) = delete;
+
+    vcl::BrowserId Create(GtkWidget* layout, const vcl::TRect& bounds, vcl::BrowserClient* client);
+    void Destroy(vcl::BrowserId id);
+    void SetBounds(vcl::BrowserId id, const vcl::TRect& bounds);
+    void SetVisible(vcl::BrowserId id, bool visible);
+    void Navigate(vcl::BrowserId id, const std::string& address);
+
+    // Start-up is over (the windows are on the screen): the views waiting for it are
+    // made, and later ones at once.
+    void Start();
+
+    struct Browser; // one view and what it waits for
+
+private:
+
+    void Realize(Browser& b);
+    Browser& At(vcl::BrowserId id);
+    GObject* Seed();
+    static gboolean OnStartTimeout(gpointer self);
+
+    std::map<vcl::BrowserId, std::unique_ptr<Browser>> FBrowsers;
+    GObject* FSeed = nullptr;
+    bool FStarted = false;
+    guint FStartTimeout = 0;
+};
+
+} // namespace platform

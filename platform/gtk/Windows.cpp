@@ -1,0 +1,313 @@
+// The GTK backend's windows: each a cairo surface that the framework draws on, put on
+// the screen by the layout's draw handler, and the pointer input that the window reports.
+#include "platform/gtk/GtkBackend.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+using vcl::TColor;
+using vcl::TPoint;
+using vcl::TRect;
+using vcl::WindowId;
+
+void SetSourceColor(cairo_t* cr, TColor c)
+{
+    cairo_set_source_rgb(cr, vcl::RedOf(c) / 255.0, vcl::GreenOf(c) / 255.0, vcl::BlueOf(c) / 255.0);
+}
+
+void ClipTo(cairo_t* cr, const TRect& clip)
+{
+    cairo_rectangle(cr, clip.Left, clip.Top, clip.Width(), clip.Height());
+    cairo_clip(cr);
+}
+
+// The window's surface at its present size. A resize keeps what was drawn; made only
+// when drawn on, so that the moves and resizes of a window being built cost nothing.
+cairo_surface_t* Surface(GtkFormWindow& w)
+{
+    if (w.surface != nullptr && cairo_image_surface_get_width(w.surface) == w.width &&
+        cairo_image_surface_get_height(w.surface) == w.height)
+        return w.surface;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w.width, w.height);
+    cairo_t* cr = cairo_create(surface);
+    SetSourceColor(cr, w.color);
+    cairo_paint(cr);
+    if (w.surface != nullptr) {
+        cairo_set_source_surface(cr, w.surface, 0, 0);
+        cairo_paint(cr);
+        cairo_surface_destroy(w.surface);
+    }
+    cairo_destroy(cr);
+    w.surface = surface;
+    return surface;
+}
+
+void QueueDraw(GtkFormWindow& w, const TRect& r)
+{
+    gtk_widget_queue_draw_area(w.layout, r.Left, r.Top, r.Width(), r.Height());
+}
+
+TPoint PointOf(gdouble x, gdouble y)
+{
+    return {static_cast<int>(x), static_cast<int>(y)};
+}
+
+void OnRealize(GtkWidget*, GtkFormWindow* w)
+{
+    w->backend->ApplyCursor(*w);
+}
+
+gboolean OnDraw(GtkWidget*, cairo_t* cr, GtkFormWindow* w)
+{
+    w->client->PaintPending();
+    cairo_set_source_surface(cr, Surface(*w), 0, 0);
+    cairo_paint(cr);
+    w->backend->WindowDrawn(*w);
+    return FALSE; // the web view, if any, is drawn over the surface
+}
+
+gboolean OnMotion(GtkWidget*, GdkEventMotion* e, GtkFormWindow* w)
+{
+    w->client->MouseMove(PointOf(e->x, e->y));
+    return TRUE;
+}
+
+gboolean OnLeave(GtkWidget*, GdkEventCrossing* e, GtkFormWindow* w)
+{
+    if (e->detail != GDK_NOTIFY_INFERIOR)
+        w->client->MouseLeave();
+    return FALSE;
+}
+
+gboolean OnPress(GtkWidget*, GdkEventButton* e, GtkFormWindow* w)
+{
+    if (e->button == GDK_BUTTON_PRIMARY && e->type == GDK_BUTTON_PRESS)
+        w->client->MouseDown(PointOf(e->x, e->y));
+    return TRUE;
+}
+
+gboolean OnRelease(GtkWidget*, GdkEventButton* e, GtkFormWindow* w)
+{
+    if (e->button == GDK_BUTTON_PRIMARY)
+        w->client->MouseUp(PointOf(e->x, e->y));
+    return TRUE;
+}
+
+gboolean OnQueryTooltip(GtkWidget*, gint x, gint y, gboolean, GtkTooltip* tooltip, GtkFormWindow* w)
+{
+    const std::string hint = w->client->HintAt({x, y});
+    if (hint.empty())
+        return FALSE;
+    gtk_tooltip_set_text(tooltip, hint.c_str());
+    return TRUE;
+}
+
+gboolean OnDelete(GtkWidget*, GdkEvent*, GtkFormWindow* w)
+{
+    w->client->CloseRequested();
+    return TRUE; // the framework decides what closing means
+}
+
+} // namespace
+
+WindowId GtkBackend::CreateWindow(vcl::WindowClient* client, const vcl::WindowStyle& style)
+{
+    auto w = std::make_unique<GtkFormWindow>();
+    w->backend = this;
+    w->client = client;
+    w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    w->layout = gtk_layout_new(nullptr, nullptr);
+    gtk_container_add(GTK_CONTAINER(w->window), w->layout);
+    gtk_widget_add_events(w->layout, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                         GDK_LEAVE_NOTIFY_MASK);
+    gtk_widget_set_has_tooltip(w->layout, TRUE);
+    gtk_widget_show(w->layout);
+    GtkFormWindow* raw = w.get();
+    g_signal_connect(w->layout, "draw", G_CALLBACK(OnDraw), raw);
+    g_signal_connect(w->layout, "motion-notify-event", G_CALLBACK(OnMotion), raw);
+    g_signal_connect(w->layout, "leave-notify-event", G_CALLBACK(OnLeave), raw);
+    g_signal_connect(w->layout, "button-press-event", G_CALLBACK(OnPress), raw);
+    g_signal_connect(w->layout, "button-release-event", G_CALLBACK(OnRelease), raw);
+    g_signal_connect(w->layout, "query-tooltip", G_CALLBACK(OnQueryTooltip), raw);
+    g_signal_connect(w->layout, "realize", G_CALLBACK(OnRealize), raw);
+    g_signal_connect(w->window, "delete-event", G_CALLBACK(OnDelete), raw);
+    const WindowId id = reinterpret_cast<WindowId>(raw);
+    FWindows[id] = std::move(w);
+    SetWindowStyle(id, style);
+    return id;
+}
+
+// Its web views are gone by now (the framework destroys them first): destroying the
+// window would destroy them with it.
+void GtkBackend::DestroyWindow(WindowId id)
+{
+    auto it = FWindows.find(id);
+    if (it == FWindows.end())
+        return;
+    gtk_widget_destroy(it->second->window);
+    cairo_surface_destroy(it->second->surface);
+    FWindows.erase(it);
+}
+
+void GtkBackend::SetWindowStyle(WindowId id, const vcl::WindowStyle& style)
+{
+    GtkFormWindow& w = At(id);
+    gtk_window_set_decorated(GTK_WINDOW(w.window), !style.borderless);
+    gtk_window_set_keep_above(GTK_WINDOW(w.window), style.stayOnTop);
+    gtk_window_set_title(GTK_WINDOW(w.window), style.title.c_str());
+    w.color = style.color;
+}
+
+void GtkBackend::SetWindowIcon(WindowId id, const std::string& icoData)
+{
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(icoData.data()), icoData.size(), nullptr) &&
+        gdk_pixbuf_loader_close(loader, nullptr)) {
+        if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader))
+            gtk_window_set_icon(GTK_WINDOW(At(id).window), icon);
+    } else {
+        gdk_pixbuf_loader_close(loader, nullptr);
+    }
+    g_object_unref(loader);
+}
+
+void GtkBackend::SetWindowBounds(WindowId id, const TRect& r)
+{
+    GtkFormWindow& w = At(id);
+    gtk_window_move(GTK_WINDOW(w.window), r.Left, r.Top);
+    gtk_window_resize(GTK_WINDOW(w.window), std::max(1, r.Width()), std::max(1, r.Height()));
+    w.width = std::max(1, r.Width());
+    w.height = std::max(1, r.Height());
+}
+
+void GtkBackend::ShowWindow(WindowId id)
+{
+    GtkFormWindow& w = At(id);
+    gtk_widget_show(w.window);
+    gdk_window_raise(gtk_widget_get_window(w.window));
+}
+
+void GtkBackend::HideWindow(WindowId id)
+{
+    gtk_widget_hide(At(id).window);
+}
+
+bool GtkBackend::IsWindowActive(WindowId id)
+{
+    return gtk_window_is_active(GTK_WINDOW(At(id).window));
+}
+
+// True-colour surfaces have no palette to realise, so nothing is delivered.
+void GtkBackend::PostToWindow(WindowId, unsigned) {}
+
+void GtkBackend::FillRect(WindowId id, const TRect& rect, const TRect& clip, TColor color)
+{
+    cairo_t* cr = cairo_create(Surface(At(id)));
+    ClipTo(cr, clip);
+    SetSourceColor(cr, color);
+    cairo_rectangle(cr, rect.Left, rect.Top, rect.Width(), rect.Height());
+    cairo_fill(cr);
+    cairo_destroy(cr);
+}
+
+void GtkBackend::FrameRect(WindowId id, const TRect& rect, const TRect& clip, TColor color, bool dashed)
+{
+    cairo_t* cr = cairo_create(Surface(At(id)));
+    ClipTo(cr, clip);
+    SetSourceColor(cr, color);
+    cairo_set_line_width(cr, 1.0);
+    if (dashed) {
+        const double dashes[] = {4.0, 2.0};
+        cairo_set_dash(cr, dashes, 2, 0.0);
+    }
+    cairo_rectangle(cr, rect.Left + 0.5, rect.Top + 0.5, rect.Width() - 1, rect.Height() - 1);
+    cairo_stroke(cr);
+    cairo_destroy(cr);
+}
+
+void GtkBackend::StretchDraw(WindowId id, const TRect& rect, const TRect& clip, const vcl::TPixels& pixels)
+{
+    if (pixels.width <= 0 || pixels.height <= 0 || rect.Width() == 0 || rect.Height() == 0)
+        return;
+    std::vector<std::uint32_t> premultiplied;
+    const std::uint32_t* data = pixels.argb.data();
+    if (!pixels.opaque) {
+        premultiplied.resize(pixels.argb.size());
+        vcl::Premultiply(pixels, premultiplied.data());
+        data = premultiplied.data();
+    }
+    cairo_surface_t* picture =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(data)),
+                                            CAIRO_FORMAT_ARGB32, pixels.width, pixels.height, pixels.width * 4);
+    cairo_t* cr = cairo_create(Surface(At(id)));
+    ClipTo(cr, clip);
+    cairo_translate(cr, rect.Left, rect.Top);
+    cairo_scale(cr, static_cast<double>(rect.Width()) / pixels.width,
+                static_cast<double>(rect.Height()) / pixels.height);
+    cairo_set_source_surface(cr, picture, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_FAST);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(picture);
+}
+
+// Both with the next frame: GTK puts a window on the screen only from its draw handler,
+// which asks the framework for what is pending first (nothing, after a flush).
+void GtkBackend::InvalidateRect(WindowId id, const TRect& r)
+{
+    QueueDraw(At(id), r);
+}
+
+void GtkBackend::FlushRect(WindowId id, const TRect& r)
+{
+    QueueDraw(At(id), r);
+}
+
+void GtkBackend::ApplyCursor(GtkFormWindow& w)
+{
+    GdkDisplay* display = gtk_widget_get_display(w.window);
+    const char* name = FCursor == vcl::crHandPoint ? "pointer" : FCursor == vcl::crArrow ? "default" : nullptr;
+    GdkCursor* cursor = name != nullptr ? gdk_cursor_new_from_name(display, name) : nullptr;
+    if (GdkWindow* gw = gtk_widget_get_window(w.window))
+        gdk_window_set_cursor(gw, cursor);
+    if (gtk_widget_get_realized(w.layout))
+        gdk_window_set_cursor(gtk_layout_get_bin_window(GTK_LAYOUT(w.layout)), cursor);
+    if (cursor != nullptr)
+        g_object_unref(cursor);
+}
+
+// The first web view costs more than a frame to make: it is made once every shown
+// window has been drawn, so that the user sees the program at once.
+void GtkBackend::WindowDrawn(GtkFormWindow& w)
+{
+    w.drawn = true;
+    if (!FStartQueued && AllShownWindowsDrawn()) {
+        FStartQueued = true;
+        g_idle_add(OnStartIdle, this);
+    }
+}
+
+bool GtkBackend::AllShownWindowsDrawn() const
+{
+    for (const auto& [id, w] : FWindows)
+        if (gtk_widget_get_mapped(w->window) && !w->drawn)
+            return false;
+    return true;
+}
+
+gboolean GtkBackend::OnStartIdle(gpointer self)
+{
+    static_cast<GtkBackend*>(self)->FWebViews.Start();
+    return G_SOURCE_REMOVE;
+}
+
+GtkFormWindow& GtkBackend::At(WindowId id)
+{
+    return *FWindows.at(id);
+}
+
+} // namespace platform
