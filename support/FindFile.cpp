@@ -33,12 +33,6 @@ std::string WithTrailingDelim(const std::string& path)
     return !path.empty() && path.back() == os::PathDelim ? path : path + os::PathDelim;
 }
 
-bool IsExistingFolder(const std::string& path)
-{
-    const std::uint32_t attr = os::GetFileAttributesA(path);
-    return attr != os::INVALID_FILE_ATTRIBUTES && (attr & os::FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
 } // namespace
 
 TFindFile::TFindFile(vcl::TComponent* AOwner)
@@ -55,7 +49,7 @@ TFindFile::~TFindFile() = default;
 
 void TFindFile::SetPath(const std::string& value)
 {
-    if (value == FPath || value.empty() || !IsExistingFolder(value))
+    if (value == FPath || value.empty() || !os::DirectoryExists(value))
         return;
     FPath = WithTrailingDelim(value);
 }

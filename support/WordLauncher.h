@@ -1,15 +1,28 @@
-// The word launcher with its places given, so that tests can choose the places and
-// how the message is shown; OpenWithWord calls it with the program's constant table.
+// The word launcher with what it uses given, so that tests can choose the places, the
+// desktop's application and how the message is shown; OpenWithWord gives the program's own.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
-using TShowMessage = std::function<void(const std::string& text)>;
+struct TWordLauncher {
+    // Off the GUI thread: the path of the program to start, or empty text. It must not
+    // reach anything that the program's end frees: it may still run then.
+    std::function<std::string()> Search;
+    // On the GUI thread: opens the document (a plain path) with the desktop's
+    // application for its type; whether one took it.
+    std::function<bool(const std::string& path)> OpenWithDefault;
+    // On the GUI thread; returns when the user has closed it.
+    std::function<void(const std::string& text)> ShowMessage;
+};
 
-// Refuses a Document with a double quote anywhere but at its ends, silently. Otherwise
-// searches the places in order with FindProgram for Mask and starts the first program
-// found on Document, or shows the message that the word processor is needed.
-void OpenWithProgram(const std::vector<std::string>& Places, const std::string& Mask,
-                     const std::string& Document, const TShowMessage& ShowMessage);
+// The first program found by FindProgram in the places, in order, or empty text.
+std::string FindInPlaces(const std::vector<std::string>& Places, const std::string& Mask);
+
+// Refuses, silently, a Document with a double quote anywhere but at its ends, with a
+// control character, or whose path ends in a delimiter. Otherwise returns at once and
+// searches off the GUI thread; back on it, starts the program found on Document, or
+// else hands the document to the desktop's application, or else shows the message that
+// the word processor is needed, unless that message already shows.
+void OpenWithProgram(const TWordLauncher& launcher, const std::string& Document);

@@ -7,14 +7,19 @@
 // The value of the first "name=" in url, up to the next "&", as written (not decoded);
 // at most 2000 characters. Empty when there is none.
 std::string GetUrlParam(const std::string& name, const std::string& url);
-// Undoes percent-encoding ("%41" gives "A") and "+" for a blank, byte by byte.
+// Undoes percent-encoding ("%41" gives "A") and "+" for a blank. The bytes of
+// percent-escapes are read as UTF-8 where they form it, else as code page 1252 (as
+// links written for Windows have them); the result is UTF-8.
 std::string UrlDecode(const std::string& text);
 // Hexadecimal digits, with an optional trailing "H", to a number; 0 for anything else.
 std::int64_t HexToInt(const std::string& text);
 
-// The path of the first program file matching Mask in the tree below Folder, or empty.
+// The path of the first program file matching Mask in the tree below Folder, or empty;
+// empty also when Folder is not an existing folder.
 std::string FindProgram(const std::string& Folder, const std::string& Mask);
-// Starts the word processor on Document (a quoted path), or tells the user it is needed.
+// Opens Document (a quoted path) in the word processor, else with the desktop's
+// application for its type, else tells the user that the word processor is needed. The
+// search runs off the GUI thread: this returns at once.
 void OpenWithWord(const std::string& Document);
 
 void HideTaskbar();

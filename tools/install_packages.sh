@@ -14,8 +14,8 @@ set -eu
 packages=""
 for set in "$@"; do
     case "$set" in
-    build) packages="$packages cmake g++ make pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev libcanberra-dev libjpeg-dev libx11-dev libgtest-dev" ;;
-    run) packages="$packages libcanberra-pulse sound-theme-freedesktop fonts-dejavu-core" ;;
+    build) packages="$packages cmake g++ make pkg-config libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.1-dev libcanberra-dev libjpeg-dev libx11-dev libgtest-dev" ;;
+    run) packages="$packages libcanberra-pulse sound-theme-freedesktop fonts-dejavu-core shared-mime-info" ;;
     xvfb) packages="$packages xvfb xauth imagemagick openbox" ;;
     disc) packages="$packages xorriso" ;;
     test) packages="$packages xorriso xvfb xauth openbox tint2 pulseaudio pulseaudio-utils xdotool x11-utils imagemagick sox clang libclang-rt-14-dev python3 python3-gi gir1.2-gtk-3.0 dbus-daemon libreoffice-writer libreoffice-gtk3" ;;

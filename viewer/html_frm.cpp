@@ -20,8 +20,10 @@ Thtml_form::Thtml_form(vcl::TComponent* AOwner) : vcl::TForm(AOwner, "layouts/ht
         });
 }
 
+// Above the main window only, so that a document opened from a link comes up in front.
 void Thtml_form::FormCreate(vcl::TObject*)
 {
+    SetPopupParent(fPrinc);
     SetWidth(731);
     SetHeight(403);
     SetColor(vcl::clWhite);
@@ -45,19 +47,26 @@ void Thtml_form::WebBrowser1NavigateComplete2(vcl::TObject*, vcl::TObject*, std:
         OpenWithWord(command);
 }
 
+// arq is looked for in the query only, and the folder is the page's own, taken before
+// the query: a disc folder whose path holds "arq=", or a value holding folders, would
+// otherwise give a path that does not exist.
 std::string DocumentLinkCommand(std::string& URL)
 {
-    std::string value = GetUrlParam("arq", URL);
+    const std::size_t query = URL.find('?');
+    if (query == std::string::npos)
+        return {};
+    std::string value = GetUrlParam("arq", URL.substr(query + 1));
     if (value.empty())
         return {};
     // Only the disc's own pages may start a program: a page from the web never does.
     if (!vcl::StartsText("file:", URL))
         return {};
-    URL = UrlDecode(URL);
+    const std::string delim(1, os::PathDelim);
+    URL = UrlDecode(URL.substr(0, query));
     URL = vcl::StringReplace(URL, os::FileUrlPrefix, "", vcl::rfIgnoreCase);
-    URL = vcl::StringReplace(URL, "/", std::string(1, os::PathDelim), vcl::rfReplaceAll);
+    URL = vcl::StringReplace(URL, "/", delim, vcl::rfReplaceAll);
     URL = vcl::ExtractFilePath(URL);
-    value = UrlDecode(value);
+    value = vcl::StringReplace(UrlDecode(value), "/", delim, vcl::rfReplaceAll);
     return '"' + URL + value + '"';
 }
 

@@ -1,5 +1,5 @@
-// The page viewer: a borderless, topmost window holding only the browser, laid over the
-// main window's page area.
+// The page viewer: a borderless window holding only the browser, laid over the main
+// window's page area and kept above the main window only.
 #pragma once
 
 #include "platform/framework/Form.h"

@@ -36,7 +36,9 @@ std::map<std::string, TComponentFactory>& Registry()
 } // namespace
 
 TApplication::TApplication(std::unique_ptr<Backend> backend)
-    : TComponent(nullptr), FBackend(std::move(backend)), FTitle(TitleFromPath(os::GetModuleFileName()))
+    : TComponent(nullptr), FBackend(std::move(backend)),
+      FMainThreadQueue(std::make_shared<TMainThreadQueue>(FBackend.get())),
+      FTitle(TitleFromPath(os::GetModuleFileName()))
 {
     Application = this;
     Screen = &TheScreen;
@@ -44,6 +46,7 @@ TApplication::TApplication(std::unique_ptr<Backend> backend)
 
 TApplication::~TApplication()
 {
+    FMainThreadQueue->Close();
     // The forms go while the application and its backend still serve them.
     while (!Components().empty())
         Free(Components().back());
@@ -86,6 +89,19 @@ void TApplication::ShowException(const std::string& message)
 void TApplication::MessageBox(const std::string& text)
 {
     FBackend->MessageBox(FTitle, text, false);
+}
+
+void TMainThreadQueue::Queue(std::function<void()> work)
+{
+    const std::lock_guard<std::mutex> hold(FLock);
+    if (FBackend != nullptr)
+        FBackend->RunOnGuiThread([work = std::move(work)] { RunHandler(work); });
+}
+
+void TMainThreadQueue::Close()
+{
+    const std::lock_guard<std::mutex> hold(FLock);
+    FBackend = nullptr;
 }
 
 int TScreen::Width() const

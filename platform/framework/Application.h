@@ -7,11 +7,29 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace vcl {
 
 class Backend;
+
+// The way back to the GUI thread for work done on another thread. Such a thread keeps
+// its own reference and may outlive the application: work queued after the
+// application has gone is dropped.
+class TMainThreadQueue {
+public:
+    explicit TMainThreadQueue(Backend* backend) : FBackend(backend) {}
+    // From any thread: runs work on the GUI thread when the queue is next served; an
+    // exception that leaves it is shown in the standard error box.
+    void Queue(std::function<void()> work);
+    // On the GUI thread, before the backend goes.
+    void Close();
+
+private:
+    std::mutex FLock;
+    Backend* FBackend;
+};
 
 class TApplication : public TComponent {
 public:
@@ -51,9 +69,12 @@ public:
     void SetTitle(const std::string& value) { FTitle = value; }
 
     Backend& Platform() { return *FBackend; }
+    // Taken on the GUI thread, by work that another thread finishes.
+    std::shared_ptr<TMainThreadQueue> MainThreadQueue() const { return FMainThreadQueue; }
 
 private:
     std::unique_ptr<Backend> FBackend;
+    std::shared_ptr<TMainThreadQueue> FMainThreadQueue;
     TForm* FMainForm = nullptr;
     bool FTerminated = false;
     std::string FTitle;

@@ -14,12 +14,14 @@
 //   the queue is served. FlushRect puts that area of the surface on the screen as it
 //   stands, at once or when the queue is next served (a backend may call PaintPending
 //   first, which then finds nothing pending).
+// - RunOnGuiThread is the one call that may come from another thread.
 #pragma once
 
 #include "platform/framework/Graphics.h"
 #include "platform/framework/Types.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace vcl {
@@ -54,6 +56,9 @@ struct WindowStyle {
     bool stayOnTop = false;
     std::string title;
     TColor color = clBtnFace;
+    // Kept above this window, and only above it (transient for it, owned by it); it
+    // outlives the window it owns. 0: none.
+    WindowId owner = 0;
 };
 
 class Backend {
@@ -64,11 +69,16 @@ public:
     virtual void RunLoop() = 0;
     virtual void QuitLoop() = 0;
     virtual void ProcessPendingEvents() = 0;
+    // From any thread: work runs on the GUI thread when the queue is next served, in the
+    // order posted; never at once, not even when posted from the GUI thread. Work that
+    // is still waiting when the backend goes is dropped.
+    virtual void RunOnGuiThread(std::function<void()> work) = 0;
 
     // Screen and application-wide state.
     virtual TPoint ScreenSize() = 0; // primary monitor, X = width, Y = height
     virtual void SetCursor(TCursor cursor) = 0;
-    // Modal; returns when the user has closed it.
+    // Returns when the user has closed it, or when the loop is quit meanwhile. It holds
+    // the caller only: the program's windows go on working while it shows.
     virtual void MessageBox(const std::string& title, const std::string& text, bool error) = 0;
     // Throws EFrameworkError naming the resource when it is missing.
     virtual std::string LoadResource(const std::string& path) = 0;

@@ -152,13 +152,19 @@ void TForm::SetLayoutProperty(const std::string& name, const LayoutValue& value)
 
 WindowStyle TForm::Style() const
 {
-    return {FBorderStyle == TFormBorderStyle::bsNone, FFormStyle == TFormStyle::fsStayOnTop, FCaption,
-            FColor};
+    return {FBorderStyle == TFormBorderStyle::bsNone, FFormStyle == TFormStyle::fsStayOnTop, FCaption, FColor,
+            FPopupParent != nullptr ? FPopupParent->Handle() : 0};
 }
 
 void TForm::StyleChanged()
 {
     Application->Platform().SetWindowStyle(FWindow, Style());
+}
+
+void TForm::SetPopupParent(TForm* value)
+{
+    FPopupParent = value;
+    StyleChanged();
 }
 
 void TForm::SetColor(TColor value)

@@ -54,6 +54,9 @@ public:
     void SetCaption(const std::string& value);
     TFormBorderStyle BorderStyle() const { return FBorderStyle; }
     TFormStyle FormStyle() const { return FFormStyle; }
+    // The form this one stays above, and only above; null: none. It must outlive this form.
+    TForm* PopupParent() const { return FPopupParent; }
+    void SetPopupParent(TForm* value);
 
     bool Active() const;
     bool HandleAllocated() const { return FWindow != 0; }
@@ -127,6 +130,7 @@ private:
     std::string FCaption;
     TFormBorderStyle FBorderStyle = TFormBorderStyle::bsSizeable;
     TFormStyle FFormStyle = TFormStyle::fsNormal;
+    TForm* FPopupParent = nullptr;
     TFont FFont;
     int FPixelsPerInch = 96;
     std::unique_ptr<TIcon> FIcon;

@@ -5,13 +5,36 @@
 
 namespace platform {
 
+namespace {
+
+gboolean RunWork(gpointer work)
+{
+    (*static_cast<std::function<void()>*>(work))();
+    return G_SOURCE_REMOVE;
+}
+
+void DeleteWork(gpointer work)
+{
+    delete static_cast<std::function<void()>*>(work);
+}
+
+void QuitMessageLoop(GtkDialog*, gint, GMainLoop* loop)
+{
+    g_main_loop_quit(loop);
+}
+
+} // namespace
+
 void GtkBackend::RunLoop()
 {
     gtk_main();
 }
 
+// A message box showing would hold the caller, and with it the end, until closed.
 void GtkBackend::QuitLoop()
 {
+    for (GMainLoop* loop : FMessageLoops)
+        g_main_loop_quit(loop);
     if (gtk_main_level() > 0)
         gtk_main_quit();
 }
@@ -20,6 +43,13 @@ void GtkBackend::ProcessPendingEvents()
 {
     while (g_main_context_pending(nullptr))
         g_main_context_iteration(nullptr, FALSE);
+}
+
+// An idle source, not g_main_context_invoke, which would run the work at once when
+// called on the GUI thread.
+void GtkBackend::RunOnGuiThread(std::function<void()> work)
+{
+    g_idle_add_full(G_PRIORITY_DEFAULT, RunWork, new std::function<void()>(std::move(work)), DeleteWork);
 }
 
 vcl::TPoint GtkBackend::ScreenSize()
@@ -43,13 +73,21 @@ void GtkBackend::SetCursor(vcl::TCursor cursor)
 
 void GtkBackend::MessageBox(const std::string& title, const std::string& text, bool error)
 {
-    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, error ? GTK_MESSAGE_ERROR : GTK_MESSAGE_OTHER,
+    // Not modal, and run by a loop of its own rather than gtk_dialog_run, which grabs
+    // the input: the menu's Exit must still work while it shows.
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GtkDialogFlags(0), error ? GTK_MESSAGE_ERROR : GTK_MESSAGE_OTHER,
                                                GTK_BUTTONS_OK, "%s", text.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
-    // Above the topmost page viewer, or the user could not reach it.
+    // Above the page viewer, or the user might not see it.
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
-    gtk_dialog_run(GTK_DIALOG(dialog));
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    g_signal_connect(dialog, "response", G_CALLBACK(QuitMessageLoop), loop);
+    FMessageLoops.push_back(loop);
+    gtk_widget_show(dialog);
+    g_main_loop_run(loop);
+    FMessageLoops.pop_back();
+    g_main_loop_unref(loop);
     gtk_widget_destroy(dialog);
 }
 

@@ -10,9 +10,11 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -36,6 +38,7 @@ public:
     void RunLoop() override;
     void QuitLoop() override;
     void ProcessPendingEvents() override;
+    void RunOnGuiThread(std::function<void()> work) override;
     vcl::TPoint ScreenSize() override;
     void SetCursor(vcl::TCursor cursor) override;
     void MessageBox(const std::string& title, const std::string& text, bool error) override;
@@ -79,6 +82,7 @@ private:
     WebViews FWebViews;
     std::map<vcl::WindowId, std::unique_ptr<GtkFormWindow>> FWindows;
     bool FStartQueued = false;
+    std::vector<GMainLoop*> FMessageLoops; // of the message boxes showing, innermost last
     vcl::TCursor FCursor = vcl::crDefault;
 };
 

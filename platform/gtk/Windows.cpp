@@ -158,6 +158,7 @@ void GtkBackend::SetWindowStyle(WindowId id, const vcl::WindowStyle& style)
     GtkFormWindow& w = At(id);
     gtk_window_set_decorated(GTK_WINDOW(w.window), !style.borderless);
     gtk_window_set_keep_above(GTK_WINDOW(w.window), style.stayOnTop);
+    gtk_window_set_transient_for(GTK_WINDOW(w.window), style.owner != 0 ? GTK_WINDOW(At(style.owner).window) : nullptr);
     gtk_window_set_title(GTK_WINDOW(w.window), style.title.c_str());
     w.color = style.color;
 }

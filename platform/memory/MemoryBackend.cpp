@@ -35,6 +35,29 @@ void MemoryBackend::Activate(vcl::WindowId window)
         record.active = id == window;
 }
 
+void MemoryBackend::RunOnGuiThread(std::function<void()> work)
+{
+    {
+        const std::lock_guard<std::mutex> hold(FPostedLock);
+        FPosted.push_back(std::move(work));
+    }
+    FPostedArrived.notify_all();
+}
+
+bool MemoryBackend::WaitForPosted(std::chrono::milliseconds timeout)
+{
+    std::unique_lock<std::mutex> hold(FPostedLock);
+    return FPostedArrived.wait_for(hold, timeout, [this] { return !FPosted.empty(); });
+}
+
+void MemoryBackend::TakePosted()
+{
+    const std::lock_guard<std::mutex> hold(FPostedLock);
+    for (auto& work : FPosted)
+        FQueue.push_back(std::move(work));
+    FPosted.clear();
+}
+
 void MemoryBackend::RunOne()
 {
     std::function<void()> work = std::move(FQueue.front());
@@ -48,6 +71,7 @@ void MemoryBackend::RunLoop()
     FQuit = false;
     try {
         while (!FQuit) {
+            TakePosted();
             if (FQueue.empty())
                 throw std::logic_error("the event loop has nothing left to run and was never quit");
             RunOne();
@@ -70,8 +94,11 @@ void MemoryBackend::QuitLoop()
 void MemoryBackend::ProcessPendingEvents()
 {
     ++eventPasses;
-    while (!FQueue.empty())
+    TakePosted();
+    while (!FQueue.empty()) {
         RunOne();
+        TakePosted();
+    }
 }
 
 void MemoryBackend::MessageBox(const std::string& title, const std::string& text, bool error)

@@ -6,11 +6,14 @@
 
 #include "platform/framework/Backend.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -86,6 +89,9 @@ public:
     void Queue(std::function<void()> work);
     // Makes window the active one (or none with 0), as the desktop's focus would.
     void Activate(vcl::WindowId window);
+    // Waits until work has come through RunOnGuiThread and not yet been served, for at
+    // most the timeout; whether it has.
+    bool WaitForPosted(std::chrono::milliseconds timeout);
 
     // --- vcl::Backend ---
     // Runs queued work until QuitLoop; throws std::logic_error when the queue runs dry
@@ -94,6 +100,8 @@ public:
     void QuitLoop() override;
     // Runs queued work, painting included, until the queue is empty.
     void ProcessPendingEvents() override;
+    // Into the queue, from any thread.
+    void RunOnGuiThread(std::function<void()> work) override;
 
     vcl::TPoint ScreenSize() override { return screenSize; }
     void SetCursor(vcl::TCursor cursor) override { cursors.push_back(cursor); }
@@ -131,9 +139,14 @@ public:
 private:
     void Record(vcl::WindowId window, const DrawOp& op);
     void RunOne();
+    void TakePosted();
 
     std::string FResourceFolder;
     std::deque<std::function<void()>> FQueue;
+    // What other threads post, taken into the queue when it is served.
+    std::mutex FPostedLock;
+    std::condition_variable FPostedArrived;
+    std::deque<std::function<void()>> FPosted;
     int FLoopDepth = 0;
     bool FQuit = false;
     vcl::WindowId FLastWindow = 0;

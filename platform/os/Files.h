@@ -22,6 +22,13 @@ constexpr std::uint32_t INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 // or INVALID_FILE_ATTRIBUTES.
 std::uint32_t GetFileAttributesA(const std::string& path);
 
+// Whether the path names an existing folder (a trailing delimiter is accepted).
+inline bool DirectoryExists(const std::string& path)
+{
+    const std::uint32_t attr = GetFileAttributesA(path);
+    return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 // The current directory without a trailing delimiter (except at the root), or empty
 // text when it cannot be had.
 std::string GetCurrentDirectoryA();

@@ -24,14 +24,23 @@ const LinkCase Cases[] = {
     {"FILE:///D:/html/p.htm?arq=a.doc", "\"D:\\html\\a.doc\"", "D:\\html\\"},
     {"File:///D:/html/p.htm?arq=a.doc", "\"D:\\html\\a.doc\"", "D:\\html\\"},
     {"file:///D:/html/p.htm?arq=a%26b.doc", "\"D:\\html\\a&b.doc\"", "D:\\html\\"},
-    // A value holding a folder: the folder part ends inside the query.
-    {"file:///D:/html/p.htm?arq=docs/a.doc", "\"D:\\html\\p.htm?arq=docs\\docs/a.doc\"", "D:\\html\\p.htm?arq=docs\\"},
+    // A value holding folders is taken from the page's folder.
+    {"file:///D:/html/livros.htm?arq=papers/Licensing%20OER.odt", "\"D:\\html\\papers\\Licensing OER.odt\"",
+     "D:\\html\\"},
+    {"file:///D:/html/livros.htm?arq=papers%2FLicensing%20OER.odt", "\"D:\\html\\papers\\Licensing OER.odt\"",
+     "D:\\html\\"},
+    // arq= in the disc's own path is not a parameter.
+    {"file:///D:/arq=x/html/index.htm", "", nullptr},
+    {"file:///D:/arq=x/html/p.htm?arq=a.doc", "\"D:\\arq=x\\html\\a.doc\"", "D:\\arq=x\\html\\"},
+    {"file:///D:/IV%20CBET%20%23%3F/html/p.htm?arq=a.doc", "\"D:\\IV CBET #?\\html\\a.doc\"",
+     "D:\\IV CBET #?\\html\\"},
     {"file:///D:/html/p.htm?xarq=b.doc", "\"D:\\html\\b.doc\"", "D:\\html\\"},
     {"file:///D:/html/p.htm?arq=a.doc&arq=b.doc", "\"D:\\html\\a.doc\"", "D:\\html\\"},
     // A quote inside: the word launcher refuses it.
     {"file:///D:/html/p.htm?arq=a%22b.doc", "\"D:\\html\\a\"b.doc\"", "D:\\html\\"},
-    // Text is ANSI: %E7 and %E3 are the bytes of "ç" and "ã" in code page 1252.
-    {"file:///D:/html/p.htm?arq=Educa%E7%E3o+final.doc", "\"D:\\html\\Educa\xE7\xE3o final.doc\"", "D:\\html\\"},
+    // UTF-8 escapes, and code page 1252 ones as links written for Windows have them.
+    {"file:///D:/html/p.htm?arq=Educa%C3%A7%C3%A3o+final.doc", "\"D:\\html\\Educação final.doc\"", "D:\\html\\"},
+    {"file:///D:/html/p.htm?arq=Educa%E7%E3o+final.doc", "\"D:\\html\\Educação final.doc\"", "D:\\html\\"},
     {"file:///E:/Disc%20A/html/mesas/sessao.htm?arq=Relato%20da%20Mesa.doc",
      "\"E:\\Disc A\\html\\mesas\\Relato da Mesa.doc\"", "E:\\Disc A\\html\\mesas\\"},
 #else
@@ -44,13 +53,22 @@ const LinkCase Cases[] = {
     {"FILE:///d/html/p.htm?arq=a.doc", "\"/d/html/a.doc\"", "/d/html/"},
     {"File:///d/html/p.htm?arq=a.doc", "\"/d/html/a.doc\"", "/d/html/"},
     {"file:///d/html/p.htm?arq=a%26b.doc", "\"/d/html/a&b.doc\"", "/d/html/"},
-    // A value holding a folder: the folder part ends inside the query.
-    {"file:///d/html/p.htm?arq=docs/a.doc", "\"/d/html/p.htm?arq=docs/docs/a.doc\"", "/d/html/p.htm?arq=docs/"},
+    // A value holding folders is taken from the page's folder.
+    {"file:///d/html/livros.htm?arq=papers/Licensing%20OER.odt", "\"/d/html/papers/Licensing OER.odt\"",
+     "/d/html/"},
+    {"file:///d/html/livros.htm?arq=papers%2FLicensing%20OER.odt", "\"/d/html/papers/Licensing OER.odt\"",
+     "/d/html/"},
+    // arq= in the disc's own path is not a parameter.
+    {"file:///d/arq=x/html/index.htm", "", nullptr},
+    {"file:///d/arq=x/html/p.htm?arq=a.doc", "\"/d/arq=x/html/a.doc\"", "/d/arq=x/html/"},
+    {"file:///d/IV%20CBET%20%23%3F/html/p.htm?arq=a.doc", "\"/d/IV CBET #?/html/a.doc\"", "/d/IV CBET #?/html/"},
     {"file:///d/html/p.htm?xarq=b.doc", "\"/d/html/b.doc\"", "/d/html/"},
     {"file:///d/html/p.htm?arq=a.doc&arq=b.doc", "\"/d/html/a.doc\"", "/d/html/"},
     // A quote inside: the word launcher refuses it.
     {"file:///d/html/p.htm?arq=a%22b.doc", "\"/d/html/a\"b.doc\"", "/d/html/"},
+    // UTF-8 escapes, and code page 1252 ones as links written for Windows have them.
     {"file:///d/html/p.htm?arq=Educa%C3%A7%C3%A3o+final.doc", "\"/d/html/Educação final.doc\"", "/d/html/"},
+    {"file:///d/html/p.htm?arq=Educa%E7%E3o+final.doc", "\"/d/html/Educação final.doc\"", "/d/html/"},
     {"file:///d/Disc%20A/html/mesas/sessao.htm?arq=Relato%20da%20Mesa.doc",
      "\"/d/Disc A/html/mesas/Relato da Mesa.doc\"", "/d/Disc A/html/mesas/"},
 #endif

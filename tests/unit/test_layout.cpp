@@ -297,7 +297,7 @@ TEST(ProgramLayouts, PageViewer)
     EXPECT_EQ(root.className, "Thtml_form");
     EXPECT_EQ(Property(root, "Font.Name").AsString("Font.Name"), "MS Sans Serif");
     EXPECT_EQ(Property(root, "Font.Height").AsInteger("Font.Height"), -11);
-    EXPECT_EQ(Property(root, "FormStyle").AsIdentifier("FormStyle"), "fsStayOnTop");
+    EXPECT_EQ(Property(root, "FormStyle").AsIdentifier("FormStyle"), "fsNormal");
     ASSERT_EQ(root.children.size(), 1u);
     EXPECT_EQ(root.children[0].className, "TWebBrowser");
     EXPECT_EQ(Property(root.children[0], "OnNavigateComplete2").text, "WebBrowser1NavigateComplete2");

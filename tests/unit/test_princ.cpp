@@ -67,7 +67,9 @@ TEST_F(MainWindowTest, StartsCentredWithTheHomePageInTheViewer)
     const platform::WindowRecord& viewer = backend->Window(html_form->Handle());
     EXPECT_TRUE(viewer.visible);
     EXPECT_TRUE(viewer.style.borderless);
-    EXPECT_TRUE(viewer.style.stayOnTop);
+    // Above the main window only: a program the reader opens comes up in front of it.
+    EXPECT_FALSE(viewer.style.stayOnTop);
+    EXPECT_EQ(viewer.style.owner, fPrinc->Handle());
     EXPECT_EQ(viewer.bounds, (vcl::TRect{152, 263, 152 + 731, 263 + 403}));
     EXPECT_EQ(viewer.style.color, vcl::clWhite);
     EXPECT_EQ(ViewerBrowser().bounds, (vcl::TRect{-2, -2, 733, 401}));

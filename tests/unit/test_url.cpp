@@ -39,14 +39,13 @@ TEST(GetUrlParam, TakesTheValueOfTheFirstNameFollowedByEquals)
         EXPECT_EQ(GetUrlParam(c.name, c.url), c.expected) << c.name << " in " << c.url.substr(0, 80);
 }
 
-TEST(UrlDecode, UndoesPercentPairsAndPlusByteByByte)
+TEST(UrlDecode, UndoesPercentPairsAndPlusAsUtf8ElseCodePage1252)
 {
     const std::pair<std::string, std::string> cases[] = {
         {"", ""},
         {"a+b", "a b"},
         {"%41%42", "AB"},
         {"%2f and %2F", "/ and /"},
-        {"%E7", "\xE7"},
         {"%4h", "\x04"},
         {"%4H", "\x04"},
         {"%hh", "\0"s},
@@ -56,7 +55,26 @@ TEST(UrlDecode, UndoesPercentPairsAndPlusByteByByte)
         {"%%41", "\0"
                  "1"s},
         {"%00x", "\0x"s},
-        {"%C3%A7", "ç"},
+        // Escapes that form UTF-8 are its characters, as the pages of today write them.
+        {"%C3%A7%C3%A3o", "ção"},
+        {"P%c3%b4ster", "Pôster"},
+        {"%E2%82%AC%F0%9F%93%84", "€📄"},
+        // Bytes that do not are code page 1252, as links written for Windows have them.
+        {"%E7", "ç"},
+        {"Educa%E7%E3o", "Educação"},
+        {"%80%93%9F", "€“Ÿ"},
+        {"%81", "\u0081"},
+        // Sequence by sequence: a broken one does not spoil its neighbours.
+        {"%C3%A7%E7", "çç"},
+        {"%E7%C3%A7", "çç"},
+        {"%C3", "Ã"},
+        {"%C3x", "Ãx"},
+        {"%E2%82", "â‚"},
+        {"%C0%AF", "À¯"},          // overlong
+        {"%ED%A0%80", "í\u00A0€"},  // a surrogate
+        {"%F4%90%80%80", "ô\u0090€€"}, // above U+10FFFF
+        // Characters written as they are stay as they are.
+        {"ç%20ã", "ç ã"},
     };
     for (const auto& [input, expected] : cases)
         EXPECT_EQ(UrlDecode(input), expected) << input;
@@ -91,7 +109,7 @@ TEST(UrlRoutines, WorkedExampleOfADocumentLink)
     EXPECT_EQ(value, "Mesa%2001.doc");
     EXPECT_EQ(UrlDecode(address), "file:///D:/Disc A/html/livros.htm?arq=Mesa 01.doc&x=1");
     EXPECT_EQ(UrlDecode(value), "Mesa 01.doc");
-    EXPECT_EQ(UrlDecode(GetUrlParam("arq", "p.htm?arq=a%26b.doc")), "a&b.doc");
+    EXPECT_EQ(UrlDecode(GetUrlParam("arq", "arq=a%26b.doc")), "a&b.doc");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/os/Process.h"
 #include "support/WordLauncher.h"
 #include "support/funcoes.h"
+#include "tests/common/ApplicationTest.h"
 
 #include "TempTree.h"
 
@@ -9,10 +10,14 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -41,15 +46,42 @@ std::string InstallProgram(const std::string& path)
     return path;
 }
 
+// A search runs off the GUI thread; its outcome comes back through the queue.
+constexpr std::chrono::seconds SearchTimeout{60};
+
 // The started programs are detached from their starter; as subreaper this process
 // inherits them, which lets a test wait for them or see that there are none.
-class Launching : public ::testing::Test {
+class Launching : public test::ApplicationTest {
 protected:
     void SetUp() override
     {
         ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
         ASSERT_TRUE(std::filesystem::exists(RecordTool)) << "build the record_args tool";
         setenv("ANAIS_RECORD_FILE", FRecord.c_str(), 1);
+    }
+
+    // Searches the places for soffice; records what reaches the desktop's application
+    // (which takes it when defaultTakes) and the messages.
+    TWordLauncher Launcher(const std::vector<std::string>& places, bool defaultTakes = false)
+    {
+        TWordLauncher launcher;
+        launcher.Search = [this, places] {
+            ++FSearches;
+            return FindInPlaces(places, "soffice");
+        };
+        launcher.OpenWithDefault = [this, defaultTakes](const std::string& path) {
+            FDefaulted.push_back(path);
+            return defaultTakes;
+        };
+        launcher.ShowMessage = [this](const std::string& text) { FMessages.push_back(text); };
+        return launcher;
+    }
+
+    // Serves the queue once the search's outcome has come back.
+    void Settle()
+    {
+        ASSERT_TRUE(backend->WaitForPosted(SearchTimeout)) << "no outcome of the search";
+        backend->ProcessPendingEvents();
     }
 
     // Waits for every program started so far; gives their exit statuses.
@@ -72,6 +104,9 @@ protected:
 
     TempTree FTree;
     std::string FRecord = FTree / "record";
+    std::atomic<int> FSearches{0};
+    std::vector<std::string> FDefaulted;
+    std::vector<std::string> FMessages;
 };
 
 TEST(SplitCommandLine, FollowsTheWindowsQuotingRules)
@@ -162,52 +197,159 @@ TEST(FindProgram, GivesThePathOfTheFirstProgramFileFound)
     }
 }
 
-TEST(FindProgram, SearchesTheCurrentDirectoryWhenTheFolderIsMissing)
+TEST(FindProgram, PassesOverAPlaceThatIsNotAFolder)
 {
     TempTree tree;
-    const std::string program = tree.File("cwd/bin/soffice");
+    tree.File("cwd/bin/soffice");
+    const std::string file = tree.File("a file");
     const std::filesystem::path saved = std::filesystem::current_path();
     std::filesystem::current_path(tree / "cwd");
-    const std::string found = FindProgram(tree / "missing/", "soffice");
+    const std::string missing = FindProgram(tree / "missing/", "soffice");
+    const std::string notAFolder = FindProgram(file, "soffice");
+    const std::string empty = FindProgram("", "soffice");
     std::filesystem::current_path(saved);
-    EXPECT_EQ(found, program);
+    EXPECT_EQ(missing, "");
+    EXPECT_EQ(notAFolder, "");
+    EXPECT_EQ(empty, "");
 }
 
-TEST_F(Launching, OpenWithProgramHandsTheDocumentAsOneArgument)
+TEST_F(Launching, OpenWithProgramStartsTheFirstProgramFoundWithTheDocumentAsOneArgument)
 {
     const std::string empty = FTree.Folder("empty");
     const std::string first = InstallProgram(FTree / "Arquivos de programas/Office/soffice");
     InstallProgram(FTree / "later/soffice");
     const std::string document = FTree / "Disc A/Mesa 01 ação & é.doc";
-    bool messageShown = false;
-    OpenWithProgram({empty, FTree / "Arquivos de programas/", FTree / "later/"}, "soffice",
-                    "\"" + document + "\"", [&](const std::string&) { messageShown = true; });
+    OpenWithProgram(Launcher({FTree / "missing/", empty, FTree / "Arquivos de programas/", FTree / "later/"}),
+                    "\"" + document + "\"");
+    Settle();
     EXPECT_EQ(WaitForStarted(), std::vector<int>{0});
     EXPECT_EQ(Recorded(), (std::vector<std::string>{first, document}));
-    EXPECT_FALSE(messageShown);
+    EXPECT_TRUE(FDefaulted.empty());
+    EXPECT_TRUE(FMessages.empty());
 }
 
-TEST_F(Launching, OpenWithProgramRefusesADocumentWithAnInnerQuote)
+TEST_F(Launching, OpenWithProgramRefusesDocumentTextsThatNameNoFile)
+{
+    InstallProgram(FTree / "Office/soffice");
+    for (const char* document : {"\"a\"b.doc\"", "\"\"a.doc\"", "\"a.doc\"\"", "\"/d/a\x01.doc\"", "\"/d/a\x7f.doc\"",
+                                 "\"/d/a\u0085.doc\"", "\"/d/a\t.doc\"", "\"/d/papers/\""})
+        OpenWithProgram(Launcher({FTree / "Office/"}), document);
+    EXPECT_EQ(FSearches, 0);
+    EXPECT_TRUE(NothingStarted());
+    EXPECT_TRUE(FMessages.empty());
+    // Letters outside ASCII are not control characters.
+    OpenWithProgram(Launcher({FTree / "Office/"}), "\"/d/P\u00f4ster\u00a012.doc\"");
+    Settle();
+    EXPECT_EQ(WaitForStarted(), std::vector<int>{0});
+}
+
+TEST_F(Launching, WithoutAProgramTheDesktopsApplicationTakesTheDocument)
 {
     const std::string empty = FTree.Folder("empty");
-    InstallProgram(FTree / "Office/soffice");
-    std::vector<std::string> messages;
-    for (const char* document : {"\"a\"b.doc\"", "\"\"a.doc\"", "\"a.doc\"\""})
-        OpenWithProgram({empty, FTree / "Office/"}, "soffice", document,
-                        [&](const std::string& text) { messages.push_back(text); });
+    OpenWithProgram(Launcher({empty}, true), "\"/d/Disc A/Mesa 01.doc\"");
+    Settle();
+    EXPECT_EQ(FDefaulted, std::vector<std::string>{"/d/Disc A/Mesa 01.doc"});
+    EXPECT_TRUE(FMessages.empty());
     EXPECT_TRUE(NothingStarted());
-    EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(Launching, OpenWithProgramShowsTheMessageWhenNothingIsFound)
+TEST_F(Launching, WhenNothingCanOpenTheDocumentTheMessageShows)
 {
     const std::string empty = FTree.Folder("empty");
     FTree.File("other/readme.txt");
-    std::vector<std::string> messages;
-    OpenWithProgram({empty, FTree / "other/"}, "soffice", "\"a.doc\"",
-                    [&](const std::string& text) { messages.push_back(text); });
+    OpenWithProgram(Launcher({empty, FTree / "other/"}), "\"a.doc\"");
+    Settle();
+    EXPECT_EQ(FDefaulted, std::vector<std::string>{"a.doc"});
+    EXPECT_EQ(FMessages, std::vector<std::string>{WordNeeded});
     EXPECT_TRUE(NothingStarted());
-    EXPECT_EQ(messages, std::vector<std::string>{WordNeeded});
+}
+
+TEST_F(Launching, OneMessageAtATime)
+{
+    const std::string empty = FTree.Folder("empty");
+    TWordLauncher launcher = Launcher({empty});
+    int shown = 0;
+    // While the first message shows, another link ends in it: served as the dialog's
+    // own loop would serve the queue.
+    launcher.ShowMessage = [&](const std::string&) {
+        if (++shown > 1)
+            return;
+        OpenWithProgram(launcher, "\"b.doc\"");
+        Settle();
+    };
+    OpenWithProgram(launcher, "\"a.doc\"");
+    Settle();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(FDefaulted, (std::vector<std::string>{"a.doc", "b.doc"}));
+    // Closed, the next link shows it again.
+    OpenWithProgram(launcher, "\"c.doc\"");
+    Settle();
+    EXPECT_EQ(shown, 2);
+}
+
+TEST_F(Launching, AFailedSearchIsShownInTheErrorBox)
+{
+    TWordLauncher launcher = Launcher({});
+    launcher.Search = []() -> std::string { throw std::runtime_error("The folder cannot be read"); };
+    OpenWithProgram(launcher, "\"a.doc\"");
+    Settle();
+    ASSERT_EQ(backend->messageBoxes.size(), 1u);
+    EXPECT_EQ(backend->messageBoxes[0].text, "The folder cannot be read.");
+    EXPECT_TRUE(backend->messageBoxes[0].error);
+    EXPECT_TRUE(FDefaulted.empty());
+    EXPECT_TRUE(FMessages.empty());
+}
+
+// The application goes while the search runs, as when the reader clicks Exit: the
+// search ends later without reaching it, and starts nothing.
+TEST(OpenWithProgram, TheProgramCanEndWhileTheSearchRuns)
+{
+    TempTree tree;
+    const std::string program = InstallProgram(tree / "Office/soffice");
+    const std::string record = tree / "record";
+    setenv("ANAIS_RECORD_FILE", record.c_str(), 1);
+    std::promise<void> released;
+    // Set when the worker has let go of the last copy of what it holds.
+    struct Done {
+        std::promise<void> promise;
+        ~Done() { promise.set_value(); }
+    };
+    auto done = std::make_shared<Done>();
+    std::future<void> finished = done->promise.get_future();
+    {
+        auto* application =
+            new vcl::TApplication(std::make_unique<platform::MemoryBackend>(SOURCE_DIR "/resources/"));
+        TWordLauncher launcher;
+        launcher.Search = [place = tree / "Office/", go = released.get_future().share(), done] {
+            go.wait();
+            return FindInPlaces({place}, "soffice");
+        };
+        launcher.OpenWithDefault = [](const std::string&) { return false; };
+        launcher.ShowMessage = [](const std::string&) {};
+        OpenWithProgram(launcher, "\"/d/a.doc\"");
+        done.reset();
+        vcl::Free(application);
+    }
+    released.set_value();
+    ASSERT_EQ(finished.wait_for(SearchTimeout), std::future_status::ready);
+    EXPECT_FALSE(std::filesystem::exists(record));
+}
+
+// The real desktop lookup: a stand-in application registered for Word documents in
+// this test's own data and configuration folders, as a reader's desktop would have it.
+TEST_F(Launching, TheDesktopsDefaultApplicationForTheTypeOpensTheDocument)
+{
+    const std::string program = InstallProgram(FTree / "bin/standin");
+    FTree.File("share/applications/anais-standin.desktop",
+               "[Desktop Entry]\nType=Application\nName=Stand-in\nExec=\"" + program +
+                   "\" %f\nMimeType=application/msword;\n");
+    FTree.File("config/mimeapps.list", "[Default Applications]\napplication/msword=anais-standin.desktop\n");
+    setenv("XDG_DATA_HOME", (FTree / "share").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (FTree / "config").c_str(), 1);
+    const std::string document = FTree.File("Disc A/P\u00f4ster 12 & 'a'.doc");
+    EXPECT_TRUE(os::OpenWithDefaultApplication(document));
+    EXPECT_EQ(WaitForStarted(), std::vector<int>{0});
+    EXPECT_EQ(Recorded(), (std::vector<std::string>{program, document}));
 }
 
 } // namespace
