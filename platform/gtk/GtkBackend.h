@@ -30,6 +30,7 @@ struct GtkFormWindow {
     int height = 1;
     vcl::WindowClient* client = nullptr;
     vcl::TColor color = vcl::clBtnFace;
+    vcl::WindowId owner = 0; // the window this one is transient for
 };
 
 class GtkBackend final : public vcl::Backend {

@@ -159,6 +159,7 @@ void GtkBackend::SetWindowStyle(WindowId id, const vcl::WindowStyle& style)
     gtk_window_set_decorated(GTK_WINDOW(w.window), !style.borderless);
     gtk_window_set_keep_above(GTK_WINDOW(w.window), style.stayOnTop);
     gtk_window_set_transient_for(GTK_WINDOW(w.window), style.owner != 0 ? GTK_WINDOW(At(style.owner).window) : nullptr);
+    w.owner = style.owner;
     gtk_window_set_title(GTK_WINDOW(w.window), style.title.c_str());
     w.color = style.color;
 }
@@ -185,11 +186,21 @@ void GtkBackend::SetWindowBounds(WindowId id, const TRect& r)
     w.height = std::max(1, r.Height());
 }
 
+// A window shown before its owner (the viewer is) was transient for a window the
+// window manager did not know yet: told again, and raised, once the owner is shown.
 void GtkBackend::ShowWindow(WindowId id)
 {
     GtkFormWindow& w = At(id);
     gtk_widget_show(w.window);
-    gdk_window_raise(gtk_widget_get_window(w.window));
+    GdkWindow* shown = gtk_widget_get_window(w.window);
+    gdk_window_raise(shown);
+    for (const auto& [otherId, other] : FWindows) {
+        if (other->owner != id || !gtk_widget_get_mapped(other->window))
+            continue;
+        GdkWindow* owned = gtk_widget_get_window(other->window);
+        gdk_window_set_transient_for(owned, shown);
+        gdk_window_raise(owned);
+    }
 }
 
 void GtkBackend::HideWindow(WindowId id)

@@ -586,6 +586,12 @@ class Desktop(Started):
     def window_state(self, wid):
         return self.property(wid, "_NET_WM_STATE")
 
+    def transient_for(self, wid):
+        """The window that this one is transient for (WM_TRANSIENT_FOR), or None."""
+        out = self.run(["xprop", "-id", str(wid), "WM_TRANSIENT_FOR"], check=False) or ""
+        words = out.split("#", 1)[1].split() if "#" in out else []
+        return int(words[0], 16) if words else None
+
     def frame_extents(self, wid):
         """(left, right, top, bottom) of the frame the window manager adds."""
         values = self.property(wid, "_NET_FRAME_EXTENTS")

@@ -10,6 +10,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import time
 import unittest
 
 import desktop as d
@@ -21,7 +22,7 @@ WRITER_TIMEOUT = 120
 QUIET = 5
 WORD_PROCESSOR = "soffice"
 # The launcher's places, searched in this order, and the message when none holds it.
-WORD_PLACES = ("/usr/lib/libreoffice/program/", "/opt/", "/usr/")
+WORD_PLACES = ("/usr/lib/libreoffice/program/", "/usr/lib64/libreoffice/program/", "/opt/", "/usr/")
 WORD_NEEDED = "Para visualizar este arquivo é necessário o Aplicativo Word!"
 
 # Pages that no section opens, reached through links.
@@ -33,7 +34,7 @@ PAGES = dict(p.PAGES,
 # link colour (headings and links) and of items that the page shows.
 INK = {
     "livros": ("#1E5E2A", "#2E8B3E", 9, 7),
-    "zaplo": ("#512F7A", "#6B3FA0", 7, 3),
+    "zaplo": ("#512F7A", "#6B3FA0", 8, 4),
     "sessoes": ("#9A3D00", "#D35400", 7, 2),
 }
 INK_TOLERANCE = 12
@@ -47,13 +48,27 @@ MESA_01 = ("item", 0)
 EDUCACAO = ("item", 2)
 RELATO = ("item", 2)
 PAINEL_INCLUSAO = ("item", 0)
+POSTER_12 = ("item", 0)
+DEBATE_FINAL = ("item", 3)   # zaplo.htm: mesas/Debate final.doc, from zaplo.htm's folder
 TO_ZAPLO = ("line", -1)      # livros.htm: "Comunicações e pôsteres"
 TO_SESSAO = ("line", -2)     # zaplo.htm: mesas/sessao.htm, without arq
 TO_SESSOES = ("line", -1)    # zaplo.htm: sessoes.htm, the page with a frame
 
 DISC = "disc"
+# A place of the launcher, served with an endless tree by slow_tree.py.
+SLOW_PLACE = "/opt"
+SLOW_TREE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "slow_tree.py")
+# An application registered for Word documents: the stand-in that records its arguments.
+STANDIN_ENTRY = """[Desktop Entry]
+Type=Application
+Name=Stand-in
+Exec="{program}" %f
+MimeType=application/msword;
+"""
 # A disc mounted under its label, with marks that an address encodes.
 LABELLED_DISC = "IV CBET 2003 – edição #1"
+# A disc folder whose own path holds the parameter's name.
+ARQ_DISC = "disc arq=1"
 
 # The disc folder's name, the section button, then each click: the page clicked on, the
 # link, the page shown after it; and the document that the last click opens, relative to
@@ -70,11 +85,21 @@ DOCUMENT_LINKS = (
      "html/Painel Inclusão Digital.doc"),
     ("blanks, accents and # in the disc folder", LABELLED_DISC, "trabalhos_btn",
      [("livros", MESA_01, "livros")], "html/Mesa 01.doc"),
+    ("accents, in zaplo.htm", DISC, "trabalhos2_btn", [("zaplo", POSTER_12, "zaplo")],
+     "html/Pôster 12.doc"),
+    ("a document in a subfolder of the page's folder", DISC, "trabalhos2_btn",
+     [("zaplo", DEBATE_FINAL, "zaplo")], "html/mesas/Debate final.doc"),
+    ("arq= in the disc folder", ARQ_DISC, "trabalhos_btn", [("livros", MESA_01, "livros")],
+     "html/Mesa 01.doc"),
 )
+# The disc folder's name, the section button, then the clicks.
 PAGE_LINKS = (
-    ("livros.htm to zaplo.htm", "trabalhos_btn", [("livros", TO_ZAPLO, "zaplo")]),
-    ("zaplo.htm to a page in a subfolder", "trabalhos2_btn", [("zaplo", TO_SESSAO, "sessao")]),
-    ("zaplo.htm to the page with a frame", "trabalhos2_btn", [("zaplo", TO_SESSOES, "sessoes")]),
+    ("livros.htm to zaplo.htm", DISC, "trabalhos_btn", [("livros", TO_ZAPLO, "zaplo")]),
+    ("zaplo.htm to a page in a subfolder", DISC, "trabalhos2_btn", [("zaplo", TO_SESSAO, "sessao")]),
+    ("zaplo.htm to the page with a frame", DISC, "trabalhos2_btn",
+     [("zaplo", TO_SESSOES, "sessoes")]),
+    ("livros.htm to zaplo.htm, arq= in the disc folder", ARQ_DISC, "trabalhos_btn",
+     [("livros", TO_ZAPLO, "zaplo")]),
 )
 # The titles of the program's own windows: the main window and the viewer.
 PROGRAM_WINDOWS = ("fPrinc", "html_form")
@@ -171,6 +196,18 @@ def wait_links(desktop, viewer, page):
     return found[0]
 
 
+def record_tool():
+    """The stand-in program that records its arguments (tests/tools/record_args.cpp)."""
+    folder = os.environ.get("ANAIS_TEST_TOOLS")
+    if not folder:
+        raise AssertionError("ANAIS_TEST_TOOLS is not set: it names the build folder of the "
+                             "test tools (ctest sets it)")
+    path = os.path.join(folder, "record_args")
+    if not os.access(path, os.X_OK):
+        raise AssertionError(f"no {path}: build the target record_args first")
+    return path
+
+
 # --- processes ------------------------------------------------------------------------
 
 def _read(path):
@@ -233,20 +270,34 @@ def named(pids, name):
 
 # --- hiding the word processor ------------------------------------------------------------
 
-# Run as `python3 -c HIDE FOLDER... -- PROGRAM [ARGS]`: covers each folder with an empty
-# tmpfs in a mount namespace of its own, then runs the program; without a program, only
-# tells by its exit status whether that can be done here.
+# Run as `python3 -c HIDE [--slow PYTHON SCRIPT FOLDER LOG] FOLDER... -- PROGRAM [ARGS]`:
+# in a mount namespace of its own, serves slow_tree.py over FOLDER when asked (before the
+# folders are covered, since its Python may lie in one of them), covers each FOLDER with
+# an empty tmpfs, then runs the program; without a program, only tells by its exit status
+# whether that can be done here.
 HIDE = r"""
-import ctypes, os, sys
+import ctypes, os, subprocess, sys, time
 libc = ctypes.CDLL(None, use_errno=True)
 CLONE_NEWNS, MS_REC, MS_PRIVATE = 0x20000, 0x4000, 0x40000
-split = sys.argv.index("--") if "--" in sys.argv else len(sys.argv)
-folders, command = sys.argv[1:split], sys.argv[split + 1:]
+args = sys.argv[1:]
+split = args.index("--") if "--" in args else len(args)
+folders, command = args[:split], args[split + 1:]
+slow = None
+if folders[:1] == ["--slow"]:
+    slow, folders = folders[1:5], folders[5:]
 def must(result, what):
     if result != 0:
         sys.exit(f"{what}: {os.strerror(ctypes.get_errno())}")
 must(libc.unshare(CLONE_NEWNS), "unshare")
 must(libc.mount(b"none", b"/", None, MS_REC | MS_PRIVATE, None), "private mounts")
+if slow:
+    python, script, tree, log = slow
+    subprocess.Popen([python, script, tree, log])
+    deadline = time.monotonic() + 20
+    while sorted(os.listdir(tree)) != ["a", "b"]:
+        if time.monotonic() > deadline:
+            sys.exit("the slow tree is not served on " + tree)
+        time.sleep(0.05)
 for folder in folders:
     must(libc.mount(b"none", folder.encode(), b"tmpfs", 0, None), "tmpfs on " + folder)
 if command:
@@ -282,13 +333,17 @@ dialog.run()
 """
 
 
-def gtk_python():
-    """A Python that can show GTK 3 windows (python3-gi, gir1.2-gtk-3.0), or None."""
-    probe = "import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk"
+def python_with(probe):
+    """A Python that runs the probe without an error: this one or Debian's, or None."""
     for python in dict.fromkeys((sys.executable, "/usr/bin/python3")):
         if subprocess.run([python, "-c", probe], capture_output=True).returncode == 0:
             return python
     return None
+
+
+def gtk_python():
+    """A Python that can show GTK 3 windows (python3-gi, gir1.2-gtk-3.0), or None."""
+    return python_with("import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk")
 
 
 def client_pixels(shot, window):
@@ -320,7 +375,9 @@ class HomedProgram(p.Program):
         self.env = dict(desktop.env, HOME=home,
                         XDG_CONFIG_HOME=os.path.join(home, ".config"),
                         XDG_CACHE_HOME=os.path.join(home, ".cache"),
-                        XDG_DATA_HOME=os.path.join(home, ".local", "share"))
+                        XDG_DATA_HOME=os.path.join(home, ".local", "share"),
+                        ANAIS_RECORD_FILE=os.path.join(home, "started"))
+        self.record = self.env["ANAIS_RECORD_FILE"]
         self.title = os.path.splitext(os.path.basename(self.executable))[0]
 
     @property
@@ -336,13 +393,20 @@ class HomedProgram(p.Program):
         """The message dialogs on screen: windows with the program's title."""
         return self.desktop.clients_named(self.title)
 
+    def started(self):
+        """The arguments of the stand-in that the program started, once it has written
+        them; None while it has not."""
+        text = _read(self.record)
+        return text.split(b"\0")[:-1] if text and text.endswith(b"\0") else None
+
 
 class DocumentLinksTest(p.DesktopTest):
     @contextlib.contextmanager
-    def homed(self, wrapper=(), name=DISC, prepare=None):
+    def homed(self, wrapper=(), name=DISC, prepare=None, prepare_home=None):
         """A run of the program with a HOME and a copy of the disc of its own.
 
-        prepare, when given, may change the copy of the disc before the program starts.
+        prepare and prepare_home, when given, may change the copy of the disc and the HOME
+        before the program starts.
 
         The word processor leaves lock files beside the documents it opens, so each run
         has its own. What the program started is ended with the block, and then the program.
@@ -354,6 +418,8 @@ class DocumentLinksTest(p.DesktopTest):
             prepare(disc)
         home = os.path.join(run, "home")
         os.makedirs(home, mode=0o700)
+        if prepare_home is not None:
+            prepare_home(home)
         program = HomedProgram(self.desktop, disc, home, wrapper).start()
         self.programs.append(program)
         try:
@@ -399,15 +465,50 @@ class DocumentLinksTest(p.DesktopTest):
                 self.assertEqual(argv(writers[0])[1:2], [path.encode()],
                                  f"the word processor's arguments: {argv(writers[0])}")
                 self.assertTrue(os.path.isfile(path), f"{path} is not the disc's document")
-                self.expect(p.page_check(self.desktop.screenshot(), viewer,
-                                         PAGES[clicks[-1][2]]),
+                page = PAGES[clicks[-1][2]]
+                self.check_in_front(program, windows[0], viewer, page)
+                self.expect(p.page_check(self.desktop.screenshot(), viewer, page),
                             "the viewer after the word processor's window appeared:")
                 end_processes(started_by(program))
                 self.assertEqual(started_by(program), [], "the word processor outlives its end")
 
+    def check_in_front(self, program, writer, viewer, page):
+        """The word processor's window above both menu windows, showing the document at its
+        centre, not the page; back in the menu, the viewer above the main window again."""
+        main = program.main_window()
+        stacking = self.desktop.stacking()
+        self.assertGreater(stacking.index(writer.id),
+                           max(stacking.index(main.id), stacking.index(viewer.id)),
+                           "_NET_CLIENT_LIST_STACKING puts a menu window above the word processor")
+        centre = p.Rect(writer.x + writer.width // 2 - 20, writer.y + writer.height // 2 - 20,
+                        40, 40)
+        page_colours = [d.colour(c) for c in (page.band, page.background)]
+
+        def document_at_centre():
+            shot = self.desktop.screenshot()
+            seen = [shot.pixel(x, y) for x, y in centre.points(step=4)]
+            page_like = sum(any(d.close_to(px, c, p.PAGE_TOLERANCE) for c in page_colours)
+                            for px in seen)
+            return d.Check(page_like == 0, f"{page_like} of {len(seen)} points at the centre "
+                           f"of {writer} show the page's colours", shot)
+        self.expect(d.poll(document_at_centre, p.STEP_TIMEOUT),
+                    "the word processor's window, at its centre:")
+        # A click on the main window's artwork, where no button lies.
+        self.desktop.click((main.x + 400, main.y + 40))
+        self.desktop.park_pointer()
+
+        def menu_in_front():
+            stacking = self.desktop.stacking()
+            order = [stacking.index(w.id) for w in (writer, main, viewer)]
+            return d.Check(order == sorted(order), f"bottom to top: {stacking}, the word "
+                           f"processor 0x{writer.id:x}, the main window 0x{main.id:x}, the "
+                           f"viewer 0x{viewer.id:x}")
+        self.expect(d.poll(menu_in_front, p.STEP_TIMEOUT),
+                    "back in the menu, the viewer is not above the main window:")
+
     def test_link_without_arq_starts_nothing(self):
-        for case, button, clicks in PAGE_LINKS:
-            with self.subTest(case=case), self.homed() as program:
+        for case, name, button, clicks in PAGE_LINKS:
+            with self.subTest(case=case), self.homed(name=name) as program:
                 self.follow(program, button, clicks)
                 started = d.poll(lambda: started_by(program), QUIET)
                 self.assertEqual([argv(pid) for pid in started], [],
@@ -459,19 +560,82 @@ class DocumentLinksTest(p.DesktopTest):
                     self.assertEqual([argv(pid) for pid in started_by(program)], [],
                                      "processes started without a word processor")
 
-    def hiding_word_processor(self):
+    def test_without_word_processor_the_desktops_application_opens_it(self):
+        standin = record_tool()
+
+        def register(home):
+            applications = os.path.join(home, ".local", "share", "applications")
+            os.makedirs(applications)
+            with open(os.path.join(applications, "anais-standin.desktop"), "w") as f:
+                f.write(STANDIN_ENTRY.format(program=standin))
+            os.makedirs(os.path.join(home, ".config"))
+            with open(os.path.join(home, ".config", "mimeapps.list"), "w") as f:
+                f.write("[Default Applications]\napplication/msword=anais-standin.desktop\n")
+
+        with self.homed(wrapper=self.hiding_word_processor(), prepare_home=register) as program:
+            self.follow(program, "trabalhos_btn", [("livros", MESA_01, "livros")])
+            started = d.poll(program.started, p.STEP_TIMEOUT)
+            path = os.path.join(os.path.realpath(program.disc), "html", "Mesa 01.doc")
+            self.assertEqual(started, [standin.encode(), path.encode()],
+                             "the arguments of the application registered for the type")
+            self.assertEqual(d.poll(program.dialogs, QUIET), [], "a message although it opened")
+
+    def test_a_program_left_in_the_current_folder_never_runs(self):
+        standin = record_tool()
+
+        def plant(disc):
+            for relative in ("soffice", os.path.join("bin", "soffice")):
+                os.makedirs(os.path.dirname(os.path.join(disc, relative)), exist_ok=True)
+                shutil.copy(standin, os.path.join(disc, relative))
+
+        wrapper = self.hiding_word_processor(first_place_missing=True)
+        with self.homed(wrapper=wrapper, prepare=plant) as program:
+            self.follow(program, "trabalhos_btn", [("livros", MESA_01, "livros")])
+            dialogs = d.poll(program.dialogs, p.STEP_TIMEOUT)
+            self.assertIsNone(program.started(), "a program from the current folder ran")
+            self.assertEqual(len(dialogs), 1, f"dialogs titled '{program.title}': {dialogs}")
+
+    def test_exit_ends_the_program_while_the_search_runs(self):
+        python = python_with("import fusepy")
+        if python is None:
+            self.skipTest("no Python with fusepy (python3-fusepy) to serve an endless tree")
+        log = self.desktop.path(f"slow-tree-{time.time_ns()}.log")
+        wrapper = self.hiding_word_processor(slow=(python, SLOW_TREE, SLOW_PLACE, log))
+        with self.homed(wrapper=wrapper) as program:
+            viewer, _ = self.follow(program, "trabalhos_btn", [("livros", MESA_01, "livros")])
+            reads = lambda: (_read(log) or b"").count(b"\n")  # noqa: E731
+            self.assertTrue(d.poll(lambda: reads() > 3, p.STEP_TIMEOUT),
+                            f"the search does not reach the tree served on {SLOW_PLACE}")
+            first = reads()
+            # The windows go on working while it runs.
+            program.click("trabalhos2_btn")
+            self.expect(program.wait_page(PAGES["zaplo"], other_than=viewer),
+                        "a section during the search:")
+            self.assertGreater(reads(), first, "the search stopped")
+            program.click("sair_btn")
+            self.assertEqual(program.exit_status(), ("exited", 0),
+                             "the program does not end while the search runs")
+
+    def hiding_word_processor(self, first_place_missing=False, slow=None):
         """A wrapper that runs the program where no place of the launcher holds soffice.
 
-        Skips the test where that cannot be done.
+        With first_place_missing the launcher's first place does not exist at all; slow,
+        (PYTHON, SCRIPT, FOLDER, LOG), serves an endless tree over FOLDER. Skips the test
+        where that cannot be done.
         """
         if os.geteuid() != 0:
             self.skipTest("hiding the word processor needs root, for a private mount namespace")
         hide = word_processor_folders(p.disc_folder())
+        if first_place_missing:
+            first = os.path.normpath(WORD_PLACES[0])
+            hide = sorted({os.path.dirname(first) if os.path.normpath(f) == first else f
+                           for f in hide})
         probe = subprocess.run([sys.executable, "-c", HIDE, *hide], capture_output=True)
         if probe.returncode != 0:
             self.skipTest(f"cannot cover {hide} in a private mount namespace: "
                           f"{probe.stderr.decode(errors='replace').strip()}")
-        return [sys.executable, "-c", HIDE, *hide, "--"]
+        options = ["--slow", *slow] if slow else []
+        return [sys.executable, "-c", HIDE, *options, *hide, "--"]
 
     def check_message(self, dialog, reference):
         """Centred on the screen, up to the frame that the window manager adds above it;

@@ -43,9 +43,11 @@ class MainWindowTest(p.DesktopTest):
         stacking = self.desktop.stacking()
         self.assertLess(stacking.index(self.main.id), stacking.index(self.viewer.id),
                         "_NET_CLIENT_LIST_STACKING puts the viewer under the main window")
-        self.assertIn("_NET_WM_STATE_ABOVE", self.desktop.window_state(self.viewer.id))
-        self.assertNotIn("_NET_WM_STATE_ABOVE", self.desktop.window_state(self.main.id),
-                         "the main window is a normal window, not stay-on-top")
+        self.assertEqual(self.desktop.transient_for(self.viewer.id), self.main.id,
+                         "WM_TRANSIENT_FOR of the viewer")
+        for name, window in (("viewer", self.viewer), ("main window", self.main)):
+            self.assertNotIn("_NET_WM_STATE_ABOVE", self.desktop.window_state(window.id),
+                             f"the {name} is stay-on-top: it would cover other programs")
 
     def test_background_picture_is_drawn_at_the_window_origin(self):
         self.expect(p.background_check(self.desktop.screenshot(), self.main))
