@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -24,6 +25,9 @@ using vcl::TRect;
 using vcl::WindowId;
 
 constexpr const char* FormClass = "AnaisForm";
+constexpr const wchar_t* WorkClass = L"AnaisWork";
+// To the work window: lParam is a std::function<void()> that it runs and deletes.
+constexpr UINT WM_RUNWORK = WM_APP + 1;
 constexpr WORD ProgramIcon = 1;
 
 class Win32Backend;
@@ -176,8 +180,19 @@ HCURSOR CursorFor(vcl::TCursor cursor)
 
 LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
+using Work = std::function<void()>;
+
+LRESULT CALLBACK WorkProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg != WM_RUNWORK)
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    const std::unique_ptr<Work> work(reinterpret_cast<Work*>(lParam));
+    (*work)();
+    return 0;
+}
+
 // MB_TOPMOST is not honoured everywhere (Wine leaves it aside), so the message box is
-// also raised above the topmost viewer as it is first activated.
+// also raised above the program's windows as it is first activated.
 HHOOK BoxHook = nullptr;
 
 LRESULT CALLBACK RaiseBox(int code, WPARAM wParam, LPARAM lParam)
@@ -203,6 +218,14 @@ public:
         FBrowsers.clear();
         while (!FWindows.empty())
             DestroyWindow(FWindows.begin()->first);
+        if (FWorkWindow != nullptr) {
+            // Work still waiting is dropped.
+            MSG message;
+            while (PeekMessageW(&message, FWorkWindow, WM_RUNWORK, WM_RUNWORK, PM_REMOVE))
+                delete reinterpret_cast<Work*>(message.lParam);
+            ::DestroyWindow(FWorkWindow);
+            UnregisterClassW(WorkClass, GetModuleHandleW(nullptr));
+        }
         if (FClassRegistered)
             UnregisterClassA(FormClass, GetModuleHandleA(nullptr));
         if (FOleStarted)
@@ -235,6 +258,18 @@ public:
         if (probe == nullptr)
             return "no window can be created on this desktop (error " + std::to_string(GetLastError()) + ")";
         ::DestroyWindow(probe);
+        // A message-only window for work from other threads: posted to a window, it
+        // also reaches a modal loop such as a message box's.
+        WNDCLASSEXW work{};
+        work.cbSize = sizeof work;
+        work.lpfnWndProc = WorkProc;
+        work.hInstance = instance;
+        work.lpszClassName = WorkClass;
+        if (RegisterClassExW(&work) == 0)
+            return "the window class cannot be registered (error " + std::to_string(GetLastError()) + ")";
+        FWorkWindow = CreateWindowExW(0, WorkClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+        if (FWorkWindow == nullptr)
+            return "no message window can be created (error " + std::to_string(GetLastError()) + ")";
         return {};
     }
 
@@ -266,6 +301,13 @@ public:
         }
     }
 
+    void RunOnGuiThread(std::function<void()> work) override
+    {
+        auto* held = new Work(std::move(work));
+        if (!PostMessageW(FWorkWindow, WM_RUNWORK, 0, reinterpret_cast<LPARAM>(held)))
+            delete held;
+    }
+
     TPoint ScreenSize() override { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
 
     void SetCursor(vcl::TCursor cursor) override
@@ -284,13 +326,12 @@ public:
                      MAKELPARAM(static_cast<WORD>(hit), WM_MOUSEMOVE));
     }
 
-    // Above every window, the topmost viewer included, and the program's windows held
-    // until it is closed.
+    // Above every window. Without an owner and not task-modal, so that the program's
+    // windows, Exit among them, go on working while it shows.
     void MessageBox(const std::string& title, const std::string& text, bool error) override
     {
         BoxHook = SetWindowsHookExA(WH_CBT, RaiseBox, nullptr, GetCurrentThreadId());
-        MessageBoxA(nullptr, text.c_str(), title.c_str(),
-                    MB_OK | (error ? MB_ICONERROR : 0) | MB_TOPMOST | MB_TASKMODAL);
+        MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_OK | (error ? MB_ICONERROR : 0) | MB_TOPMOST);
         if (BoxHook != nullptr)
             UnhookWindowsHookEx(BoxHook);
         BoxHook = nullptr;
@@ -351,6 +392,10 @@ public:
             SetWindowPos(w.hwnd, nullptr, 0, 0, outer.cx, outer.cy,
                          SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
+        // An owned window stays above its owner, and only above it.
+        const HWND owner = style.owner != 0 ? At(style.owner).hwnd : nullptr;
+        if (reinterpret_cast<HWND>(GetWindowLongPtrA(w.hwnd, GWLP_HWNDPARENT)) != owner)
+            SetWindowLongPtrA(w.hwnd, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
         const bool topmost = (GetWindowLongPtrA(w.hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
         if (topmost != style.stayOnTop)
             SetWindowPos(w.hwnd, style.stayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
@@ -613,6 +658,7 @@ private:
     int FLoopDepth = 0;
     bool FOleStarted = false;
     bool FClassRegistered = false;
+    HWND FWorkWindow = nullptr;
 };
 
 // The framework's callbacks never throw, so nothing leaves a window procedure.

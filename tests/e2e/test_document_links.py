@@ -430,19 +430,25 @@ class DocumentLinksTest(p.DesktopTest):
             program.stop()
             self.programs.remove(program)
 
-    def follow(self, program, button, clicks):
-        """Opens a section and clicks the links in turn; returns the viewer and the last point."""
+    def follow(self, program, button, clicks, opens=False):
+        """Opens a section and clicks the links in turn; returns the viewer and the last point.
+
+        Each click must show its page in the viewer, but the last one when it opens a
+        document: the word processor's window then covers the viewer.
+        """
         home = program.viewers()[0]
         program.click(button)
         page = {"trabalhos_btn": "livros", "trabalhos2_btn": "zaplo"}[button]
         viewer = self.expect(program.wait_page(PAGES[page], other_than=home),
                              f"after a click on {button}:").window
         point = None
-        for on, link, shown in clicks:
+        for n, (on, link, shown) in enumerate(clicks, 1):
             self.assertEqual(on, page)
             point = self.expect(wait_links(self.desktop, viewer, on).check()).links.point(link)
             self.desktop.click(point)
             self.desktop.park_pointer()
+            if opens and n == len(clicks):
+                break
             check = self.expect(program.wait_page(PAGES[shown]),
                                 f"after a click on {link} of {on} at {point}:")
             self.assertEqual(check.window.id, viewer.id, "a link replaced the viewer window")
@@ -452,7 +458,7 @@ class DocumentLinksTest(p.DesktopTest):
     def test_document_link_opens_the_document_in_the_word_processor(self):
         for case, name, button, clicks, document in DOCUMENT_LINKS:
             with self.subTest(case=case), self.homed(name=name) as program:
-                viewer, _ = self.follow(program, button, clicks)
+                viewer, _ = self.follow(program, button, clicks, opens=True)
                 path = os.path.join(os.path.realpath(program.disc), document)
                 title = f"{os.path.basename(document)} - LibreOffice Writer"
                 windows = d.poll(lambda: self.desktop.clients_named(title), WRITER_TIMEOUT)
@@ -467,8 +473,8 @@ class DocumentLinksTest(p.DesktopTest):
                 self.assertTrue(os.path.isfile(path), f"{path} is not the disc's document")
                 page = PAGES[clicks[-1][2]]
                 self.check_in_front(program, windows[0], viewer, page)
-                self.expect(p.page_check(self.desktop.screenshot(), viewer, page),
-                            "the viewer after the word processor's window appeared:")
+                self.expect(program.wait_page(page),
+                            "the viewer, back in the menu after the word processor's window:")
                 end_processes(started_by(program))
                 self.assertEqual(started_by(program), [], "the word processor outlives its end")
 
@@ -493,9 +499,9 @@ class DocumentLinksTest(p.DesktopTest):
                            f"of {writer} show the page's colours", shot)
         self.expect(d.poll(document_at_centre, p.STEP_TIMEOUT),
                     "the word processor's window, at its centre:")
-        # A click on the main window's artwork, where no button lies.
-        self.desktop.click((main.x + 400, main.y + 40))
-        self.desktop.park_pointer()
+        # The word processor covers the screen: the reader comes back through the
+        # desktop, as a click in its taskbar asks the window manager.
+        self.desktop.xdotool("windowactivate", main.id)
 
         def menu_in_front():
             stacking = self.desktop.stacking()

@@ -1,5 +1,5 @@
-// A folder of its own on drive C: for Windows tests that need real files with their
-// attributes, removed with all it holds.
+// A folder of its own, on drive C: unless another parent folder is given, for Windows
+// tests that need real files with their attributes, removed with all it holds.
 #pragma once
 
 #include <windows.h>
@@ -14,8 +14,8 @@ namespace testing_tree {
 
 class DriveCTree {
 public:
-    explicit DriveCTree(const std::string& name = "tree")
-        : FRoot("C:\\anais-" + name + "-" + std::to_string(::GetCurrentProcessId()) + "\\")
+    explicit DriveCTree(const std::string& name = "tree", const std::string& parent = "C:\\")
+        : FRoot(parent + "anais-" + name + "-" + std::to_string(::GetCurrentProcessId()) + "\\")
     {
         std::error_code ignored;
         std::filesystem::remove_all(FRoot, ignored);

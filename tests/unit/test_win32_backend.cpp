@@ -8,11 +8,13 @@
 #include <exdispid.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -382,7 +384,7 @@ TEST_F(Win32BackendTest, ResourcesAreReadByTheirPath)
     }
 }
 
-TEST_F(Win32BackendTest, MessageBoxesShowTheirTextAboveEverythingAndHoldTheProgram)
+TEST_F(Win32BackendTest, MessageBoxesShowTheirTextAboveEverythingAndLeaveTheProgramWorking)
 {
     ShownForm({0, 0, 200, 150});
     HWND hwnd = HandleOf("anais test form");
@@ -391,8 +393,10 @@ TEST_F(Win32BackendTest, MessageBoxesShowTheirTextAboveEverythingAndHoldTheProgr
         const std::string title = error ? "anais error" : "anais message";
         std::string shown;
         bool topmost = false;
-        bool formEnabled = true;
-        // The box is modal: another thread reads it and closes it with its OK button.
+        bool formEnabled = false;
+        std::atomic<bool> workRan{false};
+        // The box holds its caller: another thread reads it, sees that work for the GUI
+        // thread still runs meanwhile, and closes it with its OK button.
         std::thread reader([&] {
             HWND box = nullptr;
             // Visible once the box has been set up.
@@ -403,15 +407,55 @@ TEST_F(Win32BackendTest, MessageBoxesShowTheirTextAboveEverythingAndHoldTheProgr
             shown = text;
             topmost = (GetWindowLongPtrA(box, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
             formEnabled = IsWindowEnabled(hwnd) != FALSE;
+            backend->RunOnGuiThread([&] { workRan = true; });
+            while (!workRan)
+                Sleep(10);
             PostMessageA(box, WM_COMMAND, IDOK, 0);
         });
         backend->MessageBox(title, "Instale o Microsoft Word, a\xe7\xe3o necess\xe1ria.", error);
         reader.join();
         EXPECT_EQ(shown, "Instale o Microsoft Word, a\xe7\xe3o necess\xe1ria.");
         EXPECT_TRUE(topmost);
-        EXPECT_FALSE(formEnabled);
-        EXPECT_TRUE(IsWindowEnabled(hwnd));
+        EXPECT_TRUE(formEnabled);
+        EXPECT_TRUE(workRan);
     }
+}
+
+TEST_F(Win32BackendTest, WorkFromAnotherThreadRunsOnTheGuiThreadWhenTheQueueIsServed)
+{
+    const DWORD gui = GetCurrentThreadId();
+    std::vector<DWORD> ranOn;
+    std::thread([&] {
+        for (int i = 0; i < 2; ++i)
+            backend->RunOnGuiThread([&] { ranOn.push_back(GetCurrentThreadId()); });
+    }).join();
+    // Posted from the GUI thread itself, it waits as well.
+    backend->RunOnGuiThread([&] { ranOn.push_back(0); });
+    EXPECT_TRUE(ranOn.empty());
+    backend->ProcessPendingEvents();
+    EXPECT_EQ(ranOn, (std::vector<DWORD>{gui, gui, 0}));
+}
+
+TEST_F(Win32BackendTest, AnOwnedWindowStaysAboveItsOwnerAndIsNotTopmost)
+{
+    const vcl::WindowId owned = backend->CreateWindow(&form, {true, false, "owned", vcl::clWhite});
+    const vcl::WindowId owner = backend->CreateWindow(&form, {true, false, "owner", vcl::clWhite});
+    backend->SetWindowStyle(owned, {true, false, "owned", vcl::clWhite, owner});
+    // The owned window first, as the viewer is shown before the main window.
+    for (const vcl::WindowId id : {owned, owner}) {
+        backend->SetWindowBounds(id, {100, 100, 300, 300});
+        backend->ShowWindow(id);
+    }
+    backend->ProcessPendingEvents();
+    HWND ownedWindow = HandleOf("owned");
+    HWND ownerWindow = HandleOf("owner");
+    EXPECT_EQ(GetWindow(ownedWindow, GW_OWNER), ownerWindow);
+    EXPECT_EQ(GetWindowLongPtrA(ownedWindow, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+    // Above: met first going down the z-order from the top.
+    HWND above = ownerWindow;
+    while (above != nullptr && above != ownedWindow)
+        above = GetWindow(above, GW_HWNDPREV);
+    EXPECT_EQ(above, ownedWindow) << "the owned window lies below its owner";
 }
 
 TEST_F(Win32BackendTest, TheBrowserIsAChildAtItsBoundsEvenPartlyOutsideTheForm)

@@ -271,14 +271,16 @@ TEST(Win32FindProgram, TheFirstOfSeveralIsTheOneInTheEnumerationsFirstFolder)
     EXPECT_EQ(FindProgram(tree.Root(), "winword.exe"), first);
 }
 
-TEST(Win32FindProgram, AMissingFolderSearchesTheCurrentDirectorysTree)
+TEST(Win32FindProgram, APlaceThatIsNotAFolderIsPassedOver)
 {
     DriveCTree tree;
     const std::string current = tree.Folder("current");
     tree.File("current\\Word\\WINWORD.EXE");
+    const std::string file = tree.File("a file");
     CurrentDirectory cd(current);
-    EXPECT_EQ(FindProgram(tree / "missing\\", "winword.exe"), current + "Word\\WINWORD.EXE");
-    EXPECT_EQ(FindProgram("", "winword.exe"), current + "Word\\WINWORD.EXE");
+    EXPECT_EQ(FindProgram(tree / "missing\\", "winword.exe"), "");
+    EXPECT_EQ(FindProgram(file, "winword.exe"), "");
+    EXPECT_EQ(FindProgram("", "winword.exe"), "");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // OpenWithWord end to end on drive C:: a stand-in for Word, placed where Office puts
-// WINWORD.EXE, records the command line that WinExec hands it.
+// WINWORD.EXE or registered under App Paths, records the command line that WinExec
+// hands it.
 #include "support/funcoes.h"
 #include "tests/common/ApplicationTest.h"
 
@@ -9,6 +10,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,6 +26,7 @@ const std::string RecordTool = std::string(TEST_TOOLS_DIR) + "\\win32_record_com
 const std::string Portuguese = "C:\\Arquivos de programas\\Microsoft Office\\";
 const std::string English = "C:\\Program Files\\Microsoft Office\\";
 const std::string Document = "\"C:\\Disc A\\html\\Mesa 01.doc\"";
+const std::wstring AppPaths = L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\winword.exe";
 
 class WordLauncher : public test::ApplicationTest {
 protected:
@@ -35,7 +38,31 @@ protected:
         ASSERT_TRUE(std::filesystem::exists(RecordTool)) << "build the win32_record_command_line tool";
         ::SetEnvironmentVariableA("ANAIS_RECORD_FILE", FRecord.c_str());
     }
-    void TearDown() override { RemoveOffice(); }
+    void TearDown() override
+    {
+        RemoveOffice();
+        RegDeleteTreeW(HKEY_CURRENT_USER, AppPaths.c_str());
+    }
+
+    // Runs the launcher and serves the queue once its search has come back.
+    void Open(const std::string& document)
+    {
+        OpenWithWord(document);
+        ASSERT_TRUE(backend->WaitForPosted(std::chrono::minutes(2))) << "no outcome of the search";
+        backend->ProcessPendingEvents();
+    }
+
+    static void Register(const std::string& program)
+    {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, AppPaths.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                                  nullptr),
+                  ERROR_SUCCESS);
+        const std::wstring value(program.begin(), program.end()); // ASCII paths here
+        RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+    }
 
     // The started stand-in may still be ending, and Windows keeps the file of a running
     // program: tries again for ten seconds at most.
@@ -76,9 +103,9 @@ protected:
 
     DriveCTree FTree{"launcher"};
     std::string FRecord = FTree / "record.txt";
-    // The first two searches run over the current directory's tree when an Office
-    // folder is missing: an empty one here, unless a test puts Word into it.
-    std::string FCurrent = FTree.Folder("current");
+    // Off drive C:, so that no place of the search holds what a test leaves there.
+    DriveCTree FCurrentTree{"current", TEST_TOOLS_DIR "\\"};
+    std::string FCurrent = FCurrentTree.Root();
     CurrentDirectory FCd{FCurrent};
 };
 
@@ -86,36 +113,51 @@ TEST_F(WordLauncher, StartsTheWordFoundFirstWithItsQuotedPathTwoBlanksAndTheDocu
 {
     const struct {
         std::vector<std::string> installed;
+        std::string registered; // under App Paths, when not empty
         std::string started;
     } cases[] = {
-        {{English + "Office10\\WINWORD.EXE"}, English + "Office10\\WINWORD.EXE"},
-        {{Portuguese + "Office10\\WINWORD.EXE"}, Portuguese + "Office10\\WINWORD.EXE"},
-        {{English + "Office10\\WINWORD.EXE", Portuguese + "OFFICE11\\WINWORD.EXE"},
+        {{English + "Office10\\WINWORD.EXE"}, "", English + "Office10\\WINWORD.EXE"},
+        {{Portuguese + "Office10\\WINWORD.EXE"}, "", Portuguese + "Office10\\WINWORD.EXE"},
+        {{English + "Office10\\WINWORD.EXE", Portuguese + "OFFICE11\\WINWORD.EXE"}, "",
          Portuguese + "OFFICE11\\WINWORD.EXE"},
-        // Neither Office folder: the current directory's tree, then all of drive C:.
-        {{FCurrent + "Word\\WINWORD.EXE"}, FCurrent + "Word\\WINWORD.EXE"},
-        {{FTree / "Elsewhere\\WINWORD.EXE"}, FTree / "Elsewhere\\WINWORD.EXE"},
+        // Neither Office folder: all of drive C:.
+        {{FTree / "Elsewhere\\WINWORD.EXE"}, "", FTree / "Elsewhere\\WINWORD.EXE"},
+        // The registered Word comes first.
+        {{Portuguese + "Office10\\WINWORD.EXE", FTree / "Registered\\WINWORD.EXE"},
+         FTree / "Registered\\WINWORD.EXE", FTree / "Registered\\WINWORD.EXE"},
+        // A registration whose file is gone is passed over.
+        {{English + "Office10\\WINWORD.EXE"}, FTree / "Gone\\WINWORD.EXE", English + "Office10\\WINWORD.EXE"},
     };
     for (const auto& c : cases) {
         for (const std::string& path : c.installed)
             Install(path);
-        OpenWithWord(Document);
+        if (!c.registered.empty())
+            Register(c.registered);
+        Open(Document);
         EXPECT_EQ(Recorded(), "\"" + c.started + "\"  " + Document) << c.started;
         EXPECT_TRUE(backend->messageBoxes.empty());
         RemoveOffice();
+        RegDeleteTreeW(HKEY_CURRENT_USER, AppPaths.c_str());
         for (const std::string& path : c.installed)
             Remove(path);
         Remove(FRecord);
     }
 }
 
-TEST_F(WordLauncher, WithoutWordOnDriveCTheMessageIsShownInAnsi)
+TEST_F(WordLauncher, AWordLeftInTheCurrentFolderNeverRuns)
 {
-    OpenWithWord(Document);
+    Install(FCurrent + "WINWORD.EXE");
+    Install(FCurrent + "Word\\WINWORD.EXE");
+    Open(Document);
+    EXPECT_EQ(backend->messageBoxes.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(FRecord));
+}
+
+TEST_F(WordLauncher, WithoutWordOnDriveCTheMessageIsShown)
+{
+    Open(Document);
     ASSERT_EQ(backend->messageBoxes.size(), 1u);
-    const std::string text = backend->messageBoxes[0].text;
-    EXPECT_EQ(text, "Para visualizar este arquivo \xE9 necess\xE1rio o Aplicativo Word!");
-    EXPECT_EQ(text.size(), 60u);
+    EXPECT_EQ(backend->messageBoxes[0].text, "Para visualizar este arquivo é necessário o Aplicativo Word!");
     EXPECT_FALSE(backend->messageBoxes[0].error);
     EXPECT_FALSE(std::filesystem::exists(FRecord));
 }
