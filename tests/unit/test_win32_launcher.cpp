@@ -1,6 +1,7 @@
 // OpenWithWord end to end on drive C:: a stand-in for Word, placed where Office puts
 // WINWORD.EXE or registered under App Paths, records the command line that WinExec
 // hands it.
+#include "platform/os/Process.h"
 #include "support/funcoes.h"
 #include "tests/common/ApplicationTest.h"
 
@@ -10,6 +11,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -151,6 +153,39 @@ TEST_F(WordLauncher, AWordLeftInTheCurrentFolderNeverRuns)
     Open(Document);
     EXPECT_EQ(backend->messageBoxes.size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(FRecord));
+}
+
+// A program registered for the document's type, as an installed word processor
+// registers itself (in the classes root: Wine does not merge the user's classes in).
+TEST_F(WordLauncher, TheProgramAssociatedWithTheDocumentsTypeOpensIt)
+{
+    std::string program = RecordTool;
+    std::replace(program.begin(), program.end(), '/', '\\');
+    const std::wstring command = L"\"" + std::wstring(program.begin(), program.end()) + L"\" \"%1\"";
+    const struct {
+        std::wstring key;
+        std::wstring value;
+    } entries[] = {
+        {L".anaisdoc", L"Anais.TestDocument"},
+        {L"Anais.TestDocument\\shell\\open\\command", command},
+    };
+    for (const auto& e : entries) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, e.key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                                  nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(e.value.c_str()),
+                       static_cast<DWORD>((e.value.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+    }
+    const std::string document = FTree.File("Disc A\\Mesa 01.anaisdoc");
+    const bool opened = os::OpenWithDefaultApplication(document);
+    const std::string recorded = opened ? Recorded() : std::string();
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, L".anaisdoc");
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, L"Anais.TestDocument");
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(recorded, "\"" + program + "\" \"" + document + "\"");
+    EXPECT_FALSE(os::OpenWithDefaultApplication(FTree.File("Disc A\\Mesa 01.anaisnothing")));
 }
 
 TEST_F(WordLauncher, WithoutWordOnDriveCTheMessageIsShown)

@@ -30,13 +30,15 @@ class MainWindowTest(w.WineTest):
                 self.assertTrue(hints and int(hints[0], 16) & 2 and int(hints[2], 16) == 0,
                                 f"_MOTIF_WM_HINTS {hints}: the window asks for decorations")
 
-    def test_viewer_is_topmost_above_main_window(self):
+    def test_viewer_is_owned_by_the_main_window_and_above_it(self):
         stacking = self.screen.stacking()
         self.assertLess(stacking.index(self.main.id), stacking.index(self.viewer.id),
                         "the X stacking order puts the viewer under the main window")
-        self.assertIn("_NET_WM_STATE_ABOVE", self.screen.window_state(self.viewer.id))
-        self.assertNotIn("_NET_WM_STATE_ABOVE", self.screen.window_state(self.main.id),
-                         "the main window is a normal window, not stay-on-top")
+        self.assertEqual(self.screen.transient_for(self.viewer.id), self.main.id,
+                         "WM_TRANSIENT_FOR of the viewer: Wine marks an owned window so")
+        for name, window in (("viewer", self.viewer), ("main window", self.main)):
+            self.assertNotIn("_NET_WM_STATE_ABOVE", self.screen.window_state(window.id),
+                             f"the {name} is stay-on-top: it would cover other programs")
 
     def test_background_is_drawn_from_the_window_origin(self):
         self.expect(p.background_check(self.screen.screenshot(), self.main))

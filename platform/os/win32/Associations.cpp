@@ -30,7 +30,8 @@ std::string Utf8(const std::wstring& wide)
     return text;
 }
 
-// The key's default value, environment variables expanded; empty when there is none.
+// The key's default value, environment variables expanded (RRF_RT_REG_SZ takes an
+// expandable string too, expanded); empty when there is none.
 std::wstring DefaultValue(HKEY root, const std::wstring& subKey, REGSAM view)
 {
     HKEY key = nullptr;
@@ -38,11 +39,11 @@ std::wstring DefaultValue(HKEY root, const std::wstring& subKey, REGSAM view)
         return {};
     DWORD bytes = 0;
     std::wstring value;
-    if (RegGetValueW(key, nullptr, nullptr, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr, nullptr, &bytes) ==
+    if (RegGetValueW(key, nullptr, nullptr, RRF_RT_REG_SZ, nullptr, nullptr, &bytes) ==
             ERROR_SUCCESS &&
         bytes > 0) {
         value.resize(bytes / sizeof(wchar_t));
-        if (RegGetValueW(key, nullptr, nullptr, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr, value.data(),
+        if (RegGetValueW(key, nullptr, nullptr, RRF_RT_REG_SZ, nullptr, value.data(),
                          &bytes) == ERROR_SUCCESS)
             value.resize(wcsnlen(value.c_str(), value.size()));
         else
