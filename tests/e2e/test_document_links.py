@@ -208,6 +208,18 @@ def record_tool():
     return path
 
 
+def register_application(home, program):
+    """Makes program the desktop's application for Word documents in that HOME: a .desktop
+    file and mimeapps.list, where the HomedProgram's XDG folders point."""
+    applications = os.path.join(home, ".local", "share", "applications")
+    os.makedirs(applications, exist_ok=True)
+    with open(os.path.join(applications, "anais-standin.desktop"), "w") as f:
+        f.write(STANDIN_ENTRY.format(program=program))
+    os.makedirs(os.path.join(home, ".config"), exist_ok=True)
+    with open(os.path.join(home, ".config", "mimeapps.list"), "w") as f:
+        f.write("[Default Applications]\napplication/msword=anais-standin.desktop\n")
+
+
 # --- processes ------------------------------------------------------------------------
 
 def _read(path):
@@ -303,6 +315,32 @@ for folder in folders:
 if command:
     os.execv(command[0], command)
 """
+
+
+class CannotHide(Exception):
+    pass
+
+
+def hiding_word_processor(first_place_missing=False, slow=None):
+    """A wrapper that runs the program where no place of the launcher holds soffice.
+
+    With first_place_missing the launcher's first place does not exist at all; slow,
+    (PYTHON, SCRIPT, FOLDER, LOG), serves an endless tree over FOLDER. Raises CannotHide
+    where that cannot be done.
+    """
+    if os.geteuid() != 0:
+        raise CannotHide("hiding the word processor needs root, for a private mount namespace")
+    hide = word_processor_folders(p.disc_folder())
+    if first_place_missing:
+        first = os.path.normpath(WORD_PLACES[0])
+        hide = sorted({os.path.dirname(first) if os.path.normpath(f) == first else f
+                       for f in hide})
+    probe = subprocess.run([sys.executable, "-c", HIDE, *hide], capture_output=True)
+    if probe.returncode != 0:
+        raise CannotHide(f"cannot cover {hide} in a private mount namespace: "
+                         f"{probe.stderr.decode(errors='replace').strip()}")
+    options = ["--slow", *slow] if slow else []
+    return [sys.executable, "-c", HIDE, *options, *hide, "--"]
 
 
 def word_processor_folders(extra):
@@ -568,16 +606,7 @@ class DocumentLinksTest(p.DesktopTest):
 
     def test_without_word_processor_the_desktops_application_opens_it(self):
         standin = record_tool()
-
-        def register(home):
-            applications = os.path.join(home, ".local", "share", "applications")
-            os.makedirs(applications)
-            with open(os.path.join(applications, "anais-standin.desktop"), "w") as f:
-                f.write(STANDIN_ENTRY.format(program=standin))
-            os.makedirs(os.path.join(home, ".config"))
-            with open(os.path.join(home, ".config", "mimeapps.list"), "w") as f:
-                f.write("[Default Applications]\napplication/msword=anais-standin.desktop\n")
-
+        register = lambda home: register_application(home, standin)  # noqa: E731
         with self.homed(wrapper=self.hiding_word_processor(), prepare_home=register) as program:
             self.follow(program, "trabalhos_btn", [("livros", MESA_01, "livros")])
             started = d.poll(program.started, p.STEP_TIMEOUT)
@@ -623,25 +652,11 @@ class DocumentLinksTest(p.DesktopTest):
                              "the program does not end while the search runs")
 
     def hiding_word_processor(self, first_place_missing=False, slow=None):
-        """A wrapper that runs the program where no place of the launcher holds soffice.
-
-        With first_place_missing the launcher's first place does not exist at all; slow,
-        (PYTHON, SCRIPT, FOLDER, LOG), serves an endless tree over FOLDER. Skips the test
-        where that cannot be done.
-        """
-        if os.geteuid() != 0:
-            self.skipTest("hiding the word processor needs root, for a private mount namespace")
-        hide = word_processor_folders(p.disc_folder())
-        if first_place_missing:
-            first = os.path.normpath(WORD_PLACES[0])
-            hide = sorted({os.path.dirname(first) if os.path.normpath(f) == first else f
-                           for f in hide})
-        probe = subprocess.run([sys.executable, "-c", HIDE, *hide], capture_output=True)
-        if probe.returncode != 0:
-            self.skipTest(f"cannot cover {hide} in a private mount namespace: "
-                          f"{probe.stderr.decode(errors='replace').strip()}")
-        options = ["--slow", *slow] if slow else []
-        return [sys.executable, "-c", HIDE, *options, *hide, "--"]
+        """hiding_word_processor() for this test, which it skips where that cannot be done."""
+        try:
+            return hiding_word_processor(first_place_missing, slow)
+        except CannotHide as e:
+            self.skipTest(str(e))
 
     def check_message(self, dialog, reference):
         """Centred on the screen, up to the frame that the window manager adds above it;

@@ -3,11 +3,16 @@
 On a private desktop of the end-to-end tests, clicks the Mesa 01 link of livros.htm
 CLICKS times, each press and release sent through XTest from here, and polls /proc
 until a process whose arguments name the document appears: the word processor's
-start, requested by the program once its handler has searched the launcher's places.
-Ends what the program started after each click. Prints one line per click and the
-median; asserts nothing.
+start, requested by the program once its search of the launcher's places has come
+back. Ends what the program started after each click. Prints one line per click and
+the median; asserts nothing.
 
-    ANAIS_DISC=DISC python3 tools/bench/doclink_watch.py [CLICKS]
+With --fallback the program runs where no place holds the word processor (a private
+mount namespace covers them, as the end-to-end tests do; needs root), so every click
+searches all the places to the end and then hands the document to the desktop's
+application for its type: a stand-in registered in the run's HOME.
+
+    ANAIS_DISC=DISC python3 tools/bench/doclink_watch.py [--fallback] [CLICKS]
 """
 
 import ctypes
@@ -24,7 +29,7 @@ import program as p  # noqa: E402
 import test_document_links as links  # noqa: E402
 
 DOCUMENT = "html/Mesa 01.doc"
-TIMEOUT = 20  # s, for one start
+TIMEOUT = 60  # s, for one start
 PAUSE = 1.0  # s, after the word processor's end, before the next click
 
 
@@ -80,13 +85,28 @@ def wait_start(before, document, timeout):
     return None
 
 
+def fallback_wrapper(desktop, home):
+    """The wrapper that hides the word processor, with a stand-in registered in home that
+    starts and ends at once."""
+    standin = desktop.path("standin")
+    with open(standin, "w") as f:
+        f.write(f"#!{sys.executable}\n")
+    os.chmod(standin, 0o755)
+    links.register_application(home, standin)
+    return links.hiding_word_processor()
+
+
 def main():
-    clicks = int(sys.argv[1]) if len(sys.argv) > 1 else 15
+    args = sys.argv[1:]
+    fallback = "--fallback" in args
+    args = [a for a in args if a != "--fallback"]
+    clicks = int(args[0]) if args else 15
     with d.Desktop() as desktop:
         disc = p.copy_disc(desktop)
         home = disc + "-home"
         os.makedirs(home, mode=0o700)
-        program = links.HomedProgram(desktop, disc, home).start()
+        wrapper = fallback_wrapper(desktop, home) if fallback else ()
+        program = links.HomedProgram(desktop, disc, home, wrapper).start()
         xtest = XTest(desktop.display)
         try:
             if not program.wait_ready():
@@ -118,8 +138,9 @@ def main():
             xtest.close()
             links.end_processes(links.started_by(program))
             program.stop()
+    what = "the desktop's application" if fallback else "word processor"
     if times:
-        print(f"click -> word processor's start requested: median {statistics.median(times):.1f} ms"
+        print(f"click -> {what}'s start requested: median {statistics.median(times):.1f} ms"
               f" (min {min(times):.1f}, max {max(times):.1f}) over {len(times)} of {clicks} clicks")
 
 
