@@ -166,7 +166,12 @@ class Screen(processes.Sandbox):
         self.run(["xdotool", *[str(a) for a in args]])
 
     def pointer(self):
-        out = self.run(["xdotool", "getmouselocation", "--shell"])
+        """The pointer's position, or None when xdotool cannot tell it."""
+        # xdotool also reads the window under the pointer, which fails when that window
+        # goes away meanwhile, as after a click on the exit button.
+        out = self.run(["xdotool", "getmouselocation", "--shell"], check=False)
+        if out is None:
+            return None
         values = dict(line.split("=", 1) for line in out.split())
         return int(values["X"]), int(values["Y"])
 
