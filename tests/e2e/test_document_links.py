@@ -13,8 +13,11 @@ import sys
 import time
 import unittest
 
-import desktop as d
+import processes
 import program as p
+import xscreen
+from pictures import Check, close_to, colour
+from processes import poll
 
 # LibreOffice's first start on a new profile, with other desktops busy beside it.
 WRITER_TIMEOUT = 120
@@ -127,12 +130,12 @@ class Line:
 
 
 def _matches(row, x, rgb):
-    return d.close_to(row[3 * x:3 * x + 3], rgb, INK_TOLERANCE)
+    return close_to(row[3 * x:3 * x + 3], rgb, INK_TOLERANCE)
 
 
 def ink_lines(shot, viewer, page):
     """The lines in the page's link colour, each marked when a list bar stands left of it."""
-    ink, bar = (d.colour(c) for c in INK[page][:2])
+    ink, bar = (colour(c) for c in INK[page][:2])
     x0 = max(viewer.x, viewer.x + TEXT_AREA.x + p.BROWSER_OFFSET)
     y0 = viewer.y + TEXT_AREA.y + p.BROWSER_OFFSET
     x1 = min(x0 + TEXT_AREA.width, shot.width)
@@ -177,10 +180,10 @@ class Links:
     def check(self):
         """A check that holds these links, true when the page shows all it should."""
         _, _, lines, items = INK[self.page]
-        check = d.Check(self.complete(),
-                        f"{PAGES[self.page].file}: {len(self.lines)} lines in the link colour "
-                        f"(expected {lines}), {len(self.items)} of them list items (expected "
-                        f"{items}): {self.lines}", self.shot)
+        check = Check(self.complete(),
+                      f"{PAGES[self.page].file}: {len(self.lines)} lines in the link colour "
+                      f"(expected {lines}), {len(self.items)} of them list items (expected "
+                      f"{items}): {self.lines}", self.shot)
         check.links = self
         return check
 
@@ -192,8 +195,17 @@ def wait_links(desktop, viewer, page):
     def probe():
         found[:] = [Links(desktop.screenshot(), viewer, page)]
         return found[0].complete()
-    d.poll(probe, p.STEP_TIMEOUT, interval=0.2)
+    poll(probe, p.STEP_TIMEOUT, interval=0.2)
     return found[0]
+
+
+def read_file(path):
+    """A file's bytes, or None when it cannot be read (yet)."""
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except OSError:
+        return None
 
 
 def record_tool():
@@ -222,26 +234,9 @@ def register_application(home, program):
 
 # --- processes ------------------------------------------------------------------------
 
-def _read(path):
-    try:
-        with open(path, "rb") as f:
-            return f.read()
-    except OSError:
-        return None
-
-
-def process_group(pid):
-    """The process group of a live (non-zombie) process, or None."""
-    stat = _read(f"/proc/{pid}/stat")
-    if not stat:
-        return None
-    fields = stat[stat.rindex(b")") + 2:].split()
-    return None if fields[0] == b"Z" else int(fields[2])
-
-
 def argv(pid):
     """A process's arguments as bytes, exactly as it was started with them."""
-    return (_read(f"/proc/{pid}/cmdline") or b"").split(b"\0")[:-1]
+    return (processes.read_proc(pid, "cmdline") or b"").split(b"\0")[:-1]
 
 
 def started_by(program):
@@ -250,29 +245,21 @@ def started_by(program):
     The program starts its word processor in a session of its own; its browser's
     processes stay in its group.
     """
-    mark = b"HOME=" + program.home.encode()
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        pid = int(entry)
-        environ = _read(f"/proc/{pid}/environ")
-        group = process_group(pid)
-        if environ and mark in environ.split(b"\0") and group not in (None, program.process.pid):
-            found.append(pid)
-    return found
+    return [pid for pid in processes.processes_with(b"HOME=" + program.home.encode())
+            if processes.process_group(pid) not in (None, program.process.pid)]
 
 
 def end_processes(pids):
     """Ends the process groups of the given processes: SIGTERM, then SIGKILL."""
-    groups = {g for g in map(process_group, pids) if g is not None}
+    groups = {g for g in map(processes.process_group, pids) if g is not None}
     for number in (signal.SIGTERM, signal.SIGKILL):
         for group in groups:
             try:
                 os.killpg(group, number)
             except ProcessLookupError:
                 pass
-        if d.poll(lambda: all(process_group(pid) is None for pid in pids), 10, interval=0.05):
+        if poll(lambda: all(processes.process_group(pid) is None for pid in pids), 10,
+                interval=0.05):
             return
 
 
@@ -393,12 +380,12 @@ def same_look(shot, window, reference):
     """Whether a window shows the reference's pixels (reference: size and pixels)."""
     size, pixels = reference
     if (window.width, window.height) != size:
-        return d.Check(False, f"window 0x{window.id:x} is {window.width} x {window.height}, "
-                       f"the reference dialog {size[0]} x {size[1]}", shot)
-    wrong = sum(not d.close_to(a, b, p.PICTURE_TOLERANCE)
+        return Check(False, f"window 0x{window.id:x} is {window.width} x {window.height}, "
+                     f"the reference dialog {size[0]} x {size[1]}", shot)
+    wrong = sum(not close_to(a, b, p.PICTURE_TOLERANCE)
                 for a, b in zip(client_pixels(shot, window), pixels))
-    return d.Check(wrong == 0, f"window 0x{window.id:x}: {wrong} pixels differ from the "
-                   f"reference dialog", shot)
+    return Check(wrong == 0, f"window 0x{window.id:x}: {wrong} pixels differ from the "
+                 f"reference dialog", shot)
 
 
 # --- the program with a HOME of its own ----------------------------------------------------
@@ -423,18 +410,18 @@ class HomedProgram(p.Program):
         return os.path.join(self.disc, "anais")
 
     def start(self):
-        self.process = self.desktop.spawn(self.wrapper + [self.executable], env=self.env,
-                                          cwd=self.disc, log=self.log)
+        self.process = self.screen.spawn(self.wrapper + [self.executable], env=self.env,
+                                         cwd=self.disc, log=self.log)
         return self
 
     def dialogs(self):
         """The message dialogs on screen: windows with the program's title."""
-        return self.desktop.clients_named(self.title)
+        return self.screen.clients_named(self.title)
 
     def started(self):
         """The arguments of the stand-in that the program started, once it has written
         them; None while it has not."""
-        text = _read(self.record)
+        text = read_file(self.record)
         return text.split(b"\0")[:-1] if text and text.endswith(b"\0") else None
 
 
@@ -499,7 +486,7 @@ class DocumentLinksTest(p.DesktopTest):
                 viewer, _ = self.follow(program, button, clicks, opens=True)
                 path = os.path.join(os.path.realpath(program.disc), document)
                 title = f"{os.path.basename(document)} - LibreOffice Writer"
-                windows = d.poll(lambda: self.desktop.clients_named(title), WRITER_TIMEOUT)
+                windows = poll(lambda: self.desktop.clients_named(title), WRITER_TIMEOUT)
                 self.assertTrue(windows, f"no window '{title}' after {WRITER_TIMEOUT} s; "
                                 f"windows: {[self.desktop.name(w) for w in self.desktop.clients()]}"
                                 f"; started: {[argv(pid) for pid in started_by(program)]}")
@@ -526,16 +513,16 @@ class DocumentLinksTest(p.DesktopTest):
                            "_NET_CLIENT_LIST_STACKING puts a menu window above the word processor")
         centre = p.Rect(writer.x + writer.width // 2 - 20, writer.y + writer.height // 2 - 20,
                         40, 40)
-        page_colours = [d.colour(c) for c in (page.band, page.background)]
+        page_colours = [colour(c) for c in (page.band, page.background)]
 
         def document_at_centre():
             shot = self.desktop.screenshot()
             seen = [shot.pixel(x, y) for x, y in centre.points(step=4)]
-            page_like = sum(any(d.close_to(px, c, p.PAGE_TOLERANCE) for c in page_colours)
+            page_like = sum(any(close_to(px, c, p.PAGE_TOLERANCE) for c in page_colours)
                             for px in seen)
-            return d.Check(page_like == 0, f"{page_like} of {len(seen)} points at the centre "
+            return Check(page_like == 0, f"{page_like} of {len(seen)} points at the centre "
                            f"of {writer} show the page's colours", shot)
-        self.expect(d.poll(document_at_centre, p.STEP_TIMEOUT),
+        self.expect(poll(document_at_centre, p.STEP_TIMEOUT),
                     "the word processor's window, at its centre:")
         # The word processor covers the screen: the reader comes back through the
         # desktop, as a click in its taskbar asks the window manager.
@@ -544,17 +531,17 @@ class DocumentLinksTest(p.DesktopTest):
         def menu_in_front():
             stacking = self.desktop.stacking()
             order = [stacking.index(w.id) for w in (writer, main, viewer)]
-            return d.Check(order == sorted(order), f"bottom to top: {stacking}, the word "
+            return Check(order == sorted(order), f"bottom to top: {stacking}, the word "
                            f"processor 0x{writer.id:x}, the main window 0x{main.id:x}, the "
                            f"viewer 0x{viewer.id:x}")
-        self.expect(d.poll(menu_in_front, p.STEP_TIMEOUT),
+        self.expect(poll(menu_in_front, p.STEP_TIMEOUT),
                     "back in the menu, the viewer is not above the main window:")
 
     def test_link_without_arq_starts_nothing(self):
         for case, name, button, clicks in PAGE_LINKS:
             with self.subTest(case=case), self.homed(name=name) as program:
                 self.follow(program, button, clicks)
-                started = d.poll(lambda: started_by(program), QUIET)
+                started = poll(lambda: started_by(program), QUIET)
                 self.assertEqual([argv(pid) for pid in started], [],
                                  "processes started by the link")
                 others = [self.desktop.name(w) for w in self.desktop.clients()
@@ -576,7 +563,7 @@ class DocumentLinksTest(p.DesktopTest):
                 f.write(page.replace("</body>", forged + "</body>"))
 
         with self.homed(prepare=forge) as program:
-            started = d.poll(lambda: started_by(program), QUIET)
+            started = poll(lambda: started_by(program), QUIET)
             self.assertEqual([argv(pid) for pid in started], [], "processes started by the page")
 
     def test_without_word_processor_the_message_shows_once_per_click(self):
@@ -592,12 +579,12 @@ class DocumentLinksTest(p.DesktopTest):
                 with self.subTest(closing=closing):
                     self.desktop.click(links.point(MESA_01))
                     self.desktop.park_pointer()
-                    dialogs = d.poll(program.dialogs, p.STEP_TIMEOUT)
+                    dialogs = poll(program.dialogs, p.STEP_TIMEOUT)
                     self.assertEqual(len(dialogs), 1,
                                      f"dialogs titled '{program.title}': {dialogs}")
                     self.check_message(dialogs[0], reference)
                     self.close_message(program, dialogs[0], closing)
-                    self.assertEqual(d.poll(program.dialogs, QUIET), [],
+                    self.assertEqual(poll(program.dialogs, QUIET), [],
                                      "a second dialog after one click")
                     self.expect(p.page_check(self.desktop.screenshot(), viewer, PAGES["livros"]),
                                 "the viewer after the dialog:")
@@ -609,11 +596,11 @@ class DocumentLinksTest(p.DesktopTest):
         register = lambda home: register_application(home, standin)  # noqa: E731
         with self.homed(wrapper=self.hiding_word_processor(), prepare_home=register) as program:
             self.follow(program, "trabalhos_btn", [("livros", MESA_01, "livros")])
-            started = d.poll(program.started, p.STEP_TIMEOUT)
+            started = poll(program.started, p.STEP_TIMEOUT)
             path = os.path.join(os.path.realpath(program.disc), "html", "Mesa 01.doc")
             self.assertEqual(started, [standin.encode(), path.encode()],
                              "the arguments of the application registered for the type")
-            self.assertEqual(d.poll(program.dialogs, QUIET), [], "a message although it opened")
+            self.assertEqual(poll(program.dialogs, QUIET), [], "a message although it opened")
 
     def test_a_program_left_in_the_current_folder_never_runs(self):
         standin = record_tool()
@@ -626,7 +613,7 @@ class DocumentLinksTest(p.DesktopTest):
         wrapper = self.hiding_word_processor(first_place_missing=True)
         with self.homed(wrapper=wrapper, prepare=plant) as program:
             self.follow(program, "trabalhos_btn", [("livros", MESA_01, "livros")])
-            dialogs = d.poll(program.dialogs, p.STEP_TIMEOUT)
+            dialogs = poll(program.dialogs, p.STEP_TIMEOUT)
             self.assertIsNone(program.started(), "a program from the current folder ran")
             self.assertEqual(len(dialogs), 1, f"dialogs titled '{program.title}': {dialogs}")
 
@@ -638,8 +625,8 @@ class DocumentLinksTest(p.DesktopTest):
         wrapper = self.hiding_word_processor(slow=(python, SLOW_TREE, SLOW_PLACE, log))
         with self.homed(wrapper=wrapper) as program:
             viewer, _ = self.follow(program, "trabalhos_btn", [("livros", MESA_01, "livros")])
-            reads = lambda: (_read(log) or b"").count(b"\n")  # noqa: E731
-            self.assertTrue(d.poll(lambda: reads() > 3, p.STEP_TIMEOUT),
+            reads = lambda: (read_file(log) or b"").count(b"\n")  # noqa: E731
+            self.assertTrue(poll(lambda: reads() > 3, p.STEP_TIMEOUT),
                             f"the search does not reach the tree served on {SLOW_PLACE}")
             first = reads()
             # The windows go on working while it runs.
@@ -663,14 +650,14 @@ class DocumentLinksTest(p.DesktopTest):
         the message and its OK button as the reference shows them."""
         left, right, top, bottom = self.desktop.frame_extents(dialog.id) or (0, 0, 0, 0)
         cx, cy = dialog.x + dialog.width / 2, dialog.y + dialog.height / 2
-        sx, sy = d.SCREEN_SIZE[0] / 2, d.SCREEN_SIZE[1] / 2
+        sx, sy = xscreen.SCREEN_SIZE[0] / 2, xscreen.SCREEN_SIZE[1] / 2
         self.assertLessEqual(abs(cx - sx), max(left, right) + 1,
                              f"{dialog} is not centred across the screen")
         self.assertLessEqual(abs(cy - sy), max(top, bottom) + 1,
                              f"{dialog} is not centred down the screen")
         if reference:
-            self.expect(d.poll(lambda: same_look(self.desktop.screenshot(), dialog, reference),
-                               p.STEP_TIMEOUT),
+            self.expect(poll(lambda: same_look(self.desktop.screenshot(), dialog, reference),
+                             p.STEP_TIMEOUT),
                         f"the message '{WORD_NEEDED}' with one OK button:")
 
     def close_message(self, program, dialog, closing):
@@ -679,7 +666,7 @@ class DocumentLinksTest(p.DesktopTest):
         else:
             self.desktop.click((dialog.x + dialog.width // 2, dialog.y + dialog.height - 12))
             self.desktop.park_pointer()
-        self.assertTrue(d.poll(lambda: not program.dialogs(), p.STEP_TIMEOUT),
+        self.assertTrue(poll(lambda: not program.dialogs(), p.STEP_TIMEOUT),
                         f"the dialog stays after the {closing}")
 
     def reference_dialog(self, program):
@@ -690,7 +677,7 @@ class DocumentLinksTest(p.DesktopTest):
         shown = self.desktop.spawn([python, "-c", REFERENCE_DIALOG, program.title, WORD_NEEDED],
                                    env=program.env, log=self.desktop.path("logs", "reference.log"))
         self.addCleanup(shown.stop)
-        dialogs = d.poll(program.dialogs, p.STEP_TIMEOUT)
+        dialogs = poll(program.dialogs, p.STEP_TIMEOUT)
         self.assertEqual(len(dialogs), 1, f"the reference dialog: {dialogs}")
         window = dialogs[0]
         # Painted when two screenshots in a row agree.
@@ -701,10 +688,10 @@ class DocumentLinksTest(p.DesktopTest):
             same = pixels == last
             last[:] = pixels
             return same
-        d.poll(settled, p.STEP_TIMEOUT, interval=0.3)
+        poll(settled, p.STEP_TIMEOUT, interval=0.3)
         self.desktop.xdotool("key", "Return")
         self.assertIsNotNone(shown.wait(p.STEP_TIMEOUT), "the reference dialog does not close")
-        self.assertTrue(d.poll(lambda: not program.dialogs(), p.STEP_TIMEOUT))
+        self.assertTrue(poll(lambda: not program.dialogs(), p.STEP_TIMEOUT))
         return (window.width, window.height), last
 
 
