@@ -591,6 +591,23 @@ class DocumentLinksTest(p.DesktopTest):
                     self.assertEqual([argv(pid) for pid in started_by(program)], [],
                                      "processes started without a word processor")
 
+    def test_the_program_ends_while_the_message_shows(self):
+        endings = (("Exit button", lambda program: program.click("sair_btn")),
+                   ("main window closed", lambda program: self.desktop.xdotool(
+                       "windowactivate", "--sync", program.main_window().id, "key", "alt+F4")))
+        for ending, end in endings:
+            with self.subTest(ending=ending), self.homed(wrapper=self.hiding_word_processor()) as program:
+                _, point = self.follow(program, "trabalhos_btn", [("livros", MESA_01, "livros")])
+                self.assertTrue(poll(program.dialogs, p.STEP_TIMEOUT), "no message")
+                # The menu works while it shows; the same link again adds no second one.
+                self.desktop.click(point)
+                self.desktop.park_pointer()
+                more = poll(lambda: len(program.dialogs()) > 1, QUIET)
+                self.assertFalse(more, f"a second message over the first: {program.dialogs()}")
+                end(program)
+                self.assertEqual(program.exit_status(), ("exited", 0),
+                                 f"the program does not end on the {ending} while the message shows")
+
     def test_without_word_processor_the_desktops_application_opens_it(self):
         standin = record_tool()
         register = lambda home: register_application(home, standin)  # noqa: E731
