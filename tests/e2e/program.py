@@ -83,16 +83,22 @@ def picture(name):
     return pictures.decode_picture(os.path.join(PICTURES, name))
 
 
-def disc_folder():
-    folder = os.environ.get("ANAIS_DISC")
+def built_program(variable, folder_holds, name, targets):
+    """The path of the built program `name` in the folder that the environment variable
+    names (ctest sets it)."""
+    folder = os.environ.get(variable)
     if not folder:
-        raise AssertionError("ANAIS_DISC is not set: it names the disc folder that holds "
-                             "the built program (ctest sets it)")
-    executable = os.path.join(folder, "anais")
-    if not os.access(executable, os.X_OK):
-        raise AssertionError(f"no program at {executable}: build the targets anais and "
-                             "disc_folder first")
-    return folder
+        raise AssertionError(f"{variable} is not set: it names the folder that holds "
+                             f"{folder_holds} (ctest sets it)")
+    path = os.path.join(folder, name)
+    if not os.access(path, os.X_OK):
+        raise AssertionError(f"no program at {path}: build {targets} first")
+    return path
+
+
+def disc_folder():
+    return os.path.dirname(built_program("ANAIS_DISC", "the disc with the built program",
+                                         "anais", "the targets anais and disc_folder"))
 
 
 def copy_disc(sandbox, without=(), sound=None):

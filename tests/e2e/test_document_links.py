@@ -210,14 +210,8 @@ def read_file(path):
 
 def record_tool():
     """The stand-in program that records its arguments (tests/tools/record_args.cpp)."""
-    folder = os.environ.get("ANAIS_TEST_TOOLS")
-    if not folder:
-        raise AssertionError("ANAIS_TEST_TOOLS is not set: it names the build folder of the "
-                             "test tools (ctest sets it)")
-    path = os.path.join(folder, "record_args")
-    if not os.access(path, os.X_OK):
-        raise AssertionError(f"no {path}: build the target record_args first")
-    return path
+    return p.built_program("ANAIS_TEST_TOOLS", "the test tools", "record_args",
+                           "the target record_args")
 
 
 def register_application(home, program):
