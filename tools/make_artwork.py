@@ -6,6 +6,7 @@ gives the same files. Needs Debian's python3-pil and fonts-dejavu-core.
 
     tools/make_artwork.py [output-folder]
 """
+import io
 import os
 import struct
 import sys
@@ -247,7 +248,8 @@ def emblem(size):
 
 
 def icon_image(img):
-    """One image of an icon file: BMP header, 32-bit colour with alpha, and AND mask."""
+    """One image of an icon file as a bitmap: BMP header, 32-bit colour with alpha, and
+    AND mask."""
     width, height = img.size
     colour, mask = [], []
     mask_stride = (width + 31) // 32 * 4
@@ -262,9 +264,17 @@ def icon_image(img):
     return struct.pack("<IiiHHIIiiII", 40, width, 2 * height, 1, 32, 0, len(bits), 0, 0, 0, 0) + bits
 
 
+def png_image(img):
+    """One image of an icon file as PNG, as Windows takes its 256-pixel images: small."""
+    out = io.BytesIO()
+    img.save(out, "PNG", optimize=True)
+    return out.getvalue()
+
+
 def save_icon(name):
-    """The program icon in every size of ICON_SIZES, each a 32-bit image with alpha."""
-    images = [icon_image(emblem(size)) for size in ICON_SIZES]
+    """The program icon in every size of ICON_SIZES, each 32-bit colour with alpha: the
+    256-pixel image as PNG, the others as bitmaps, which every reader of icons takes."""
+    images = [png_image(emblem(size)) if size == 256 else icon_image(emblem(size)) for size in ICON_SIZES]
     directory = struct.pack("<HHH", 0, 1, len(images))
     offset = len(directory) + 16 * len(images)
     entries = b""
