@@ -90,17 +90,6 @@ const wchar_t* ContainerClass()
     return name;
 }
 
-// Explorer's click on each navigation would sound over the program's own click. For
-// this process only: nothing is written to the registry.
-void SilenceNavigations()
-{
-    static const bool done = [] {
-        CoInternetSetFeatureEnabled(FEATURE_DISABLE_NAVIGATION_SOUNDS, SET_FEATURE_ON_PROCESS, TRUE);
-        return true;
-    }();
-    (void)done;
-}
-
 } // namespace
 
 // The container's side of the control: client site, in-place site and a frame that
@@ -187,7 +176,8 @@ public:
     HRESULT STDMETHODCALLTYPE EnableModeless(BOOL) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG, WORD) override { return S_FALSE; }
 
-    // IDocHostUIHandler: S_OK from ShowContextMenu means the host has shown it.
+    // IDocHostUIHandler. S_OK from ShowContextMenu: the host has shown its own menu,
+    // which is none.
     HRESULT STDMETHODCALLTYPE ShowContextMenu(DWORD, POINT*, IUnknown*, IDispatch*) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE GetHostInfo(DOCHOSTUIINFO* info) override
     {
@@ -305,7 +295,9 @@ private:
 WebBrowserHost::WebBrowserHost(HWND parent, const vcl::TRect& bounds, vcl::BrowserClient* client)
 {
     try {
-        SilenceNavigations();
+        // Explorer's click on each navigation would sound over the program's own. For
+        // this process only: nothing is written to the registry.
+        CoInternetSetFeatureEnabled(FEATURE_DISABLE_NAVIGATION_SOUNDS, SET_FEATURE_ON_PROCESS, TRUE);
         FWindow = CreateWindowExW(0, ContainerClass(), L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
                                   bounds.Left, bounds.Top, bounds.Width(), bounds.Height(), parent, nullptr,
                                   GetModuleHandleW(nullptr), nullptr);

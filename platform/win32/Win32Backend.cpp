@@ -326,8 +326,8 @@ public:
         auto w = std::make_unique<Window>();
         w->backend = this;
         w->client = client;
-        w->hwnd = CreateWindowExW(0, FormClass, os::Utf16(style.title).c_str(), StyleBits(style.borderless), 0, 0, 1, 1, nullptr,
-                                  nullptr, GetModuleHandleW(nullptr), w.get());
+        w->hwnd = CreateWindowExW(0, FormClass, os::Utf16(style.title).c_str(), StyleBits(style.borderless), 0, 0, 1,
+                                  1, nullptr, nullptr, GetModuleHandleW(nullptr), w.get());
         if (w->hwnd == nullptr)
             throw vcl::EFrameworkError("A window cannot be created (error " + std::to_string(GetLastError()) + ")");
         const WindowId id = reinterpret_cast<WindowId>(w.get());

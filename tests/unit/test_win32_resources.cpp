@@ -114,8 +114,8 @@ TEST_F(ProgramResources, TheVersionInformationNamesTheProductItsVersionAndPublis
     EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
 }
 
-// Icon 1, the one Explorer shows for the executable, holds each size in 32-bit colour,
-// and Windows picks each of them for its size.
+// Icon 1, the one Explorer shows for the executable, holds each size, and Windows picks
+// each of them for its size and makes a 32-bit icon of it (the 256-pixel image is PNG).
 TEST_F(ProgramResources, TheProgramIconHoldsEverySizeInThirtyTwoBitColour)
 {
     std::string group = Resource(MAKEINTRESOURCEW(1), RT_GROUP_ICON);
@@ -126,14 +126,19 @@ TEST_F(ProgramResources, TheProgramIconHoldsEverySizeInThirtyTwoBitColour)
         const int id = ::LookupIconIdFromDirectoryEx(directory, TRUE, size, size, LR_DEFAULTCOLOR);
         ASSERT_NE(id, 0);
         std::string image = Resource(MAKEINTRESOURCEW(id), RT_ICON);
-        const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(image.data());
-        ASSERT_GE(image.size(), sizeof *header);
-        EXPECT_EQ(header->biWidth, size);
-        EXPECT_EQ(header->biBitCount, 32);
         const HICON icon = ::CreateIconFromResourceEx(reinterpret_cast<BYTE*>(image.data()),
                                                       static_cast<DWORD>(image.size()), TRUE, 0x00030000, size,
                                                       size, LR_DEFAULTCOLOR);
-        EXPECT_NE(icon, nullptr);
+        ASSERT_NE(icon, nullptr);
+        ICONINFO info{};
+        ASSERT_TRUE(::GetIconInfo(icon, &info));
+        BITMAP colour{};
+        ::GetObjectW(info.hbmColor, sizeof colour, &colour);
+        EXPECT_EQ(colour.bmWidth, size);
+        EXPECT_EQ(colour.bmHeight, size);
+        EXPECT_EQ(colour.bmBitsPixel, 32);
+        ::DeleteObject(info.hbmColor);
+        ::DeleteObject(info.hbmMask);
         ::DestroyIcon(icon);
     }
 }
