@@ -6,9 +6,10 @@
 
 namespace os {
 
-// WinExec's work through CreateProcessW: the same command line, the show state for the
-// program's first window, and the same results. Unlike WinExec, it does not wait for
-// the program to take input.
+// WinExec's work through CreateProcessW: the same command line and the show state for
+// the program's first window. Its result as WinExec gives it: 33 for a started program,
+// else the error code when it is below 32 and 11 (bad format) when not. Unlike
+// WinExec, it does not wait for the program to take input.
 unsigned WinExec(const std::string& cmdLine, int uCmdShow)
 {
     std::wstring line = Utf16(cmdLine); // CreateProcessW may write into it
