@@ -19,7 +19,7 @@ for set in "$@"; do
     xvfb) packages="$packages xvfb xauth imagemagick openbox" ;;
     disc) packages="$packages xorriso" ;;
     test) packages="$packages xorriso xvfb xauth openbox tint2 pulseaudio pulseaudio-utils xdotool x11-utils imagemagick sox clang libclang-rt-14-dev python3 python3-gi gir1.2-gtk-3.0 dbus-daemon libreoffice-writer libreoffice-gtk3" ;;
-    windows) packages="$packages cmake make g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 xvfb xauth googletest dpkg-dev" ;;
+    windows) packages="$packages cmake make g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 xvfb xauth googletest dpkg-dev locales" ;;
     *) echo "install_packages.sh: unknown set '$set'" >&2; exit 2 ;;
     esac
 done
