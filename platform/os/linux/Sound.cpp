@@ -1,10 +1,10 @@
 // Sounds through the desktop's event-sound service (libcanberra, looked for at the first
 // sound so that the program starts without it); without it, the display's beep.
 #include "platform/os/Os.h"
-#include "platform/os/linux/DynamicLibrary.h"
 
 #include <X11/Xlib.h>
 #include <canberra.h>
+#include <dlfcn.h>
 
 namespace os {
 
@@ -19,6 +19,13 @@ struct Canberra {
     decltype(&ca_context_play) play;
     decltype(&ca_context_playing) playing;
 };
+
+template <typename F>
+bool Resolve(void* library, const char* name, F& function)
+{
+    function = reinterpret_cast<F>(dlsym(library, name));
+    return function != nullptr;
+}
 
 const Canberra* Library()
 {
