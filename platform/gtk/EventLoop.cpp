@@ -2,7 +2,6 @@
 // choice of this backend at start.
 #include "platform/Platform.h"
 #include "platform/gtk/GtkBackend.h"
-#include "platform/gtk/WebKitLibrary.h"
 
 namespace platform {
 
@@ -72,8 +71,6 @@ std::string GtkBackend::LoadResource(const std::string& path)
 
 std::unique_ptr<vcl::Backend> CreateDesktopBackend(std::string& error)
 {
-    // Loaded while the windows are built, for the first page.
-    webkit::StartLoading();
     // Windows are placed at exact screen positions, which only X11 allows.
     gdk_set_allowed_backends("x11");
     if (!gtk_init_check(nullptr, nullptr)) {

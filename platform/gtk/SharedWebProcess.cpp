@@ -118,7 +118,7 @@ void SharedWebProcess::OnAnswer(GObject* source, GAsyncResult* result, gpointer 
 {
     auto* self = static_cast<SharedWebProcess*>(data);
     GError* error = nullptr;
-    const webkit::Library* webkit = webkit::Loaded();
+    const webkit::Library* webkit = webkit::Load();
     webkit::JavascriptResult* value =
         webkit->web_view_run_javascript_finish(reinterpret_cast<webkit::WebView*>(source), result, &error);
     if (value != nullptr)

@@ -45,12 +45,9 @@ struct Library {
     char* (*jsc_value_to_string)(JSValue*);
 };
 
-// Starts looking for the library on a thread of its own, so that the main window is
-// built and painted meanwhile. Called once, early.
-void StartLoading();
-
-// Waits for the search: the library's functions, or null when no WebKitGTK with all of
-// them is installed.
-const Library* Loaded();
+// Opens the library at the first call (about a tenth of a second, so not before the
+// windows are painted): its functions, or null when no WebKitGTK with all of them is
+// installed.
+const Library* Load();
 
 } // namespace platform::webkit

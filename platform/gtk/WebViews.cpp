@@ -177,7 +177,7 @@ void WebViews::Navigate(vcl::BrowserId id, const std::string& address)
         FExternal.Open(uri);
 }
 
-// Waits for the search for WebKitGTK, begun at start (mostly over by now).
+// WebKitGTK is opened here, once the windows are on the screen.
 void WebViews::Start()
 {
     if (FStarted)
@@ -186,7 +186,7 @@ void WebViews::Start()
     if (FStartTimeout != 0)
         g_source_remove(FStartTimeout);
     FStartTimeout = 0;
-    FWebKit = webkit::Loaded();
+    FWebKit = webkit::Load();
     if (FWebKit != nullptr) {
         FProcess = std::make_unique<SharedWebProcess>(*FWebKit, [this] { ProcessLost(); });
         for (auto& [id, b] : FBrowsers)

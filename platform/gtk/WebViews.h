@@ -1,6 +1,6 @@
 // The web views of the GTK backend: each a child of a window's GtkLayout, all in the one
-// web process of SharedWebProcess. WebKitGTK is looked for at start, beside the building
-// of the windows; without it each page opens in the desktop's web browser instead.
+// web process of SharedWebProcess. WebKitGTK is opened once the windows are painted;
+// without it each page opens in the desktop's web browser instead.
 #pragma once
 
 #include "platform/framework/Backend.h"

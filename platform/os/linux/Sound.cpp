@@ -1,10 +1,10 @@
 // Sounds through the desktop's event-sound service (libcanberra, looked for at the first
 // sound so that the program starts without it); without it, the display's beep.
 #include "platform/os/Os.h"
+#include "platform/os/linux/DynamicLibrary.h"
 
 #include <X11/Xlib.h>
 #include <canberra.h>
-#include <dlfcn.h>
 
 namespace os {
 
@@ -20,13 +20,6 @@ struct Canberra {
     decltype(&ca_context_playing) playing;
 };
 
-template <typename F>
-bool Resolve(void* library, const char* name, F& function)
-{
-    function = reinterpret_cast<F>(dlsym(library, name));
-    return function != nullptr;
-}
-
 const Canberra* Library()
 {
     static const Canberra* library = []() -> const Canberra* {
@@ -34,9 +27,9 @@ const Canberra* Library()
         void* handle = dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr)
             return nullptr;
-        if (Resolve(handle, "ca_context_create", c.create) &&
-            Resolve(handle, "ca_context_change_props", c.change_props) && Resolve(handle, "ca_context_play", c.play) &&
-            Resolve(handle, "ca_context_playing", c.playing))
+        if (os::Resolve(handle, "ca_context_create", c.create) &&
+            os::Resolve(handle, "ca_context_change_props", c.change_props) && os::Resolve(handle, "ca_context_play", c.play) &&
+            os::Resolve(handle, "ca_context_playing", c.playing))
             return &c;
         return nullptr;
     }();
