@@ -20,7 +20,7 @@ public:
 
     // Made on first use, with its own context that keeps nothing on disk.
     webkit::WebView* Seed();
-    // A view was put in the process: it must answer within AnswerTimeoutMs.
+    // A view was put in the process, or sent to a page: it must answer within 3 s.
     void Check();
     // The engine found the process unresponsive: it is ended at once.
     void Unresponsive();

@@ -171,9 +171,10 @@ void WebViews::Navigate(vcl::BrowserId id, const std::string& address)
     Browser& b = At(id);
     b.uri = uri;
     b.waiting = true;
-    if (b.view != nullptr)
+    if (b.view != nullptr) {
         FWebKit->web_view_load_uri(b.view, uri.c_str());
-    else if (FStarted && FWebKit == nullptr)
+        FProcess->Check();
+    } else if (FStarted && FWebKit == nullptr)
         FExternal.Open(uri);
 }
 

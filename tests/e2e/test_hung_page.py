@@ -51,8 +51,21 @@ def looping(program):
     return d.Check(False, f"no web process of the program busy; web processes: {sorted(before)}")
 
 
+# The section clicked after the hung home page, its page, and whether the viewer window
+# stays (the presentation sends the hung viewer itself to its page).
+SECTIONS = (
+    ("trabalhos_btn", "livros", False),
+    ("apresentacao_btn", "apresentacao", True),
+)
+
+
 class HungPageTest(p.DesktopTest):
     def test_a_section_after_a_looping_home_page_shows_its_page(self):
+        for button, page, keeps_viewer in SECTIONS:
+            with self.subTest(button=button):
+                self.check_recovery(button, p.PAGES[page], keeps_viewer)
+
+    def check_recovery(self, button, page, keeps_viewer):
         disc = p.copy_disc(self.desktop)
         with open(os.path.join(disc, "html", "index.htm"), "w", encoding="utf-8") as f:
             f.write(LOOPING_HOME)
@@ -62,11 +75,11 @@ class HungPageTest(p.DesktopTest):
                     "the home page's script never ran:")
         hung = set(web_processes(program))
 
-        program.click("trabalhos_btn")
+        program.click(button)
         clicked = time.monotonic()
-        self.expect(program.wait_page(p.PAGES["livros"], timeout=RECOVERY_TIMEOUT, other_than=viewer),
-                    f"{RECOVERY_TIMEOUT} s after a click on Trabalhos:")
-        print(f"livros.htm shown {time.monotonic() - clicked:.2f} s after the click")
+        self.expect(program.wait_page(page, timeout=RECOVERY_TIMEOUT, other_than=None if keeps_viewer else viewer),
+                    f"{RECOVERY_TIMEOUT} s after a click on {button}:")
+        print(f"{page.file} shown {time.monotonic() - clicked:.2f} s after the click")
         self.assertFalse(hung & set(web_processes(program)),
                          f"the hung web process {sorted(hung)} still runs")
 
