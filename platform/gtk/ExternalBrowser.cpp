@@ -47,9 +47,9 @@ void ExternalBrowser::Open(const std::string& uri)
     GError* error = nullptr;
     if (gtk_show_uri_on_window(nullptr, uri.c_str(), GDK_CURRENT_TIME, &error))
         return;
-    GtkWidget* dialog =
-        NewMessage(nullptr, GTK_MESSAGE_ERROR, std::string("Não foi possível abrir a página no navegador de internet:\n") +
-                                                  uri + "\n\n" + error->message);
+    const std::string text =
+        std::string("Não foi possível abrir a página no navegador de internet:\n") + uri + "\n\n" + error->message;
+    GtkWidget* dialog = NewMessage(nullptr, GTK_MESSAGE_ERROR, text);
     g_error_free(error);
     g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
     gtk_widget_show(dialog);

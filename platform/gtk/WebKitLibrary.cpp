@@ -17,7 +17,7 @@ bool ResolveAll(void* handle, Library& l)
            os::Resolve(handle, "webkit_web_view_new_with_context", l.web_view_new_with_context) &&
            os::Resolve(handle, "webkit_web_view_get_settings", l.web_view_get_settings) &&
            os::Resolve(handle, "webkit_settings_set_hardware_acceleration_policy",
-                   l.settings_set_hardware_acceleration_policy) &&
+                       l.settings_set_hardware_acceleration_policy) &&
            os::Resolve(handle, "webkit_web_view_load_uri", l.web_view_load_uri) &&
            os::Resolve(handle, "webkit_web_view_terminate_web_process", l.web_view_terminate_web_process) &&
            os::Resolve(handle, "webkit_web_view_run_javascript", l.web_view_run_javascript) &&
@@ -27,7 +27,7 @@ bool ResolveAll(void* handle, Library& l)
            os::Resolve(handle, "webkit_user_content_manager_add_script", l.user_content_manager_add_script) &&
            os::Resolve(handle, "webkit_user_script_unref", l.user_script_unref) &&
            os::Resolve(handle, "webkit_user_content_manager_register_script_message_handler_in_world",
-                   l.user_content_manager_register_script_message_handler_in_world) &&
+                       l.user_content_manager_register_script_message_handler_in_world) &&
            os::Resolve(handle, "webkit_javascript_result_get_js_value", l.javascript_result_get_js_value) &&
            os::Resolve(handle, "webkit_javascript_result_unref", l.javascript_result_unref) &&
            os::Resolve(handle, "jsc_value_is_string", l.jsc_value_is_string) &&

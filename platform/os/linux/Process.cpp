@@ -144,7 +144,8 @@ unsigned WinExecError(int error)
 void MarkDescriptorsCloseOnExec()
 {
     rlimit limit{};
-    const rlim_t end = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY ? limit.rlim_cur : 1024;
+    const bool known = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+    const rlim_t end = known ? limit.rlim_cur : 1024;
     for (rlim_t fd = 3; fd < end; ++fd)
         fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
 }

@@ -28,8 +28,8 @@ const Canberra* Library()
         if (handle == nullptr)
             return nullptr;
         if (os::Resolve(handle, "ca_context_create", c.create) &&
-            os::Resolve(handle, "ca_context_change_props", c.change_props) && os::Resolve(handle, "ca_context_play", c.play) &&
-            os::Resolve(handle, "ca_context_playing", c.playing))
+            os::Resolve(handle, "ca_context_change_props", c.change_props) &&
+            os::Resolve(handle, "ca_context_play", c.play) && os::Resolve(handle, "ca_context_playing", c.playing))
             return &c;
         return nullptr;
     }();
