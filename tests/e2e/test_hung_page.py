@@ -5,8 +5,9 @@ import os
 import time
 import unittest
 
-import desktop as d
 import program as p
+from pictures import Check
+from processes import poll
 
 LOOPING_HOME = """<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>Início</title></head>
@@ -47,8 +48,8 @@ def looping(program):
     for pid, start in before.items():
         now = cpu_seconds(pid)
         if start is not None and now is not None and now - start >= 0.4:
-            return d.Check(True, f"web process {pid} loops")
-    return d.Check(False, f"no web process of the program busy; web processes: {sorted(before)}")
+            return Check(True, f"web process {pid} loops")
+    return Check(False, f"no web process of the program busy; web processes: {sorted(before)}")
 
 
 # The section clicked after the hung home page, its page, and whether the viewer window
@@ -71,7 +72,7 @@ class HungPageTest(p.DesktopTest):
             f.write(LOOPING_HOME)
         program = self.start_program(disc=disc, wait=False)
         _, viewer = program.wait_windows()
-        self.expect(d.poll(lambda: looping(program), p.START_TIMEOUT),
+        self.expect(poll(lambda: looping(program), p.START_TIMEOUT),
                     "the home page's script never ran:")
         hung = set(web_processes(program))
 
@@ -85,7 +86,7 @@ class HungPageTest(p.DesktopTest):
 
         program.click("sair_btn")
         self.assertEqual(program.exit_status(), ("exited", 0), program.log_tail())
-        self.assertTrue(d.poll(lambda: not program.process.members(), p.STEP_TIMEOUT),
+        self.assertTrue(poll(lambda: not program.process.members(), p.STEP_TIMEOUT),
                         f"processes outlive the program: {program.process.members()}")
 
 

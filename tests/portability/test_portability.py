@@ -22,8 +22,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
 
-import desktop as d  # noqa: E402
 import program as p  # noqa: E402
+from processes import poll  # noqa: E402
 
 MIRROR = os.environ.get("DEBIAN_MIRROR", "http://deb.debian.org/debian")
 ROOTS = os.environ.get("ANAIS_ROOTS", os.path.join(SOURCE, "build-disc", "roots"))
@@ -142,7 +142,7 @@ class RootProgram(p.Program):
         self.root, self.argv, self.env = root, argv, env
 
     def start(self):
-        self.process = self.desktop.spawn(
+        self.process = self.screen.spawn(
             ["unshare", "--mount", "--fork", "sh", "-c", IN_ROOT, "in-root", self.root, *self.argv],
             env=self.env, log=self.log)
         return self
@@ -208,7 +208,7 @@ class PortabilityTest(p.DesktopTest):
             return []
 
     def wait_recorded(self, name, count):
-        found = d.poll(lambda: len(self.recorded(name)) >= count, p.STEP_TIMEOUT)
+        found = poll(lambda: len(self.recorded(name)) >= count, p.STEP_TIMEOUT)
         self.assertTrue(found, f"{name} was asked {self.recorded(name)}, not {count} times")
         return self.recorded(name)
 
@@ -228,12 +228,12 @@ class PortabilityTest(p.DesktopTest):
     def with_gtk_only(self, release):
         program = self.start(release, "gtk")
         main, _ = program.wait_windows()
-        self.expect(d.poll(lambda: p.background_check(self.desktop.screenshot(), main), p.STEP_TIMEOUT))
-        self.assertTrue(d.poll(lambda: self.desktop.clients_named("anais"), p.START_TIMEOUT),
+        self.expect(poll(lambda: p.background_check(self.desktop.screenshot(), main), p.STEP_TIMEOUT))
+        self.assertTrue(poll(lambda: self.desktop.clients_named("anais"), p.START_TIMEOUT),
                         f"no message about the missing component; output:\n{program.log_tail()}")
         self.assertEqual(self.recorded("browser"), [], "the browser opened before the message was read")
         self.desktop.xdotool("key", "Return")
-        self.assertTrue(d.poll(lambda: not self.desktop.clients_named("anais"), p.STEP_TIMEOUT),
+        self.assertTrue(poll(lambda: not self.desktop.clients_named("anais"), p.STEP_TIMEOUT),
                         "the message stays after the Return key")
         home = self.wait_recorded("browser", 1)
         self.assertEqual(home, [f"{self.disc}/html/index.htm"])
