@@ -1,6 +1,7 @@
 // What Windows has registered for programs and documents: App Paths, and the program
 // associated with a document's extension. Text is UTF-8 here and UTF-16 at the calls.
 #include "platform/os/Process.h"
+#include "platform/os/win32/Utf16.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -11,24 +12,6 @@
 namespace os {
 
 namespace {
-
-std::wstring Utf16(const std::string& text)
-{
-    const int size = static_cast<int>(text.size());
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
-    return wide;
-}
-
-std::string Utf8(const std::wstring& wide)
-{
-    const int size = static_cast<int>(wide.size());
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), length, nullptr, nullptr);
-    return text;
-}
 
 // The key's default value, environment variables expanded (RRF_RT_REG_SZ takes an
 // expandable string too, expanded); empty when there is none.

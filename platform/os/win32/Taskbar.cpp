@@ -1,7 +1,11 @@
 // The taskbar, "Shell_TrayWnd". While a window is hidden through ShowWindow, an
 // abnormal end of the process shows it again: a console control event (Ctrl+C, the
-// console closed, log-off, shut-down), an exception that nothing handles, or abort().
+// console closed, log-off, shut-down), an exception that nothing handles, or abort();
+// so does the end of the session (SessionEnding).
 #include "platform/os/Os.h"
+#include "platform/os/win32/Taskbar.h"
+
+#include "platform/os/win32/Utf16.h"
 
 #include <windows.h>
 
@@ -68,7 +72,13 @@ void Disarm()
 
 HWND FindWindowA(const char* className, const char* windowName)
 {
-    return reinterpret_cast<HWND>(::FindWindowA(className, windowName));
+    return reinterpret_cast<HWND>(::FindWindowW(Utf16Arg(className).c_str(), Utf16Arg(windowName).c_str()));
+}
+
+void SessionEnding(bool ending)
+{
+    if (::HWND window = Hidden.load())
+        ::ShowWindowAsync(window, ending ? SW_SHOW : SW_HIDE);
 }
 
 // The handle is passed on untested: for a null one the call does nothing.
