@@ -5,6 +5,7 @@
 #include "platform/os/Process.h"
 #include "support/funcoes.h"
 #include "tests/common/ApplicationTest.h"
+#include "viewer/html_frm.h"
 
 #include "DriveCTree.h"
 #include "platform/os/win32/Utf16.h"
@@ -14,8 +15,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -42,6 +48,28 @@ void SetDefaultValue(HKEY root, const std::wstring& key, const std::string& valu
     RegSetValueExW(opened, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
                    static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(opened);
+}
+
+// A folder's file URL as a browser gives it: slashes, and every byte but letters, digits,
+// "/", ":", "-", "." and "_" percent-encoded (UTF-8).
+std::string FileUrl(const std::string& folder)
+{
+    std::string url = "file:///";
+    for (const char c : folder) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\')
+            url += '/';
+        else if (std::isalnum(byte) != 0 && byte < 0x80)
+            url += c;
+        else if (c == ':' || c == '-' || c == '.' || c == '_')
+            url += c;
+        else {
+            char escape[4];
+            std::snprintf(escape, sizeof escape, "%%%02X", byte);
+            url += escape;
+        }
+    }
+    return url;
 }
 
 class WordLauncher : public test::ApplicationTest {
@@ -142,6 +170,39 @@ TEST_F(WordLauncher, StartsTheWordFoundFirstWithItsQuotedPathTwoBlanksAndTheDocu
             Remove(path);
         Remove(FRecord.Path());
     }
+}
+
+// Every document link of the sample disc's pages, on a copy of the disc on drive C:, as
+// the browser reports the address: Word gets the UTF-16 name of a file that exists.
+TEST_F(WordLauncher, EachDocumentLinkOfTheSampleDiscReachesWordAsAFileThatExists)
+{
+    const std::string word = Install(English + "Office10\\WINWORD.EXE");
+    const std::string disc = FTree / "Disco Educação";
+    std::filesystem::copy(PathOf(SOURCE_DIR "/disc/content"), PathOf(disc), std::filesystem::copy_options::recursive);
+    const std::regex link("href=\"([^\"]*\\?arq=[^\"]*)\"");
+    const std::string folderUrl = FileUrl(disc);
+    int links = 0;
+    for (const char* page : {"html/livros.htm", "html/zaplo.htm", "html/sessoes_quadro.htm", "html/mesas/sessao.htm"}) {
+        std::ifstream in(PathOf(std::string(SOURCE_DIR "/disc/content/") + page), std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        const std::string pageFolder = std::string(page).substr(0, std::string(page).rfind('/') + 1);
+        for (std::sregex_iterator m(text.begin(), text.end(), link), end; m != end; ++m) {
+            const std::string href = std::regex_replace((*m)[1].str(), std::regex("&amp;"), "&");
+            std::string URL = folderUrl + "/" + pageFolder + href;
+            const std::string command = DocumentLinkCommand(URL);
+            Open(command);
+            const std::string recorded = FRecord.Read();
+            const std::string prefix = "\"" + word + "\"  \"";
+            ASSERT_EQ(recorded.rfind(prefix, 0), 0u) << href << ": " << recorded;
+            const std::string document = recorded.substr(prefix.size(), recorded.size() - prefix.size() - 1);
+            EXPECT_TRUE(std::filesystem::is_regular_file(PathOf(document))) << href << ": " << document;
+            EXPECT_EQ(document.rfind(disc + "\\html\\", 0), 0u) << href << ": " << document;
+            Remove(FRecord.Path());
+            ++links;
+        }
+    }
+    EXPECT_NE(links, 0) << "no document link found in the sample pages";
+    EXPECT_TRUE(backend->messageBoxes.empty());
 }
 
 TEST_F(WordLauncher, AWordLeftInTheCurrentFolderNeverRuns)
