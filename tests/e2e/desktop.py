@@ -477,10 +477,19 @@ class Desktop(Started):
         return RuntimeError(f"{what} did not start; its output:\n{tail}")
 
     def _read_fd_line(self, fd, what, log, timeout=20):
-        ready, _, _ = select.select([fd], [], [], timeout)
-        line = os.read(fd, 4096).decode().strip() if ready else ""
+        # The whole line before the pipe is closed: Xvfb writes the number and the
+        # newline in two writes, and dies if the second one finds the pipe closed.
+        data = b""
+        deadline = time.monotonic() + timeout
+        while not data.endswith(b"\n"):
+            ready, _, _ = select.select([fd], [], [], max(0, deadline - time.monotonic()))
+            chunk = os.read(fd, 4096) if ready else b""
+            if not chunk:
+                break
+            data += chunk
         os.close(fd)
-        if not line:
+        line = data.decode().strip()
+        if not data.endswith(b"\n") or not line:
             raise self._failed(what, log)
         return line
 
@@ -508,17 +517,10 @@ class Desktop(Started):
         self.env["DISPLAY"] = self.display
 
     def _start_window_manager(self):
-        # Under load openbox now and then fails to open a display that has just come up;
-        # it is tried again before the desktop is given up.
-        for attempt in range(3):
-            wm = self.spawn(["openbox", "--sm-disable"],
-                            log=self.path("logs", f"openbox-{attempt}.log"))
-            if poll(lambda: self.root_property("_NET_SUPPORTING_WM_CHECK") or wm.status() is not None,
-                    20) and wm.status() is None:
-                return
-            wm.stop()
-            time.sleep(0.5)
-        raise self._failed("openbox", "openbox-2.log")
+        wm = self.spawn(["openbox", "--sm-disable"], log=self.path("logs", "openbox.log"))
+        if not (poll(lambda: self.root_property("_NET_SUPPORTING_WM_CHECK") or wm.status() is not None,
+                     20) and wm.status() is None):
+            raise self._failed("openbox", "openbox.log")
 
     def _start_sound(self):
         socket = self.path("runtime", "pulse.sock")
