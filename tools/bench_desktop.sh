@@ -84,22 +84,9 @@ read_line() {
     echo "$line"
 }
 
-cat >"$work/bus.conf" <<EOF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$work/runtime/bus</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-EOF
 mkfifo "$work/fifo"
-dbus-daemon --config-file="$work/bus.conf" --nofork --nopidfile --print-address=3 \
+# The test desktops' bus; it listens on $XDG_RUNTIME_DIR/bus.
+dbus-daemon --config-file="$root/tests/e2e/session-bus.conf" --nofork --nopidfile --print-address=3 \
     3>"$work/fifo" >"$work/logs/dbus.log" 2>&1 &
 pids+=($!)
 DBUS_SESSION_BUS_ADDRESS=$(read_line "$work/fifo" dbus-daemon)

@@ -11,40 +11,44 @@ import sys
 import time
 import unittest
 
-import desktop as d
+import desktop
+import processes
+import sound
+import xscreen
+from processes import poll
 
 
 class DesktopCheck(unittest.TestCase):
     def test_desktop(self):
-        with d.Desktop(panel=True) as desk:
+        with desktop.Desktop(panel=True) as desk:
             groups = [p.pid for p in desk.processes]
             folder = desk.folder
             self.check_panel(desk)
             self.check_window_and_pixels(desk)
             self.check_sound(desk)
             self.assertIsNotNone(desk.cursor(), "the cursor cannot be read")
-        left = [pid for pid in groups if d._group_members(pid)]
+        left = [pid for pid in groups if processes.group_members(pid)]
         self.assertEqual(left, [], "processes outlived the desktop")
         self.assertFalse(os.path.exists(folder), "the temporary folder stays")
 
     def check_panel(self, desk):
         panel = desk.window(desk.panel_window)
         self.assertTrue(panel.viewable, panel)
-        self.assertEqual(panel.width, d.SCREEN_SIZE[0])
+        self.assertEqual(panel.width, xscreen.SCREEN_SIZE[0])
 
     def check_window_and_pixels(self, desk):
         # A black window with a white label, placed by the window manager.
         note = desk.spawn(["xmessage", "-geometry", "+200+150", "-bg", "black",
                            "-fg", "white", "-xrm", "*Command.background: black",
                            "hello"], log=desk.path("logs", "xmessage.log"))
-        found = d.poll(lambda: desk.clients_named("xmessage"), 20)
+        found = poll(lambda: desk.clients_named("xmessage"), 20)
         self.assertTrue(found, "xmessage did not show")
         window = found[0]
         left, right, top, bottom = desk.frame_extents(window.id)
         self.assertGreater(top, 0, "openbox decorates xmessage")
         self.assertEqual((window.x - left, window.y - top), (200, 150))
         shot = desk.screenshot()
-        self.assertEqual((shot.width, shot.height), d.SCREEN_SIZE)
+        self.assertEqual((shot.width, shot.height), xscreen.SCREEN_SIZE)
         self.assertEqual(shot.pixel(window.x + 2, window.y + window.height - 2), (0, 0, 0))
         self.assertNotEqual(shot.pixel(window.x - 1, window.y - 5), (0, 0, 0), "the title bar")
         stacking = desk.stacking()  # the panel lies in the top layer
@@ -53,13 +57,13 @@ class DesktopCheck(unittest.TestCase):
         self.assertIsNotNone(desk.cursor())
         desk.park_pointer()
         note.stop()
-        self.assertTrue(d.poll(lambda: not desk.clients_named("xmessage"), 20))
+        self.assertTrue(poll(lambda: not desk.clients_named("xmessage"), 20))
 
     def check_sound(self, desk):
         wav = desk.path("tone.wav")
         subprocess.run(["sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav,
                         "synth", "0.12", "sine", "1000", "vol", "0.5"], check=True)
-        expected = d.bursts(*d.wav_samples(wav))
+        expected = sound.bursts(*sound.wav_samples(wav))
         self.assertEqual(len(expected), 1, expected)
         recording = desk.record()
         time.sleep(0.3)

@@ -1,18 +1,21 @@
 """The program under test: where it lies, what it must show, how to drive it.
 
-Values are for a 1024 x 768 screen. Button rectangles are in the main window's
-client coordinates; everything else is in screen coordinates.
+Shared by the Linux end-to-end tests and the Wine tests (tests/wine/wine_session.py),
+which run anais.exe the same way. Values are for a 1024 x 768 screen. Button
+rectangles are in the main window's client coordinates; everything else is in screen
+coordinates.
 """
 
 import collections
-import math
 import os
 import shutil
-import struct
+import time
 import unittest
-import wave
 
-import desktop as d
+import desktop
+import pictures
+from pictures import Check, close_to, hex_colour
+from processes import poll
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PICTURES = os.path.normpath(os.path.join(HERE, "..", "..", "resources", "pictures"))
@@ -77,7 +80,7 @@ FREE_AREA = Rect(660, 60, 56, 330)  # page coordinates
 
 
 def picture(name):
-    return d.decode_picture(os.path.join(PICTURES, name))
+    return pictures.decode_picture(os.path.join(PICTURES, name))
 
 
 def disc_folder():
@@ -92,12 +95,12 @@ def disc_folder():
     return folder
 
 
-def copy_disc(desktop, without=(), sound=None):
-    """A copy of the disc folder in the desktop's temporary folder.
+def copy_disc(sandbox, without=(), sound=None):
+    """A copy of the disc folder in the sandbox's temporary folder.
 
     `without` lists relative paths left out; `sound` replaces sons/Fx0003.wav.
     """
-    target = desktop.path(f"disc-{len(os.listdir(desktop.folder))}")
+    target = sandbox.path(f"disc-{len(os.listdir(sandbox.folder))}")
     shutil.copytree(disc_folder(), target, symlinks=True)
     for relative in without:
         path = os.path.join(target, relative)
@@ -110,22 +113,6 @@ def copy_disc(desktop, without=(), sound=None):
     return target
 
 
-def write_tone(path, seconds, frequency=660.0, rate=22050, level=0.5):
-    """A plain 16-bit mono tone with 5 ms fades: a click that lasts long enough to overlap."""
-    count = int(seconds * rate)
-    fade = rate // 200
-    frames = bytearray()
-    for i in range(count):
-        ramp = min(1.0, i / fade, (count - 1 - i) / fade)
-        value = level * ramp * math.sin(2 * math.pi * frequency * i / rate)
-        frames += struct.pack("<h", int(value * 32767))
-    with wave.open(path, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(rate)
-        w.writeframes(bytes(frames))
-
-
 # --- what the screen must show -------------------------------------------------
 
 def compare_picture(shot, origin, image, what, area=None):
@@ -135,14 +122,14 @@ def compare_picture(shot, origin, image, what, area=None):
     wrong = []
     for x, y in area.points():
         seen, want = shot.pixel(ox + x, oy + y), image.pixel(x, y)
-        if not d.close_to(seen, want, PICTURE_TOLERANCE):
+        if not close_to(seen, want, PICTURE_TOLERANCE):
             wrong.append((x, y, seen, want))
     if not wrong:
-        return d.Check(True, f"{what} as expected", shot)
+        return Check(True, f"{what} as expected", shot)
     x, y, seen, want = wrong[0]
-    return d.Check(False, f"{what}: {len(wrong)} of {area.width * area.height} pixels differ; "
-                   f"first at ({x}, {y}) (screen ({ox + x}, {oy + y})): "
-                   f"{d.hex_colour(seen)} instead of {d.hex_colour(want)}", shot)
+    return Check(False, f"{what}: {len(wrong)} of {area.width * area.height} pixels differ; "
+                 f"first at ({x}, {y}) (screen ({ox + x}, {oy + y})): "
+                 f"{hex_colour(seen)} instead of {hex_colour(want)}", shot)
 
 
 def viewer_pixel(shot, viewer, page_x, page_y):
@@ -154,12 +141,12 @@ def page_check(shot, viewer, page):
     """Whether the viewer shows `page`: its band colour and its background."""
     band = viewer_pixel(shot, viewer, *BAND_POINT)
     free = [viewer_pixel(shot, viewer, x, y) for x, y in FREE_AREA.points(step=5)]
-    want = d.colour(page.background)
-    share = sum(d.close_to(px, want, PAGE_TOLERANCE) for px in free) / len(free)
-    ok = d.close_to(band, d.colour(page.band), PAGE_TOLERANCE) and share >= 0.95
-    return d.Check(ok, f"viewer 0x{viewer.id:x} at ({viewer.x}, {viewer.y}) for {page.file}: band "
-                   f"pixel {d.hex_colour(band)} (expected {page.band}), {share:.0%} of the page's "
-                   f"free area is {page.background}", shot)
+    want = pictures.colour(page.background)
+    share = sum(close_to(px, want, PAGE_TOLERANCE) for px in free) / len(free)
+    ok = close_to(band, pictures.colour(page.band), PAGE_TOLERANCE) and share >= 0.95
+    return Check(ok, f"viewer 0x{viewer.id:x} at ({viewer.x}, {viewer.y}) for {page.file}: band "
+                 f"pixel {hex_colour(band)} (expected {page.band}), {share:.0%} of the page's "
+                 f"free area is {page.background}", shot)
 
 
 # --- running it -------------------------------------------------------------------
@@ -169,18 +156,31 @@ class ProgramEnded(AssertionError):
 
 
 class Program:
-    """One run of the program on a desktop, from the disc folder as its current directory."""
+    """One run of the program under test, from its disc folder as its current directory.
 
-    def __init__(self, desktop, disc=None):
-        self.desktop = desktop
+    As it is, the Linux build on a desktop.Desktop; wine_session.WineProgram says how
+    anais.exe is started under Wine and how its windows are found.
+    """
+
+    start_timeout = START_TIMEOUT
+    exit_timeout = EXIT_TIMEOUT
+    # Between looks for the windows at the start.
+    interval = 0.1
+
+    def __init__(self, screen, disc=None):
+        self.screen = screen
         self.disc = disc or disc_folder()
         self.process = None
-        self.log = desktop.path("logs", f"anais-{len(desktop.processes)}.log")
+        self.log = screen.path("logs", f"anais-{time.time_ns()}.log")
 
     def start(self):
-        self.process = self.desktop.spawn([os.path.join(self.disc, "anais")], cwd=self.disc,
-                                          log=self.log)
+        self.process = self.screen.spawn([os.path.join(self.disc, "anais")], cwd=self.disc,
+                                         log=self.log)
         return self
+
+    def windows_named(self, title):
+        """The program's windows with this title that are on screen."""
+        return self.screen.clients_named(title)
 
     def stop(self):
         if self.process:
@@ -200,11 +200,11 @@ class Program:
                                f"its output:\n{self.log_tail()}")
 
     def main_window(self):
-        found = self.desktop.clients_named("fPrinc")
+        found = self.windows_named("fPrinc")
         return found[0] if len(found) == 1 else None
 
     def viewers(self):
-        return self.desktop.clients_named("html_form")
+        return self.windows_named("html_form")
 
     def wait_windows(self):
         """Waits for the main window and one viewer on screen; returns both."""
@@ -212,10 +212,11 @@ class Program:
             self._alive()
             main, viewers = self.main_window(), self.viewers()
             return (main, viewers[0]) if main and len(viewers) == 1 else None
-        found = d.poll(probe, START_TIMEOUT)
+        found = poll(probe, self.start_timeout, interval=self.interval)
         if not found:
             raise AssertionError(f"no main window 'fPrinc' with one viewer 'html_form' on screen "
-                                 f"after {START_TIMEOUT} s; program output:\n{self.log_tail()}")
+                                 f"after {self.start_timeout} s; windows: {self.screen.tree()}\n"
+                                 f"program output:\n{self.log_tail()}")
         return found
 
     def wait_page(self, page, timeout=STEP_TIMEOUT, other_than=None):
@@ -228,18 +229,18 @@ class Program:
             viewers = self.viewers()
             if len(viewers) != 1 or (other_than and viewers[0].id == other_than.id):
                 names = ", ".join(f"0x{v.id:x}" for v in viewers) or "none"
-                return d.Check(False, f"viewers on screen: {names}"
-                               + (f" (waiting for one other than 0x{other_than.id:x})"
-                                  if other_than else ""))
-            check = page_check(self.desktop.screenshot(), viewers[0], page)
+                return Check(False, f"viewers on screen: {names}"
+                             + (f" (waiting for one other than 0x{other_than.id:x})"
+                                if other_than else ""))
+            check = page_check(self.screen.screenshot(), viewers[0], page)
             check.window = viewers[0]
             return check
-        return d.poll(probe, timeout, interval=0.15)
+        return poll(probe, timeout, interval=0.15)
 
     def wait_ready(self):
         """Waits for both windows and the home page painted in the viewer."""
         self.wait_windows()
-        return self.wait_page(HOME, timeout=START_TIMEOUT)
+        return self.wait_page(HOME, timeout=self.start_timeout)
 
     def button_point(self, name, at=None):
         """A screen point inside a button (its centre unless `at` gives client coordinates)."""
@@ -250,12 +251,12 @@ class Program:
 
     def click(self, *names, delay=0.0):
         """Clicks the named buttons in turn, `delay` s apart, and parks the pointer."""
-        self.desktop.click(*[self.button_point(n) for n in names], delay=delay)
-        self.desktop.park_pointer()
+        self.screen.click(*[self.button_point(n) for n in names], delay=delay)
+        self.screen.park_pointer()
 
     def exit_status(self):
         """Waits for the process to end; its status, or None at the deadline."""
-        return self.process.wait(EXIT_TIMEOUT)
+        return self.process.wait(self.exit_timeout)
 
 
 def background_check(shot, main, step=9):
@@ -268,10 +269,10 @@ def background_check(shot, main, step=9):
         if any(r.contains(x, y) for r in covered):
             continue
         seen, want = shot.pixel(main.x + x, main.y + y), background.pixel(x, y)
-        if not d.close_to(seen, want, PICTURE_TOLERANCE):
-            wrong.append(f"({x}, {y}): {d.hex_colour(seen)} not {d.hex_colour(want)}")
-    return d.Check(not wrong, f"{len(wrong)} background points differ from "
-                   f"{BACKGROUND}: {', '.join(wrong[:5])}", shot)
+        if not close_to(seen, want, PICTURE_TOLERANCE):
+            wrong.append(f"({x}, {y}): {hex_colour(seen)} not {hex_colour(want)}")
+    return Check(not wrong, f"{len(wrong)} background points differ from "
+                 f"{BACKGROUND}: {', '.join(wrong[:5])}", shot)
 
 
 def up_picture_check(shot, main, name):
@@ -281,22 +282,15 @@ def up_picture_check(shot, main, name):
     return compare_picture(shot, origin, picture(button.up), f"{name} showing {button.up}")
 
 
-class DesktopTest(unittest.TestCase):
-    """A test class with its own desktop; programs started by a test end with it."""
-
-    panel = False
-
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = d.Desktop(panel=cls.panel).__enter__()
-        cls.addClassCleanup(cls.desktop.close)
+class ProgramTest(unittest.TestCase):
+    """Tests that start the program; each run ends with its test."""
 
     def setUp(self):
         self.programs = []
-        self.addCleanup(self.desktop.park_pointer)
 
-    def start_program(self, disc=None, wait=True):
-        program = Program(self.desktop, disc=disc).start()
+    def run_program(self, program, wait):
+        """Starts the program; with wait, waits for its windows and its home page."""
+        program.start()
         self.programs.append(program)
         self.addCleanup(program.stop)
         if wait:
@@ -315,3 +309,21 @@ class DesktopTest(unittest.TestCase):
             if tail:
                 text.append(f"program output:\n{tail}")
         self.fail("\n".join(text))
+
+
+class DesktopTest(ProgramTest):
+    """A test class with its own desktop; programs started by a test end with it."""
+
+    panel = False
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = desktop.Desktop(panel=cls.panel).__enter__()
+        cls.addClassCleanup(cls.desktop.close)
+
+    def setUp(self):
+        super().setUp()
+        self.addCleanup(self.desktop.park_pointer)
+
+    def start_program(self, disc=None, wait=True):
+        return self.run_program(Program(self.desktop, disc=disc), wait)

@@ -10,8 +10,8 @@ import subprocess
 import tempfile
 import unittest
 
-import desktop as d
 import program as p
+import sound
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -266,8 +266,8 @@ class AutorunProgram(p.Program):
     from another current directory."""
 
     def start(self):
-        self.process = self.desktop.spawn([os.path.join(self.disc, LINUX_AUTORUN)], cwd="/",
-                                          log=self.log)
+        self.process = self.screen.spawn([os.path.join(self.disc, LINUX_AUTORUN)], cwd="/",
+                                         log=self.log)
         return self
 
 
@@ -290,7 +290,7 @@ class StartFromImageTest(p.DesktopTest):
         self.assertEqual(len(heard), 1, f"not one click heard: {heard}")
         # The disc's own click, not the theme's bell that stands in for a missing file: the
         # bell lasts about as long, but carries a seventh of the click's energy.
-        expected = d.bursts(*d.wav_samples(os.path.join(Built.extracted, CLICK)))
+        expected = sound.bursts(*sound.wav_samples(os.path.join(Built.extracted, CLICK)))
         want, got = expected[0][1] - expected[0][0], heard[0][1] - heard[0][0]
         self.assertAlmostEqual(got, want, delta=max(0.03, want / 4),
                                msg=f"the click lasts {got:.3f} s; {CLICK} lasts {want:.3f} s")

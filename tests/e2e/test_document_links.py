@@ -12,8 +12,11 @@ import subprocess
 import sys
 import unittest
 
-import desktop as d
+import processes
 import program as p
+import xscreen
+from pictures import Check, close_to, colour
+from processes import poll
 
 # LibreOffice's first start on a new profile, with other desktops busy beside it.
 WRITER_TIMEOUT = 120
@@ -102,12 +105,12 @@ class Line:
 
 
 def _matches(row, x, rgb):
-    return d.close_to(row[3 * x:3 * x + 3], rgb, INK_TOLERANCE)
+    return close_to(row[3 * x:3 * x + 3], rgb, INK_TOLERANCE)
 
 
 def ink_lines(shot, viewer, page):
     """The lines in the page's link colour, each marked when a list bar stands left of it."""
-    ink, bar = (d.colour(c) for c in INK[page][:2])
+    ink, bar = (colour(c) for c in INK[page][:2])
     x0 = max(viewer.x, viewer.x + TEXT_AREA.x + p.BROWSER_OFFSET)
     y0 = viewer.y + TEXT_AREA.y + p.BROWSER_OFFSET
     x1 = min(x0 + TEXT_AREA.width, shot.width)
@@ -152,10 +155,10 @@ class Links:
     def check(self):
         """A check that holds these links, true when the page shows all it should."""
         _, _, lines, items = INK[self.page]
-        check = d.Check(self.complete(),
-                        f"{PAGES[self.page].file}: {len(self.lines)} lines in the link colour "
-                        f"(expected {lines}), {len(self.items)} of them list items (expected "
-                        f"{items}): {self.lines}", self.shot)
+        check = Check(self.complete(),
+                      f"{PAGES[self.page].file}: {len(self.lines)} lines in the link colour "
+                      f"(expected {lines}), {len(self.items)} of them list items (expected "
+                      f"{items}): {self.lines}", self.shot)
         check.links = self
         return check
 
@@ -167,32 +170,15 @@ def wait_links(desktop, viewer, page):
     def probe():
         found[:] = [Links(desktop.screenshot(), viewer, page)]
         return found[0].complete()
-    d.poll(probe, p.STEP_TIMEOUT, interval=0.2)
+    poll(probe, p.STEP_TIMEOUT, interval=0.2)
     return found[0]
 
 
 # --- processes ------------------------------------------------------------------------
 
-def _read(path):
-    try:
-        with open(path, "rb") as f:
-            return f.read()
-    except OSError:
-        return None
-
-
-def process_group(pid):
-    """The process group of a live (non-zombie) process, or None."""
-    stat = _read(f"/proc/{pid}/stat")
-    if not stat:
-        return None
-    fields = stat[stat.rindex(b")") + 2:].split()
-    return None if fields[0] == b"Z" else int(fields[2])
-
-
 def argv(pid):
     """A process's arguments as bytes, exactly as it was started with them."""
-    return (_read(f"/proc/{pid}/cmdline") or b"").split(b"\0")[:-1]
+    return (processes.read_proc(pid, "cmdline") or b"").split(b"\0")[:-1]
 
 
 def started_by(program):
@@ -201,29 +187,21 @@ def started_by(program):
     The program starts its word processor in a session of its own; its browser's
     processes stay in its group.
     """
-    mark = b"HOME=" + program.home.encode()
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        pid = int(entry)
-        environ = _read(f"/proc/{pid}/environ")
-        group = process_group(pid)
-        if environ and mark in environ.split(b"\0") and group not in (None, program.process.pid):
-            found.append(pid)
-    return found
+    return [pid for pid in processes.processes_with(b"HOME=" + program.home.encode())
+            if processes.process_group(pid) not in (None, program.process.pid)]
 
 
 def end_processes(pids):
     """Ends the process groups of the given processes: SIGTERM, then SIGKILL."""
-    groups = {g for g in map(process_group, pids) if g is not None}
+    groups = {g for g in map(processes.process_group, pids) if g is not None}
     for number in (signal.SIGTERM, signal.SIGKILL):
         for group in groups:
             try:
                 os.killpg(group, number)
             except ProcessLookupError:
                 pass
-        if d.poll(lambda: all(process_group(pid) is None for pid in pids), 10, interval=0.05):
+        if poll(lambda: all(processes.process_group(pid) is None for pid in pids), 10,
+                interval=0.05):
             return
 
 
@@ -300,12 +278,12 @@ def same_look(shot, window, reference):
     """Whether a window shows the reference's pixels (reference: size and pixels)."""
     size, pixels = reference
     if (window.width, window.height) != size:
-        return d.Check(False, f"window 0x{window.id:x} is {window.width} x {window.height}, "
-                       f"the reference dialog {size[0]} x {size[1]}", shot)
-    wrong = sum(not d.close_to(a, b, p.PICTURE_TOLERANCE)
+        return Check(False, f"window 0x{window.id:x} is {window.width} x {window.height}, "
+                     f"the reference dialog {size[0]} x {size[1]}", shot)
+    wrong = sum(not close_to(a, b, p.PICTURE_TOLERANCE)
                 for a, b in zip(client_pixels(shot, window), pixels))
-    return d.Check(wrong == 0, f"window 0x{window.id:x}: {wrong} pixels differ from the "
-                   f"reference dialog", shot)
+    return Check(wrong == 0, f"window 0x{window.id:x}: {wrong} pixels differ from the "
+                 f"reference dialog", shot)
 
 
 # --- the program with a HOME of its own ----------------------------------------------------
@@ -328,13 +306,13 @@ class HomedProgram(p.Program):
         return os.path.join(self.disc, "anais")
 
     def start(self):
-        self.process = self.desktop.spawn(self.wrapper + [self.executable], env=self.env,
-                                          cwd=self.disc, log=self.log)
+        self.process = self.screen.spawn(self.wrapper + [self.executable], env=self.env,
+                                         cwd=self.disc, log=self.log)
         return self
 
     def dialogs(self):
         """The message dialogs on screen: windows with the program's title."""
-        return self.desktop.clients_named(self.title)
+        return self.screen.clients_named(self.title)
 
 
 class DocumentLinksTest(p.DesktopTest):
@@ -389,7 +367,7 @@ class DocumentLinksTest(p.DesktopTest):
                 viewer, _ = self.follow(program, button, clicks)
                 path = os.path.join(os.path.realpath(program.disc), document)
                 title = f"{os.path.basename(document)} - LibreOffice Writer"
-                windows = d.poll(lambda: self.desktop.clients_named(title), WRITER_TIMEOUT)
+                windows = poll(lambda: self.desktop.clients_named(title), WRITER_TIMEOUT)
                 self.assertTrue(windows, f"no window '{title}' after {WRITER_TIMEOUT} s; "
                                 f"windows: {[self.desktop.name(w) for w in self.desktop.clients()]}"
                                 f"; started: {[argv(pid) for pid in started_by(program)]}")
@@ -409,7 +387,7 @@ class DocumentLinksTest(p.DesktopTest):
         for case, button, clicks in PAGE_LINKS:
             with self.subTest(case=case), self.homed() as program:
                 self.follow(program, button, clicks)
-                started = d.poll(lambda: started_by(program), QUIET)
+                started = poll(lambda: started_by(program), QUIET)
                 self.assertEqual([argv(pid) for pid in started], [],
                                  "processes started by the link")
                 others = [self.desktop.name(w) for w in self.desktop.clients()
@@ -431,7 +409,7 @@ class DocumentLinksTest(p.DesktopTest):
                 f.write(page.replace("</body>", forged + "</body>"))
 
         with self.homed(prepare=forge) as program:
-            started = d.poll(lambda: started_by(program), QUIET)
+            started = poll(lambda: started_by(program), QUIET)
             self.assertEqual([argv(pid) for pid in started], [], "processes started by the page")
 
     def test_without_word_processor_the_message_shows_once_per_click(self):
@@ -447,12 +425,12 @@ class DocumentLinksTest(p.DesktopTest):
                 with self.subTest(closing=closing):
                     self.desktop.click(links.point(MESA_01))
                     self.desktop.park_pointer()
-                    dialogs = d.poll(program.dialogs, p.STEP_TIMEOUT)
+                    dialogs = poll(program.dialogs, p.STEP_TIMEOUT)
                     self.assertEqual(len(dialogs), 1,
                                      f"dialogs titled '{program.title}': {dialogs}")
                     self.check_message(dialogs[0], reference)
                     self.close_message(program, dialogs[0], closing)
-                    self.assertEqual(d.poll(program.dialogs, QUIET), [],
+                    self.assertEqual(poll(program.dialogs, QUIET), [],
                                      "a second dialog after one click")
                     self.expect(p.page_check(self.desktop.screenshot(), viewer, PAGES["livros"]),
                                 "the viewer after the dialog:")
@@ -478,14 +456,14 @@ class DocumentLinksTest(p.DesktopTest):
         the message and its OK button as the reference shows them."""
         left, right, top, bottom = self.desktop.frame_extents(dialog.id) or (0, 0, 0, 0)
         cx, cy = dialog.x + dialog.width / 2, dialog.y + dialog.height / 2
-        sx, sy = d.SCREEN_SIZE[0] / 2, d.SCREEN_SIZE[1] / 2
+        sx, sy = xscreen.SCREEN_SIZE[0] / 2, xscreen.SCREEN_SIZE[1] / 2
         self.assertLessEqual(abs(cx - sx), max(left, right) + 1,
                              f"{dialog} is not centred across the screen")
         self.assertLessEqual(abs(cy - sy), max(top, bottom) + 1,
                              f"{dialog} is not centred down the screen")
         if reference:
-            self.expect(d.poll(lambda: same_look(self.desktop.screenshot(), dialog, reference),
-                               p.STEP_TIMEOUT),
+            self.expect(poll(lambda: same_look(self.desktop.screenshot(), dialog, reference),
+                             p.STEP_TIMEOUT),
                         f"the message '{WORD_NEEDED}' with one OK button:")
 
     def close_message(self, program, dialog, closing):
@@ -494,7 +472,7 @@ class DocumentLinksTest(p.DesktopTest):
         else:
             self.desktop.click((dialog.x + dialog.width // 2, dialog.y + dialog.height - 12))
             self.desktop.park_pointer()
-        self.assertTrue(d.poll(lambda: not program.dialogs(), p.STEP_TIMEOUT),
+        self.assertTrue(poll(lambda: not program.dialogs(), p.STEP_TIMEOUT),
                         f"the dialog stays after the {closing}")
 
     def reference_dialog(self, program):
@@ -505,7 +483,7 @@ class DocumentLinksTest(p.DesktopTest):
         shown = self.desktop.spawn([python, "-c", REFERENCE_DIALOG, program.title, WORD_NEEDED],
                                    env=program.env, log=self.desktop.path("logs", "reference.log"))
         self.addCleanup(shown.stop)
-        dialogs = d.poll(program.dialogs, p.STEP_TIMEOUT)
+        dialogs = poll(program.dialogs, p.STEP_TIMEOUT)
         self.assertEqual(len(dialogs), 1, f"the reference dialog: {dialogs}")
         window = dialogs[0]
         # Painted when two screenshots in a row agree.
@@ -516,10 +494,10 @@ class DocumentLinksTest(p.DesktopTest):
             same = pixels == last
             last[:] = pixels
             return same
-        d.poll(settled, p.STEP_TIMEOUT, interval=0.3)
+        poll(settled, p.STEP_TIMEOUT, interval=0.3)
         self.desktop.xdotool("key", "Return")
         self.assertIsNotNone(shown.wait(p.STEP_TIMEOUT), "the reference dialog does not close")
-        self.assertTrue(d.poll(lambda: not program.dialogs(), p.STEP_TIMEOUT))
+        self.assertTrue(poll(lambda: not program.dialogs(), p.STEP_TIMEOUT))
         return (window.width, window.height), last
 
 

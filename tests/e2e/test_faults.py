@@ -4,8 +4,9 @@ import os
 import subprocess
 import unittest
 
-import desktop as d
 import program as p
+from pictures import Check, close_to, colour, hex_colour
+from processes import poll
 
 
 def dead_display():
@@ -23,11 +24,11 @@ def error_page_check(shot, viewer):
     pixels = [shot.pixel(x, y) for x, y in area.points(step=3)]
     ink = sum(max(px) < 128 for px in pixels)
     band = p.viewer_pixel(shot, viewer, *p.BAND_POINT)
-    home = d.close_to(band, d.colour(p.HOME.band), p.PAGE_TOLERANCE)
+    home = close_to(band, colour(p.HOME.band), p.PAGE_TOLERANCE)
     ok = ink >= 20 and len(set(pixels)) > 2 and not home
-    return d.Check(ok, f"viewer 0x{viewer.id:x}: {ink} dark sample points, {len(set(pixels))} "
-                   f"colours, band pixel {d.hex_colour(band)}; an error page has text and is "
-                   f"not the home page", shot)
+    return Check(ok, f"viewer 0x{viewer.id:x}: {ink} dark sample points, {len(set(pixels))} "
+                 f"colours, band pixel {hex_colour(band)}; an error page has text and is "
+                 f"not the home page", shot)
 
 
 class FaultsTest(p.DesktopTest):
@@ -51,8 +52,8 @@ class FaultsTest(p.DesktopTest):
         program = self.start_program(disc=disc, wait=False)
         _, viewer = program.wait_windows()
         self.assertEqual(viewer.geometry, tuple(p.VIEWER))
-        self.expect(d.poll(lambda: error_page_check(self.desktop.screenshot(), viewer),
-                           p.START_TIMEOUT))
+        self.expect(poll(lambda: error_page_check(self.desktop.screenshot(), viewer),
+                         p.START_TIMEOUT))
         program.click("apresentacao_btn")
         self.expect(program.wait_page(p.PAGES["apresentacao"]),
                     "the program does not go on after the missing page:")

@@ -2,8 +2,9 @@
 
 import unittest
 
-import desktop as d
 import program as p
+from pictures import Check, close_to, colour, hex_colour
+from processes import poll
 
 # Cursor names a hand and an arrow may carry (X core font, freedesktop and CSS names).
 HAND_NAMES = {"hand", "hand1", "hand2", "pointer", "pointing_hand"}
@@ -67,7 +68,7 @@ class MainWindowTest(p.DesktopTest):
                     button.rect.centre[0], 171)))
                 arrow = self.desktop.cursor()
                 self.desktop.move_pointer(*self.program.button_point(name))
-                self.expect(d.poll(lambda: p.compare_picture(
+                self.expect(poll(lambda: p.compare_picture(
                     self.desktop.screenshot(), origin, p.picture(button.over),
                     f"{name} under the pointer showing {button.over}"), p.STEP_TIMEOUT))
                 if cursors:
@@ -77,7 +78,7 @@ class MainWindowTest(p.DesktopTest):
                         self.assertIn(hand[0], HAND_NAMES)
                         self.assertIn(arrow[0], ARROW_NAMES)
                 self.desktop.park_pointer()
-                self.expect(d.poll(lambda: p.compare_picture(
+                self.expect(poll(lambda: p.compare_picture(
                     self.desktop.screenshot(), origin, p.picture(button.up),
                     f"{name} after the pointer left, showing {button.up}"), p.STEP_TIMEOUT))
         if not cursors:
@@ -87,27 +88,27 @@ class MainWindowTest(p.DesktopTest):
         check = self.program.wait_page(p.HOME)
         self.expect(check)
         shot, viewer = check.shot, check.window
-        band, background = d.colour(p.HOME.band), d.colour(p.HOME.background)
+        band, background = colour(p.HOME.band), colour(p.HOME.background)
         x = p.BAND_POINT[0]
         # The band's last page row (47) is viewer row 45; page row 48 is background.
         for page_y, want in ((p.BAND_HEIGHT - 1, band), (p.BAND_HEIGHT, background)):
             seen = p.viewer_pixel(shot, viewer, x, page_y)
-            self.expect(d.Check(d.close_to(seen, want, p.PAGE_TOLERANCE),
-                                f"page row {page_y} at viewer row {page_y - 2} is "
-                                f"{d.hex_colour(seen)}, expected {d.hex_colour(want)}", shot))
+            self.expect(Check(close_to(seen, want, p.PAGE_TOLERANCE),
+                              f"page row {page_y} at viewer row {page_y - 2} is "
+                              f"{hex_colour(seen)}, expected {hex_colour(want)}", shot))
         # Rows 401 and 402 of the viewer lie below the browser: the window's white.
         white = (255, 255, 255)
         for row in (401, 402):
             wrong = [c for c in range(viewer.width)
-                     if not d.close_to(shot.pixel(viewer.x + c, viewer.y + row), white, 3)]
-            self.expect(d.Check(not wrong, f"viewer row {row}: {len(wrong)} columns are not "
-                                f"white, first at column {wrong[:1]}", shot))
+                     if not close_to(shot.pixel(viewer.x + c, viewer.y + row), white, 3)]
+            self.expect(Check(not wrong, f"viewer row {row}: {len(wrong)} columns are not "
+                              f"white, first at column {wrong[:1]}", shot))
         # Rows 399 and 400 are the browser's last: page, not white.
         for row in (399, 400):
             seen = shot.pixel(viewer.x + 690, viewer.y + row)
-            self.expect(d.Check(d.close_to(seen, background, p.PAGE_TOLERANCE),
-                                f"viewer row {row} (the browser's last rows reach row 400) is "
-                                f"{d.hex_colour(seen)}, expected {p.HOME.background}", shot))
+            self.expect(Check(close_to(seen, background, p.PAGE_TOLERANCE),
+                              f"viewer row {row} (the browser's last rows reach row 400) is "
+                              f"{hex_colour(seen)}, expected {p.HOME.background}", shot))
 
     def test_exit_button_shows_its_hint(self):
         before = {w.id for w in self.desktop.popups()}
@@ -118,8 +119,8 @@ class MainWindowTest(p.DesktopTest):
         def near(window):
             return (window.x - 200 <= x <= window.x + window.width + 200
                     and window.y - 200 <= y <= window.y + window.height + 200)
-        tips = d.poll(lambda: [w for w in self.desktop.popups()
-                               if w.id not in before and near(w)], p.STEP_TIMEOUT)
+        tips = poll(lambda: [w for w in self.desktop.popups()
+                             if w.id not in before and near(w)], p.STEP_TIMEOUT)
         self.assertTrue(tips, f"no tooltip window ('{p.EXIT_HINT}') appeared near the "
                         f"pointer at ({x}, {y})")
         tip = tips[0]
@@ -129,19 +130,19 @@ class MainWindowTest(p.DesktopTest):
         def hidden():
             window = self.desktop.window(tip.id)
             return window is None or not window.viewable
-        self.assertTrue(d.poll(hidden, p.STEP_TIMEOUT), "the tooltip stays after the pointer left")
+        self.assertTrue(poll(hidden, p.STEP_TIMEOUT), "the tooltip stays after the pointer left")
         # What the tooltip covered is painted again as it was.
         area = p.Rect(max(0, tip.x), max(0, tip.y), tip.width, tip.height)
-        self.expect(d.poll(lambda: self.same_as(under, area), p.STEP_TIMEOUT),
+        self.expect(poll(lambda: self.same_as(under, area), p.STEP_TIMEOUT),
                     f"the screen under the tooltip {tip} is not repainted:")
 
     def same_as(self, before, area):
         shot = self.desktop.screenshot()
         wrong = [(x, y) for x, y in area.points()
                  if x < shot.width and y < shot.height
-                 and not d.close_to(shot.pixel(x, y), before.pixel(x, y), 3)]
-        return d.Check(not wrong, f"{len(wrong)} pixels differ from before the tooltip; first "
-                       f"at screen {wrong[:1]}", shot)
+                 and not close_to(shot.pixel(x, y), before.pixel(x, y), 3)]
+        return Check(not wrong, f"{len(wrong)} pixels differ from before the tooltip; first "
+                     f"at screen {wrong[:1]}", shot)
 
 
 if __name__ == "__main__":

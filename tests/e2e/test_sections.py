@@ -2,8 +2,8 @@
 
 import unittest
 
-import desktop as d
 import program as p
+from processes import poll
 
 # From the home page: the button clicked, the page it shows, and whether the viewer
 # window that was open stays (only the presentation reuses it).
@@ -40,10 +40,10 @@ class SectionsTest(p.DesktopTest):
         status = program.exit_status()
         self.assertEqual(status, ("exited", 0),
                          f"the program's end after the exit button; output:\n{program.log_tail()}")
-        left = d.poll(lambda: not (self.desktop.clients_named("fPrinc")
-                                     or self.desktop.clients_named("html_form")), p.STEP_TIMEOUT)
+        left = poll(lambda: not (self.desktop.clients_named("fPrinc")
+                                 or self.desktop.clients_named("html_form")), p.STEP_TIMEOUT)
         self.assertTrue(left, "windows of the program stay on screen after its end")
-        alone = d.poll(lambda: not program.process.members(), p.STEP_TIMEOUT)
+        alone = poll(lambda: not program.process.members(), p.STEP_TIMEOUT)
         self.assertTrue(alone, f"processes of the program outlive it: "
                         f"{program.process.members()}")
 

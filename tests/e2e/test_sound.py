@@ -3,8 +3,8 @@
 import os
 import unittest
 
-import desktop as d
 import program as p
+import sound
 
 CLICK = os.path.join("sons", "Fx0003.wav")
 LONG_CLICK = 0.6  # seconds; long enough for a second click to land while it plays
@@ -40,7 +40,7 @@ class SoundTest(p.DesktopTest):
         before = [b for b in recording.bursts_since(0) if b[0] < mark]
         self.assertEqual(before, [], "a sound played before the first click")
         self.assertEqual(len(heard), 1, f"not one click heard: {heard}")
-        expected = d.bursts(*d.wav_samples(os.path.join(program.disc, CLICK)))
+        expected = sound.bursts(*sound.wav_samples(os.path.join(program.disc, CLICK)))
         want, got = span(expected[0]), span(heard[0])
         self.assertAlmostEqual(got, want, delta=max(0.03, want / 4),
                                msg=f"the click lasts {ms(got)}; {CLICK} lasts {ms(want)}")
@@ -51,7 +51,7 @@ class SoundTest(p.DesktopTest):
 
     def test_second_click_while_the_sound_plays_does_not_restart_it(self):
         tone = self.desktop.path("long-click.wav")
-        p.write_tone(tone, LONG_CLICK)
+        sound.write_tone(tone, LONG_CLICK)
         program = self.start_program(disc=p.copy_disc(self.desktop, sound=tone))
         recording = self.record()
         _, single = self.click_and_listen(program, recording, ["apresentacao_btn"],

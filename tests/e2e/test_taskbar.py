@@ -3,10 +3,10 @@
 import signal
 import unittest
 
-import desktop as d
 import program as p
-
-HIDDEN = ("IsUnMapped", "IsUnviewable")
+from panel import HIDDEN
+import panel
+from processes import poll
 
 
 def exit_button(program):
@@ -31,8 +31,7 @@ class TaskbarTest(p.DesktopTest):
     panel = True
 
     def panel_state(self):
-        window = self.desktop.window(self.desktop.panel_window)
-        return window.map_state if window else "destroyed"
+        return panel.state(self.desktop)
 
     def restore_panel(self):
         # A failed ending leaves the panel hidden; the next one starts from a shown panel.
@@ -43,12 +42,12 @@ class TaskbarTest(p.DesktopTest):
         for how, end, status in ENDINGS:
             with self.subTest(ended_by=how):
                 self.restore_panel()
-                self.assertTrue(d.poll(lambda: self.panel_state() == "IsViewable",
-                                       p.STEP_TIMEOUT),
+                self.assertTrue(poll(lambda: self.panel_state() == "IsViewable",
+                                     p.STEP_TIMEOUT),
                                 f"the panel is not on screen before the start: "
                                 f"{self.panel_state()}")
                 program = self.start_program()
-                self.assertTrue(d.poll(lambda: self.panel_state() in HIDDEN, p.STEP_TIMEOUT),
+                self.assertTrue(poll(lambda: self.panel_state() in HIDDEN, p.STEP_TIMEOUT),
                                 f"the panel stays on screen while the program runs: "
                                 f"{self.panel_state()}")
                 end(program)
@@ -56,8 +55,8 @@ class TaskbarTest(p.DesktopTest):
                 self.assertIsNotNone(ended, f"the program still runs after the {how}")
                 if status is not None:
                     self.assertEqual(ended, status, program.log_tail())
-                self.assertTrue(d.poll(lambda: self.panel_state() == "IsViewable",
-                                       p.STEP_TIMEOUT),
+                self.assertTrue(poll(lambda: self.panel_state() == "IsViewable",
+                                     p.STEP_TIMEOUT),
                                 f"the panel is not shown again after the {how}: "
                                 f"{self.panel_state()}")
                 program.stop()

@@ -1,37 +1,15 @@
 """However the program ends, the panel (tint2) that it hid comes back and nothing of
 the program stays; a panel that it did not hide is never shown by its watcher."""
 
-import os
 import signal
 import sys
 import time
 import unittest
 
-import desktop as d
+import panel
 import program as p
-
-HIDDEN = ("IsUnMapped", "IsUnviewable")
-
-
-def watchers(desktop, disc):
-    """Live processes of the disc's taskbar watcher on this desktop."""
-    helper = os.path.realpath(os.path.join(disc, "anais-watcher"))
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            if os.readlink(f"/proc/{entry}/exe") != helper:
-                continue
-            with open(f"/proc/{entry}/stat", "rb") as f:
-                state = f.read().rsplit(b")", 1)[1].split()[0]
-            with open(f"/proc/{entry}/environ", "rb") as f:
-                environ = f.read().split(b"\0")
-        except OSError:
-            continue
-        if state != b"Z" and f"DISPLAY={desktop.display}".encode() in environ:
-            found.append(int(entry))
-    return found
+from panel import HIDDEN, watchers
+from processes import poll
 
 
 def send(number):
@@ -66,11 +44,10 @@ class WatcherTest(p.DesktopTest):
     panel = True
 
     def panel_state(self):
-        window = self.desktop.window(self.desktop.panel_window)
-        return window.map_state if window else "destroyed"
+        return panel.state(self.desktop)
 
     def wait_panel(self, states):
-        return d.poll(lambda: self.panel_state() in states, p.STEP_TIMEOUT, interval=0.01)
+        return poll(lambda: self.panel_state() in states, p.STEP_TIMEOUT, interval=0.01)
 
     def set_panel(self, shown):
         self.desktop.xdotool("windowmap" if shown else "windowunmap", self.desktop.panel_window)
@@ -78,7 +55,7 @@ class WatcherTest(p.DesktopTest):
                         f"the panel cannot be set up: {self.panel_state()}")
 
     def assert_nothing_left(self, program):
-        self.assertTrue(d.poll(lambda: not program.process.members()
+        self.assertTrue(poll(lambda: not program.process.members()
                                and not watchers(self.desktop, program.disc), p.STEP_TIMEOUT),
                         f"left running: group {program.process.members()}, "
                         f"watchers {watchers(self.desktop, program.disc)}")

@@ -50,6 +50,9 @@ public:
         return path;
     }
 
+    // Gives an entry already made these attributes.
+    void Mark(const std::string& relative, DWORD attributes) const { SetAttributes(FRoot + relative, attributes); }
+
 private:
     static void SetAttributes(const std::string& path, DWORD attributes)
     {

@@ -47,7 +47,8 @@ public:
         if (mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("mkdtemp failed");
         chmod(pattern.c_str(), 0755);
-        FRoot = pattern + "/";
+        // Real, so that it equals what the current directory reads as after a change to it.
+        FRoot = std::filesystem::canonical(pattern).string() + "/";
     }
     ~TempTree() { RemoveBelow(AT_FDCWD, FRoot.substr(0, FRoot.size() - 1).c_str()); }
     TempTree(const TempTree&) = delete;
@@ -86,5 +87,20 @@ inline std::vector<std::string> ReaddirOrder(const std::string& folder)
     }
     return names;
 }
+
+// Sets the current directory for the lifetime of the object.
+class CurrentDirectory {
+public:
+    explicit CurrentDirectory(const std::string& folder) : FSaved(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~CurrentDirectory() { std::filesystem::current_path(FSaved); }
+    CurrentDirectory(const CurrentDirectory&) = delete;
+    CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+private:
+    std::filesystem::path FSaved;
+};
 
 } // namespace testing_tree

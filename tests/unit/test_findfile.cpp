@@ -1,5 +1,6 @@
 #include "support/FindFile.h"
 
+#include "FinderCases.h"
 #include "TempTree.h"
 
 #include <gtest/gtest.h>
@@ -10,23 +11,46 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
+namespace finder_cases {
+
+// Hidden means a name that begins with a dot, "." and ".." too; there is no system attribute.
+struct LinuxEnumeration {
+    using Tree = testing_tree::TempTree;
+    using CurrentDirectory = testing_tree::CurrentDirectory;
+    static constexpr const char* Delimiter = "/";
+    static constexpr const char* FileSystemRoot = "/";
+
+    static std::vector<std::string> Order(const std::string& folder) { return testing_tree::ReaddirOrder(folder); }
+    static void Hide(const Tree&, const std::string&) {}
+    static KindNames OneOfEachKind(const Tree& tree)
+    {
+        tree.File("plain");
+        tree.File(".dot");
+        tree.Folder("dir");
+        tree.Folder(".hdir");
+        return {{Kind::File, {"plain"}},
+                {Kind::HiddenFile, {".dot"}},
+                {Kind::SystemFile, {}},
+                {Kind::Folder, {"dir"}},
+                {Kind::HiddenFolder, {".hdir", ".", ".."}}};
+    }
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(TFindFile, FinderCases, LinuxEnumeration);
+
+} // namespace finder_cases
+
 namespace {
 
+using finder_cases::Entries;
+using finder_cases::Find;
+using finder_cases::NamesBelow;
 using testing_tree::ReaddirOrder;
 using testing_tree::TempTree;
-
-std::vector<std::string> Entries(const vcl::TStringList& list)
-{
-    std::vector<std::string> entries;
-    for (int i = 0; i < list.Count(); ++i)
-        entries.push_back(list[i]);
-    return entries;
-}
 
 std::set<std::string> AsSet(const std::vector<std::string>& v)
 {
@@ -39,121 +63,6 @@ std::vector<std::string> Prefixed(const std::string& folder, const std::vector<s
     for (const std::string& n : names)
         paths.push_back(folder + n);
     return paths;
-}
-
-// Runs the finder over a tree with the given settings.
-std::vector<std::string> Find(const std::string& path, const std::string& mask, bool subFolders,
-                              std::int32_t findAll, TFileAttr attr = {ffaAnyFile})
-{
-    TFindFile finder(nullptr);
-    finder.SetPath(path);
-    finder.SetFileMask(mask);
-    finder.SetInSubFolders(subFolders);
-    finder.SetFileAttr(attr);
-    return Entries(finder.Search(findAll));
-}
-
-class CurrentDirectory {
-public:
-    explicit CurrentDirectory(const std::string& folder) : FSaved(std::filesystem::current_path())
-    {
-        std::filesystem::current_path(folder);
-    }
-    ~CurrentDirectory() { std::filesystem::current_path(FSaved); }
-
-private:
-    std::filesystem::path FSaved;
-};
-
-TEST(TFindFile, NewFinderSearchesTheCurrentDirectoryForEverything)
-{
-    TempTree tree;
-    for (const std::string& current : {std::filesystem::canonical(tree.Root()).string(), std::string("/")}) {
-        CurrentDirectory cd(current);
-        TFindFile finder(nullptr);
-        EXPECT_EQ(finder.Path(), current == "/" ? "/" : current + "/");
-        EXPECT_EQ(finder.FileMask(), "*.*");
-        EXPECT_EQ(finder.FileAttr(), TFileAttr({ffaAnyFile}));
-        EXPECT_EQ(finder.FileAttr().Bits(), 64);
-        EXPECT_FALSE(finder.InSubFolders());
-    }
-}
-
-TEST(TFindFile, PathSetterStoresOnlyExistingFoldersWithOneTrailingSlash)
-{
-    TempTree tree;
-    const std::string folder = tree.Folder("docs");
-    const std::string file = tree.File("a.txt");
-    const std::string initial = tree.Folder("start");
-    const struct {
-        std::string value;
-        std::string expected;
-    } cases[] = {
-        {folder.substr(0, folder.size() - 1), folder},
-        {folder, folder},
-        {"", initial},
-        {file, initial},
-        {file + "/", initial},
-        {tree / "missing", initial},
-        {initial, initial},
-    };
-    for (const auto& c : cases) {
-        TFindFile finder(nullptr);
-        finder.SetPath(initial);
-        finder.SetPath(c.value);
-        EXPECT_EQ(finder.Path(), c.expected) << "assigned " << c.value;
-    }
-}
-
-TEST(TFindFile, WithoutSubFoldersOnlyThePathIsSearched)
-{
-    TempTree tree;
-    tree.File("a.txt");
-    tree.File("sub/b.txt");
-    for (std::int32_t findAll : {0, 1})
-        EXPECT_EQ(Find(tree.Root(), "*.txt", false, findAll), std::vector<std::string>{tree / "a.txt"});
-}
-
-TEST(TFindFile, FindAllListsTheWholeTreeButNotInsideHiddenFolders)
-{
-    TempTree tree;
-    tree.File("a.txt");
-    tree.File(".hidden.txt");
-    tree.File("b.doc");
-    tree.File("sub/B.TXT");
-    tree.File("sub/deep/c.Txt");
-    tree.File(".hid/d.txt");
-    tree.File("sub/.hid/e.txt");
-    const std::vector<std::string> found = Find(tree.Root(), "*.txt", true, 1);
-    EXPECT_EQ(AsSet(found), AsSet({tree / "a.txt", tree / ".hidden.txt", tree / "sub/B.TXT", tree / "sub/deep/c.Txt"}));
-    // Depth first: a folder's matches before those of its subfolders.
-    const auto at = [&](const std::string& p) { return std::find(found.begin(), found.end(), p) - found.begin(); };
-    EXPECT_LT(at(tree / "a.txt"), at(tree / "sub/B.TXT"));
-    EXPECT_LT(at(tree / ".hidden.txt"), at(tree / "sub/B.TXT"));
-    EXPECT_LT(at(tree / "sub/B.TXT"), at(tree / "sub/deep/c.Txt"));
-}
-
-TEST(TFindFile, FirstMatchModeStopsEachFolderAtItsFirstMatch)
-{
-    TempTree tree;
-    tree.File("A/one.txt");
-    tree.File("A/two.txt");
-    tree.File("A/B/three.txt");
-    tree.File("C/four.txt");
-    const auto firstMatch = [&](const std::string& folder) {
-        for (const std::string& name : ReaddirOrder(tree / folder))
-            if (name.ends_with(".txt"))
-                return tree / (folder + "/" + name);
-        return std::string();
-    };
-    std::vector<std::string> expected;
-    for (const std::string& name : ReaddirOrder(tree.Root()))
-        if (name == "A" || name == "C")
-            expected.push_back(firstMatch(name));
-    EXPECT_EQ(Find(tree.Root(), "*.txt", true, 0), expected);
-
-    tree.File("top.txt");
-    EXPECT_EQ(Find(tree.Root(), "*.txt", true, 0), std::vector<std::string>{tree / "top.txt"});
 }
 
 TEST(TFindFile, EveryEntryIsListedUnderStarDotStarSubfoldersAndDotsIncluded)
@@ -169,34 +78,6 @@ TEST(TFindFile, EveryEntryIsListedUnderStarDotStarSubfoldersAndDotsIncluded)
     EXPECT_EQ(Find(tree.Root(), "*.*", false, 1), top);
     EXPECT_EQ(Find(tree.Root(), "*.*", true, 1), expected);
     EXPECT_TRUE(AsSet(top).contains(tree / ".") && AsSet(top).contains(tree / ".."));
-}
-
-TEST(TFindFile, AttributeFilterPassesOverWhatItsBitsDoNotAdmit)
-{
-    TempTree tree;
-    tree.File("plain");
-    tree.File(".dot");
-    tree.Folder("dir");
-    tree.Folder(".hdir");
-    const std::set<std::string> everything = {".", "..", "plain", ".dot", "dir", ".hdir"};
-    const struct {
-        TFileAttr attr;
-        std::set<std::string> names;
-    } cases[] = {
-        {{}, {"plain"}},
-        {{ffaReadOnly, ffaArchive, ffaSysFile, ffaVolumeID}, {"plain"}},
-        {{ffaHidden}, {"plain", ".dot"}},
-        {{ffaDirectory}, {"plain", "dir"}},
-        {{ffaHidden, ffaDirectory}, everything},
-        {{ffaAnyFile}, everything},
-        {{ffaReadOnly, ffaAnyFile}, everything},
-    };
-    for (const auto& c : cases) {
-        std::set<std::string> names;
-        for (const std::string& path : Find(tree.Root(), "*", false, 1, c.attr))
-            names.insert(path.substr(tree.Root().size()));
-        EXPECT_EQ(names, c.names) << "attribute set " << int(c.attr.Bits());
-    }
 }
 
 TEST(TFindFile, MaskWildcardsIgnoreLetterCase)
@@ -219,12 +100,8 @@ TEST(TFindFile, MaskWildcardsIgnoreLetterCase)
         {"*ção*", {"ação.doc"}},
         {"", {}},
     };
-    for (const auto& c : cases) {
-        std::set<std::string> found;
-        for (const std::string& path : Find(tree.Root(), c.mask, false, 1))
-            found.insert(path.substr(tree.Root().size()));
-        EXPECT_EQ(found, c.names) << "mask " << c.mask;
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(NamesBelow(tree.Root(), Find(tree.Root(), c.mask, false, 1)), c.names) << "mask " << c.mask;
 }
 
 TEST(TFindFile, SearchEmptiesAndReturnsTheSameList)

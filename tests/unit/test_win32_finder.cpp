@@ -4,48 +4,54 @@
 #include "support/funcoes.h"
 
 #include "DriveCTree.h"
+#include "FinderCases.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
-#include <algorithm>
-#include <set>
 #include <string>
 #include <vector>
 
+namespace finder_cases {
+
+// Hidden and system are attributes; "." and ".." are plain folders.
+struct Win32Enumeration {
+    using Tree = testing_tree::DriveCTree;
+    using CurrentDirectory = testing_tree::CurrentDirectory;
+    static constexpr const char* Delimiter = "\\";
+    static constexpr const char* FileSystemRoot = "C:\\";
+
+    static std::vector<std::string> Order(const std::string& folder) { return testing_tree::EnumerationOrder(folder); }
+    static void Hide(const Tree& tree, const std::string& relative) { tree.Mark(relative, FILE_ATTRIBUTE_HIDDEN); }
+    static KindNames OneOfEachKind(const Tree& tree)
+    {
+        tree.File("plain");
+        tree.File("hfile", FILE_ATTRIBUTE_HIDDEN);
+        tree.File("sfile", FILE_ATTRIBUTE_SYSTEM);
+        tree.Folder("dir");
+        tree.Folder("hdir", FILE_ATTRIBUTE_HIDDEN);
+        return {{Kind::File, {"plain"}},
+                {Kind::HiddenFile, {"hfile"}},
+                {Kind::SystemFile, {"sfile"}},
+                {Kind::Folder, {"dir", ".", ".."}},
+                {Kind::HiddenFolder, {"hdir"}}};
+    }
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Win32FindFile, FinderCases, Win32Enumeration);
+
+} // namespace finder_cases
+
 namespace {
 
+using finder_cases::Find;
 using testing_tree::CurrentDirectory;
 using testing_tree::DriveCTree;
 using testing_tree::EnumerationOrder;
 
-std::vector<std::string> Entries(const vcl::TStringList& list)
-{
-    std::vector<std::string> entries;
-    for (int i = 0; i < list.Count(); ++i)
-        entries.push_back(list[i]);
-    return entries;
-}
-
-std::vector<std::string> Find(const std::string& path, const std::string& mask, bool subFolders,
-                              std::int32_t findAll, TFileAttr attr = {ffaAnyFile})
-{
-    TFindFile finder(nullptr);
-    finder.SetPath(path);
-    finder.SetFileMask(mask);
-    finder.SetInSubFolders(subFolders);
-    finder.SetFileAttr(attr);
-    return Entries(finder.Search(findAll));
-}
-
-std::set<std::string> NamesBelow(const std::string& root, const std::vector<std::string>& paths)
-{
-    std::set<std::string> names;
-    for (const std::string& p : paths)
-        names.insert(p.substr(root.size()));
-    return names;
-}
+constexpr DWORD Hidden = FILE_ATTRIBUTE_HIDDEN;
+constexpr DWORD System = FILE_ATTRIBUTE_SYSTEM;
 
 // The search as the directory enumeration itself does it: the file system matches the
 // mask, the entries whose attributes are not admitted are passed over, and folders are
@@ -83,131 +89,26 @@ void EnumerationSearch(const std::string& folder, const std::string& mask, DWORD
         EnumerationSearch(folder + name + "\\", mask, attr, findAll, found);
 }
 
-constexpr DWORD Hidden = FILE_ATTRIBUTE_HIDDEN;
-constexpr DWORD System = FILE_ATTRIBUTE_SYSTEM;
-
-TEST(Win32FindFile, NewFinderTakesTheCurrentDirectoryWithOneBackslash)
+TEST(Win32FindFile, PathSetterStoresHiddenAndSystemFolders)
 {
     DriveCTree tree;
-    const std::string folder = tree.Folder("start");
-    const struct {
-        std::string current;
-        std::string path;
-    } cases[] = {
-        {folder.substr(0, folder.size() - 1), folder},
-        {"C:\\", "C:\\"},
-    };
-    for (const auto& c : cases) {
-        CurrentDirectory cd(c.current);
-        TFindFile finder(nullptr);
-        EXPECT_EQ(finder.Path(), c.path) << c.current;
-        EXPECT_EQ(finder.FileMask(), "*.*");
-        EXPECT_EQ(finder.FileAttr(), TFileAttr({ffaAnyFile}));
-        EXPECT_FALSE(finder.InSubFolders());
-    }
-}
-
-TEST(Win32FindFile, PathSetterStoresOnlyExistingFoldersWithOneTrailingBackslash)
-{
-    DriveCTree tree;
-    const std::string folder = tree.Folder("docs");
     const std::string hidden = tree.Folder("hidden", Hidden | System);
-    const std::string file = tree.File("a.txt");
-    const std::string initial = tree.Folder("start");
-    const struct {
-        std::string value;
-        std::string expected;
-    } cases[] = {
-        {folder.substr(0, folder.size() - 1), folder},
-        {folder, folder},
-        {hidden.substr(0, hidden.size() - 1), hidden},
-        {"C:\\", "C:\\"},
-        {"", initial},
-        {file, initial},
-        {file + "\\", initial},
-        {tree / "missing", initial},
-        {initial, initial},
-    };
-    for (const auto& c : cases) {
-        TFindFile finder(nullptr);
-        finder.SetPath(initial);
-        finder.SetPath(c.value);
-        EXPECT_EQ(finder.Path(), c.expected) << "assigned " << c.value;
-    }
+    TFindFile finder(nullptr);
+    finder.SetPath(hidden.substr(0, hidden.size() - 1));
+    EXPECT_EQ(finder.Path(), hidden);
 }
 
-TEST(Win32FindFile, FindAllListsHiddenAndSystemFilesButNothingInsideHiddenOrSystemFolders)
+TEST(Win32FindFile, FindAllListsSystemFilesButNothingInsideHiddenAndSystemFolders)
 {
     DriveCTree tree;
-    tree.File("a.txt");
-    tree.File("hidden.txt", Hidden);
     tree.File("system.txt", System);
     tree.File("sub\\B.TXT");
-    tree.File("sub\\deep\\c.Txt");
-    tree.File("hid\\d.txt");
-    tree.Folder("hid", Hidden);
     tree.File("sys\\e.txt");
     tree.Folder("sys", System);
     tree.File("sub\\both\\f.txt");
     tree.Folder("sub\\both", Hidden | System);
-    const std::vector<std::string> found = Find(tree.Root(), "*.txt", true, 1);
-    EXPECT_EQ(NamesBelow(tree.Root(), found),
-              (std::set<std::string>{"a.txt", "hidden.txt", "system.txt", "sub\\B.TXT", "sub\\deep\\c.Txt"}));
-    const auto at = [&](const std::string& p) { return std::find(found.begin(), found.end(), tree / p) - found.begin(); };
-    EXPECT_LT(at("system.txt"), at("sub\\B.TXT"));
-    EXPECT_LT(at("sub\\B.TXT"), at("sub\\deep\\c.Txt"));
-}
-
-TEST(Win32FindFile, AttributeFilterPassesOverWhatItsBitsDoNotAdmit)
-{
-    DriveCTree tree;
-    tree.File("plain");
-    tree.File("hfile", Hidden);
-    tree.File("sfile", System);
-    tree.Folder("dir");
-    tree.Folder("hdir", Hidden);
-    const std::set<std::string> everything = {".", "..", "plain", "hfile", "sfile", "dir", "hdir"};
-    const struct {
-        TFileAttr attr;
-        std::set<std::string> names;
-    } cases[] = {
-        {{}, {"plain"}},
-        {{ffaReadOnly, ffaArchive, ffaVolumeID}, {"plain"}},
-        {{ffaHidden}, {"plain", "hfile"}},
-        {{ffaSysFile}, {"plain", "sfile"}},
-        {{ffaDirectory}, {".", "..", "plain", "dir"}},
-        {{ffaHidden, ffaDirectory}, {".", "..", "plain", "hfile", "dir", "hdir"}},
-        {{ffaAnyFile}, everything},
-        {{ffaReadOnly, ffaAnyFile}, everything},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(NamesBelow(tree.Root(), Find(tree.Root(), "*", false, 1, c.attr)), c.names)
-            << "attribute set " << int(c.attr.Bits());
-}
-
-// A (two matches and a subfolder B with one) and C (one match), below a folder
-// without a match: A's first match and C's, in the enumeration's order.
-TEST(Win32FindFile, FirstMatchModeStopsEachFolderAtItsFirstMatch)
-{
-    DriveCTree tree;
-    tree.File("A\\one.txt");
-    tree.File("A\\two.txt");
-    tree.File("A\\B\\three.txt");
-    tree.File("C\\four.txt");
-    const auto firstMatch = [&](const std::string& folder) {
-        for (const std::string& name : EnumerationOrder(tree / (folder + "\\")))
-            if (name.ends_with(".txt"))
-                return tree / (folder + "\\" + name);
-        return std::string();
-    };
-    std::vector<std::string> expected;
-    for (const std::string& name : EnumerationOrder(tree.Root()))
-        if (name == "A" || name == "C")
-            expected.push_back(firstMatch(name));
-    EXPECT_EQ(Find(tree.Root(), "*.txt", true, 0), expected);
-
-    tree.File("top.txt");
-    EXPECT_EQ(Find(tree.Root(), "*.txt", true, 0), std::vector<std::string>{tree / "top.txt"});
+    const std::vector<std::string> expected = {tree / "system.txt", tree / "sub\\B.TXT"};
+    EXPECT_EQ(Find(tree.Root(), "*.txt", true, 1), expected);
 }
 
 // One reading of each folder, matched by the shell's rules, gives what the file

@@ -3,7 +3,8 @@
 import unittest
 
 import wine_session as w
-from wine_session import d
+# wine_session puts tests/e2e, where these modules are, on the path.
+from processes import poll
 
 
 class ExitButtonTest(w.WineTest):
@@ -15,8 +16,8 @@ class ExitButtonTest(w.WineTest):
         self.assertEqual(status, ("exited", 0),
                          f"the end of anais.exe after the exit button; output:\n"
                          f"{program.log_tail()}")
-        gone = d.poll(lambda: not (self.screen.shown_named("fPrinc")
-                                   or self.screen.shown_named("html_form")), w.STEP_TIMEOUT)
+        gone = poll(lambda: not (self.screen.shown_named("fPrinc")
+                                 or self.screen.shown_named("html_form")), w.STEP_TIMEOUT)
         self.assertTrue(gone, f"windows of the program stay on screen: {self.screen.tree()}")
 
 

@@ -4,7 +4,9 @@ their stacking, and what the main window paints."""
 import unittest
 
 import wine_session as w
-from wine_session import d, p
+from wine_session import p
+# wine_session puts tests/e2e, where these modules are, on the path.
+from pictures import Check, close_to
 
 WHITE = (255, 255, 255)
 
@@ -13,7 +15,7 @@ class MainWindowTest(w.WineTest):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.program = w.Program(cls.session, cls.disc)
+        cls.program = w.WineProgram(cls.session, cls.disc).start()
         cls.main, cls.viewer = cls.program.wait_windows()
         cls.screen.park_pointer()
 
@@ -51,9 +53,9 @@ class MainWindowTest(w.WineTest):
         # Wine has no HTML engine here: no page renders, and the viewer shows its white.
         shot = self.screen.screenshot()
         wrong = [(x, y) for x, y in p.VIEWER.points(step=5)
-                 if not d.close_to(shot.pixel(x, y), WHITE, p.PICTURE_TOLERANCE)]
-        self.expect(d.Check(not wrong, f"{len(wrong)} points of the viewer's rectangle "
-                            f"{tuple(p.VIEWER)} are not white; first at {wrong[:1]}", shot))
+                 if not close_to(shot.pixel(x, y), WHITE, p.PICTURE_TOLERANCE)]
+        self.expect(Check(not wrong, f"{len(wrong)} points of the viewer's rectangle "
+                          f"{tuple(p.VIEWER)} are not white; first at {wrong[:1]}", shot))
 
 
 if __name__ == "__main__":

@@ -6,7 +6,8 @@ import unittest
 import wave
 
 import wine_session as w
-from wine_session import d
+# wine_session puts tests/e2e, where these modules are, on the path.
+from processes import poll
 
 CLICK = os.path.join("sons", "Fx0003.wav")
 
@@ -52,7 +53,7 @@ class SoundTest(w.WineTest):
         def complete():
             found = captured()
             return found if found and found[1] == want else None
-        got = d.poll(complete, w.STEP_TIMEOUT) or captured()
+        got = poll(complete, w.STEP_TIMEOUT) or captured()
         self.assertIsNotNone(got, f"nothing reached the ALSA file device {capture} "
                              f"after a click; output:\n{program.log_tail()}")
         layout, samples = got

@@ -9,7 +9,8 @@ import subprocess
 import unittest
 
 import wine_session as w
-from wine_session import d
+# wine_session puts tests/e2e, where these modules are, on the path.
+from processes import poll
 
 DESKTOP = "shell"
 SIZE = "1024x768"
@@ -34,7 +35,7 @@ class TrayProbe:
 
     def wait_state(self, wanted):
         """Polls until the taskbar is in the wanted state; returns the last state seen."""
-        return d.poll(lambda: self.state() == wanted and wanted, w.STEP_TIMEOUT) or self.state()
+        return poll(lambda: self.state() == wanted and wanted, w.STEP_TIMEOUT) or self.state()
 
     def close(self):
         self.process.stdin.close()

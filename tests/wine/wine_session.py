@@ -1,6 +1,6 @@
 """The Windows executable under Wine, on a private X screen, for end-to-end tests.
 
-A session is one Xvfb screen of 1024 x 768 (from the end-to-end tests' desktop.py,
+A session is one X screen of 1024 x 768 (xscreen.Screen of the end-to-end tests,
 without window manager, bus or sound server) and one fresh 32-bit Wine prefix, with
 HOME beside it in the same temporary folder. Everything the session starts, Wine's
 server and services included, is ended in close(), which fails if any process of
@@ -8,21 +8,21 @@ the prefix outlives it.
 """
 
 import os
-import re
 import select
 import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.append(os.path.normpath(os.path.join(HERE, "..", "e2e")))
 
-import desktop as d  # noqa: E402
+import processes  # noqa: E402
 import program as p  # noqa: E402
+import xscreen  # noqa: E402
+from processes import poll  # noqa: E402
 
 # Deadlines for waiting; generous, since Wine is slow to start and the machine may be busy.
 BOOT_TIMEOUT = 300
@@ -30,16 +30,6 @@ START_TIMEOUT = 120
 STEP_TIMEOUT = 60
 EXIT_TIMEOUT = 60
 
-PACKAGES = {
-    "wine": "wine wine32:i386",
-    "wineserver": "wine",
-    "Xvfb": "xvfb",
-    "xdotool": "xdotool",
-    "xwininfo": "x11-utils",
-    "xprop": "x11-utils",
-    "import": "imagemagick",
-    "convert": "imagemagick",
-}
 CROSS_COMPILER = "i686-w64-mingw32-g++"
 
 # No Mono, Gecko or menu entries; no debugger, so that a crash ends a program at once
@@ -57,8 +47,6 @@ ASOUNDRC = """pcm.!default {{
     format "wav"
 }}
 """
-
-WINDOW_LINE = re.compile(r'^\s*(0x[0-9a-f]+) "(.*)": \(')
 
 
 def require_wine():
@@ -80,19 +68,7 @@ def disc_folder():
 
 def prefix_processes(prefix):
     """Live processes whose environment names this Wine prefix (wineserver included)."""
-    mark = b"\0WINEPREFIX=" + os.fsencode(prefix) + b"\0"
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/environ", "rb") as f:
-                environ = b"\0" + f.read()
-        except OSError:
-            continue
-        if mark in environ:
-            found.append(int(entry))
-    return found
+    return processes.processes_with(b"WINEPREFIX=" + os.fsencode(prefix))
 
 
 def _read_until(stream, wanted, timeout):
@@ -110,50 +86,8 @@ def _read_until(stream, wanted, timeout):
     return True
 
 
-class Screen(d.Desktop):
-    """The end-to-end desktop reduced to its X server: Wine places its windows itself."""
-
-    def start(self):
-        missing = sorted({PACKAGES[t] for t in PACKAGES if shutil.which(t) is None})
-        if missing:
-            raise RuntimeError("missing Debian packages: " + " ".join(missing))
-        self.folder = tempfile.mkdtemp(prefix="anais-wine-")
-        for folder in ("home", "runtime", "logs"):
-            os.makedirs(self.path(folder), mode=0o700)
-        self.env = {k: v for k, v in os.environ.items()
-                    if k not in d.FOREIGN_VARIABLES and not k.startswith("WINE")}
-        self.env.update(HOME=self.path("home"), XDG_RUNTIME_DIR=self.path("runtime"))
-        self._start_x()
-
-    def tree(self):
-        """(id, name) of every window under the root, as xwininfo lists them."""
-        out = self.run(["xwininfo", "-root", "-tree"])
-        return [(int(m.group(1), 16), m.group(2))
-                for m in map(WINDOW_LINE.match, out.splitlines()) if m]
-
-    def shown_named(self, name):
-        """Windows with this name (WM_NAME) that are on screen, at any depth."""
-        found = []
-        for wid, title in self.tree():
-            if title == name:
-                window = self.window(wid)
-                if window is not None and window.viewable:
-                    found.append(window)
-        return found
-
-    def stacking(self):
-        """The root window's children from bottom to top (xwininfo lists the top first)."""
-        return list(reversed(self.top_level_windows()))
-
-    def facts(self, wid):
-        """Every 'key: value' line that xwininfo prints for the window."""
-        out = self.run(["xwininfo", "-id", str(wid)])
-        return dict(line.strip().split(": ", 1) for line in out.splitlines()
-                    if ": " in line)
-
-
-class Session(d.Started):
-    """One Xvfb screen and one fresh 32-bit Wine prefix; see the module's text."""
+class Session(processes.Started):
+    """One X screen and one fresh 32-bit Wine prefix; see the module's text."""
 
     def __init__(self, capture=False):
         """With capture, sound goes to an ALSA file device: capture_path."""
@@ -172,8 +106,11 @@ class Session(d.Started):
         return self.screen.path(*parts)
 
     def start(self):
-        self.screen = Screen()
+        self.screen = xscreen.Screen(prefix="anais-wine-")
         self.screen.start()
+        # The caller's own Wine settings do not reach the session.
+        for name in [name for name in self.env if name.startswith("WINE")]:
+            del self.env[name]
         self.prefix = self.path("prefix")
         self.env.update(WINEPREFIX=self.prefix, WINEARCH="win32", WINEDEBUG="-all",
                         WINEDLLOVERRIDES=DLL_OVERRIDES + ("" if self.capture else NO_AUDIO))
@@ -197,11 +134,7 @@ class Session(d.Started):
 
     def run(self, argv, timeout=STEP_TIMEOUT):
         """Runs a command in the session to its end; fails if it fails."""
-        done = subprocess.run(argv, env=self.env, capture_output=True,
-                              stdin=subprocess.DEVNULL, timeout=timeout)
-        if done.returncode != 0:
-            raise RuntimeError(f"{' '.join(argv)} failed ({done.returncode}): "
-                               f"{done.stderr.decode(errors='replace').strip()[-800:]}")
+        self.screen.run(argv, timeout=timeout)
 
     def set_registry(self, key, name, value):
         self.run(["wine", "reg", "add", key, "/v", name, "/d", value, "/f"])
@@ -244,7 +177,7 @@ class Session(d.Started):
 
     def _end_leftovers(self):
         """Kills what is left of the prefix after Wine's own shutdown; returns those pids."""
-        if not self.prefix or d.poll(lambda: not prefix_processes(self.prefix), STEP_TIMEOUT):
+        if not self.prefix or poll(lambda: not prefix_processes(self.prefix), STEP_TIMEOUT):
             return []
         left = prefix_processes(self.prefix)
         for pid in left:
@@ -255,60 +188,27 @@ class Session(d.Started):
         return left
 
 
-class Program:
+class WineProgram(p.Program):
     """One run of anais.exe under Wine, from its disc folder as the current directory."""
 
+    start_timeout = START_TIMEOUT
+    exit_timeout = EXIT_TIMEOUT
+    interval = 0.25
+
     def __init__(self, session, disc):
-        self.screen = session.screen
-        self.disc = disc
-        self.log = session.path("logs", f"anais-{time.time_ns()}.log")
-        self.process = session.wine(["anais.exe"], cwd=disc, log=self.log)
+        super().__init__(session.screen, disc)
+        self.session = session
 
-    def log_tail(self, lines=15):
-        try:
-            with open(self.log, errors="replace") as f:
-                return "".join(f.readlines()[-lines:])
-        except OSError:
-            return ""
+    def start(self):
+        self.process = self.session.wine(["anais.exe"], cwd=self.disc, log=self.log)
+        return self
 
-    def main_window(self):
-        found = self.screen.shown_named("fPrinc")
-        return found[0] if len(found) == 1 else None
-
-    def viewers(self):
-        return self.screen.shown_named("html_form")
-
-    def wait_windows(self):
-        """Waits for the main window and one viewer on screen; returns both."""
-        def probe():
-            status = self.process.status()
-            if status is not None:
-                raise AssertionError(f"anais.exe ended ({status[0]} {status[1]}) before its "
-                                     f"windows showed; its output:\n{self.log_tail()}")
-            main, viewers = self.main_window(), self.viewers()
-            return (main, viewers[0]) if main and len(viewers) == 1 else None
-        found = d.poll(probe, START_TIMEOUT, interval=0.25)
-        if not found:
-            raise AssertionError(f"no window 'fPrinc' with one 'html_form' on screen after "
-                                 f"{START_TIMEOUT} s; windows: {self.screen.tree()}\n"
-                                 f"output:\n{self.log_tail()}")
-        return found
-
-    def click(self, name):
-        """A real click (XTEST) in the middle of a button; the pointer is parked after."""
-        main = self.main_window()
-        if main is None:
-            raise AssertionError(f"no main window to click {name} on")
-        x, y = p.BUTTONS[name].rect.centre
-        self.screen.click((main.x + x, main.y + y))
-        self.screen.park_pointer()
-
-    def exit_status(self):
-        """Waits for the process to end; ("exited", code), ("signal", n), or None."""
-        return self.process.wait(EXIT_TIMEOUT)
+    def windows_named(self, title):
+        # No window manager: Wine's windows are found in the X tree by their WM_NAME.
+        return self.screen.shown_named(title)
 
 
-class WineTest(unittest.TestCase):
+class WineTest(p.ProgramTest):
     """A test class with a session of its own (and a copy of the disc in it)."""
 
     capture = False
@@ -323,12 +223,5 @@ class WineTest(unittest.TestCase):
         cls.disc = cls.session.copy_disc()
 
     def start_program(self):
-        program = Program(self.session, self.disc)
-        self.addCleanup(program.process.stop)
-        return program
-
-    def expect(self, check):
-        """Fails with what was seen and the screenshot's path."""
-        if not check:
-            shot = check.shot.save(self.id().rsplit(".", 1)[-1]) if check.shot else "none"
-            self.fail(f"{check.detail}\nscreenshot: {shot}")
+        """Starts anais.exe; the caller waits for its windows (no page renders here)."""
+        return self.run_program(WineProgram(self.session, self.disc), wait=False)

@@ -19,7 +19,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 
-import desktop as d  # noqa: E402
+import desktop  # noqa: E402
+import processes  # noqa: E402
 import program as p  # noqa: E402
 import test_document_links as links  # noqa: E402
 
@@ -61,10 +62,6 @@ class XTest:
         self.x11.XCloseDisplay(self.dpy)
 
 
-def pids():
-    return {int(e) for e in os.listdir("/proc") if e.isdigit()}
-
-
 def wait_start(before, document, timeout):
     """The time at which a new process names the document in its arguments, or None.
 
@@ -73,7 +70,7 @@ def wait_start(before, document, timeout):
     """
     deadline = time.perf_counter() + timeout
     while time.perf_counter() < deadline:
-        for pid in pids() - before:
+        for pid in processes.pids() - before:
             if document in links.argv(pid):
                 return time.perf_counter()
         time.sleep(0.0002)  # leaves the CPU to the program between rounds
@@ -82,12 +79,12 @@ def wait_start(before, document, timeout):
 
 def main():
     clicks = int(sys.argv[1]) if len(sys.argv) > 1 else 15
-    with d.Desktop() as desktop:
-        disc = p.copy_disc(desktop)
+    with desktop.Desktop() as desk:
+        disc = p.copy_disc(desk)
         home = disc + "-home"
         os.makedirs(home, mode=0o700)
-        program = links.HomedProgram(desktop, disc, home).start()
-        xtest = XTest(desktop.display)
+        program = links.HomedProgram(desk, disc, home).start()
+        xtest = XTest(desk.display)
         try:
             if not program.wait_ready():
                 raise RuntimeError(f"the program did not start:\n{program.log_tail()}")
@@ -96,7 +93,7 @@ def main():
             shown = program.wait_page(links.PAGES["livros"], other_than=viewers[0])
             if not shown:
                 raise RuntimeError(shown.detail)
-            found = links.wait_links(desktop, shown.window, "livros")
+            found = links.wait_links(desk, shown.window, "livros")
             if not found.complete():
                 raise RuntimeError(found.check().detail)
             x, y = found.point(links.MESA_01)
@@ -105,7 +102,7 @@ def main():
             times = []
             for n in range(1, clicks + 1):
                 time.sleep(PAUSE)
-                before = pids()
+                before = processes.pids()
                 sent = xtest.click()
                 started = wait_start(before, document, TIMEOUT)
                 if started is None:
