@@ -2,6 +2,8 @@
 
 import os
 
+import processes
+
 HIDDEN = ("IsUnMapped", "IsUnviewable")
 
 
@@ -14,19 +16,13 @@ def state(desktop):
 def watchers(desktop, disc):
     """Live processes of the disc's taskbar watcher on this desktop."""
     helper = os.path.realpath(os.path.join(disc, "anais-watcher"))
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            if os.readlink(f"/proc/{entry}/exe") != helper:
-                continue
-            with open(f"/proc/{entry}/stat", "rb") as f:
-                process_state = f.read().rsplit(b")", 1)[1].split()[0]
-            with open(f"/proc/{entry}/environ", "rb") as f:
-                environ = f.read().split(b"\0")
-        except OSError:
-            continue
-        if process_state != b"Z" and f"DISPLAY={desktop.display}".encode() in environ:
-            found.append(int(entry))
-    return found
+    return [pid for pid in processes.processes_with(f"DISPLAY={desktop.display}".encode())
+            if processes.process_group(pid) is not None and exe(pid) == helper]
+
+
+def exe(pid):
+    """The path of a process's executable, or None when it is gone."""
+    try:
+        return os.readlink(f"/proc/{pid}/exe")
+    except OSError:
+        return None
