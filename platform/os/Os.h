@@ -45,7 +45,8 @@ HWND FindWindowA(const char* className, const char* windowName);
 // anais-watcher beside it.
 bool ShowWindow(HWND window, int cmdShow);
 // For main() before anything else: when this process was started as the watcher, runs
-// it and gives true with its exit code in exitCode; otherwise gives false at once.
+// it and gives true with its exit code in exitCode; otherwise gives false at once. On
+// Windows, a program whose main() does not ask gets no watcher.
 bool RunAsTaskbarWatcher(int argc, char** argv, int& exitCode);
 
 // Sound through the desktop's sound service.

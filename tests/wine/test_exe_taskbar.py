@@ -70,29 +70,24 @@ class TaskbarTest(w.WineTest):
         cls.addClassCleanup(cls.tray.close)
 
     def test_taskbar_is_hidden_while_running_and_shown_after(self):
-        self.assertEqual(self.tray.wait_state("visible"), "visible",
-                         "the desktop's taskbar is not on screen before the start")
-        program = self.start_program()
-        program.wait_windows()
-        self.assertEqual(self.tray.wait_state("hidden"), "hidden",
-                         "the taskbar stays on screen while anais.exe runs")
-        program.click("sair_btn")
-        self.assertEqual(program.exit_status(), ("exited", 0), program.log_tail())
-        self.assertEqual(self.tray.wait_state("visible"), "visible",
-                         "the taskbar is not shown again after the exit button")
-
-    def test_terminate_process_gives_the_taskbar_back(self):
-        self.assertEqual(self.tray.wait_state("visible"), "visible",
-                         "the desktop's taskbar is not on screen before the start")
-        program = self.start_program()
-        program.wait_windows()
-        self.assertEqual(self.tray.wait_state("hidden"), "hidden",
-                         "the taskbar stays on screen while anais.exe runs")
-        self.session.run(["wine", self.session.path("win32_end_task.exe")])
-        self.assertEqual(program.exit_status(), ("exited", 1), program.log_tail())
-        self.assertEqual(self.tray.wait_state("visible"), "visible",
-                         "the taskbar is not shown again after TerminateProcess")
-
+        # TerminateProcess runs nothing of the program's: its watcher shows the taskbar.
+        endings = (
+            ("the exit button", lambda program: program.click("sair_btn"), ("exited", 0)),
+            ("TerminateProcess", lambda program: self.session.run(
+                ["wine", self.session.path("win32_end_task.exe")]), ("exited", 1)),
+        )
+        for how, end, status in endings:
+            with self.subTest(ended_by=how):
+                self.assertEqual(self.tray.wait_state("visible"), "visible",
+                                 "the desktop's taskbar is not on screen before the start")
+                program = self.start_program()
+                program.wait_windows()
+                self.assertEqual(self.tray.wait_state("hidden"), "hidden",
+                                 "the taskbar stays on screen while anais.exe runs")
+                end(program)
+                self.assertEqual(program.exit_status(), status, program.log_tail())
+                self.assertEqual(self.tray.wait_state("visible"), "visible",
+                                 f"the taskbar is not shown again after {how}")
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

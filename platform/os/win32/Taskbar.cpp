@@ -19,6 +19,10 @@ namespace os {
 namespace {
 
 constexpr const char* WatcherSwitch = "--taskbar-watcher";
+// Set once main() has asked whether it is the watcher: only then does this executable
+// know the switch. Started with it, any other program that links these calls would
+// run as itself again, and hide the taskbar again.
+bool KnowsSwitch = false;
 
 std::atomic<::HWND> Hidden{nullptr};
 // Set when the taskbar is shown here: the watcher then ends touching nothing.
@@ -41,6 +45,8 @@ void ReleaseWatcher()
 void StartWatcher(::HWND window)
 {
     ReleaseWatcher();
+    if (!KnowsSwitch)
+        return;
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE self = nullptr;
     if (!::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentProcess(), ::GetCurrentProcess(), &self,
@@ -125,6 +131,7 @@ void Disarm()
 
 bool RunAsTaskbarWatcher(int argc, char** argv, int& exitCode)
 {
+    KnowsSwitch = true;
     if (argc != 5 || std::strcmp(argv[1], WatcherSwitch) != 0)
         return false;
     auto handle = [&](int i) { return reinterpret_cast<HANDLE>(std::strtoull(argv[i], nullptr, 10)); };
