@@ -23,12 +23,11 @@ const std::vector<std::string> WordPlaces = {
     "C:\\",
 };
 const std::string WordMask = "winword.exe";
-const std::string WordNeeded = "Para visualizar este arquivo \xE9 necess\xE1rio o Aplicativo Word!";
 #else
 const std::vector<std::string> WordPlaces = {"/usr/lib/libreoffice/program/", "/opt/", "/usr/"};
 const std::string WordMask = "soffice";
-const std::string WordNeeded = "Para visualizar este arquivo é necessário o Aplicativo Word!";
 #endif
+const std::string WordNeeded = "Para visualizar este arquivo é necessário o Aplicativo Word!";
 
 } // namespace
 

@@ -1,12 +1,17 @@
 #!/bin/bash
 # Times the program on the sample disc in a private X desktop (Xvfb 1024x768x24, openbox,
-# a bare session bus, a sound server on a null sink) beside two references measured in
-# the same run: a bare GTK window holding one WebKit view on the same home page, and
-# Chromium in app mode on it. Prints figures only; nothing is asserted.
+# a bare session bus, a sound server on a null sink) beside references measured in the
+# same run: a bare GTK 3 window painting the main window's background picture (no WebKit
+# linked), a bare GTK window holding one WebKit view on the same home page with the
+# program's web settings, and Chromium in app mode on it. Prints figures only; nothing is
+# asserted.
 #
 #   tools/bench_desktop.sh    RUNS, MEM_RUNS, SWITCHES, LEAK_SWITCHES and PAUSE_MS in the
 #                             environment change the amounts; BENCH_KEEP=DIR keeps the raw
-#                             output of every run there.
+#                             output of every run there. PROGRAM_DISC=DIR times the program
+#                             of that disc folder (e.g. tools/build_disc_program.sh's) instead
+#                             of a build of its own; BEFORE_DISC=DIR adds another disc
+#                             folder's program, as "before", to the same run.
 #
 # Times come from bench_watch (tools/bench/watch.c): it starts each subject itself,
 # takes X map events and looks at screen pixels after every damage report, and sends
@@ -41,8 +46,13 @@ tools/install_packages.sh build run xvfb
 need_packages chromium libxdamage-dev libxtst-dev dbus-daemon pulseaudio pulseaudio-utils x11-utils
 
 echo "Building the program and the benchmark tools..."
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DANAIS_TESTS=OFF >/dev/null
-cmake --build "$build" -j8 --target anais disc_folder >/dev/null
+if [ -z "${PROGRAM_DISC:-}" ]; then
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DANAIS_TESTS=OFF >/dev/null
+    cmake --build "$build" -j8 --target anais disc_folder >/dev/null
+fi
+disc=$(realpath "${PROGRAM_DISC:-$disc}")
+before_disc=$(realpath "${BEFORE_DISC:-/nonexistent}" 2>/dev/null || true)
+[ -n "${BEFORE_DISC:-}" ] || before_disc=""
 tools_dir=$build/bench-tools
 mkdir -p "$tools_dir"
 warnings="-Wall -Wextra -Wpedantic -Wshadow -Wconversion"
@@ -50,6 +60,8 @@ gcc -std=c11 -O2 $warnings tools/bench/watch.c -o "$tools_dir/bench_watch" -lXda
 # shellcheck disable=SC2046
 gcc -std=c11 -O2 $warnings tools/bench/bare_view.c -o "$tools_dir/bare_view" \
     $(pkg-config --cflags --libs gtk+-3.0 webkit2gtk-4.1)
+# shellcheck disable=SC2046
+gcc -std=c11 -O2 $warnings tools/bench/bare_window.c -o "$tools_dir/bare_window" $(pkg-config --cflags --libs gtk+-3.0)
 watch=$tools_dir/bench_watch
 
 # ---- the private desktop
@@ -127,15 +139,23 @@ chromium_flags=(--no-first-run --disable-background-networking --disable-compone
     --window-size=731,403 --window-position=152,263)
 [ "$(id -u)" -eq 0 ] && chromium_flags+=(--no-sandbox)
 
-# ---- the subjects: run_<subject> KIND N [extra watcher options]
+# ---- the subjects: run_<subject> KIND N [extra watcher options]; run_program SUBJECT
+# DISC KIND N [...] for a program (program, before)
 
 run_program() {
-    local out=$work/out/program-$1-$2.txt
-    shift 2
-    (cd "$disc" && "$watch" --tolerance 8 --map mainmap:fPrinc --map viewmap:html_form \
+    local out=$work/out/$1-$3-$4.txt from=$2
+    shift 4
+    (cd "$from" && "$watch" --tolerance 8 --map mainmap:fPrinc --map viewmap:html_form \
         --colour main:$main_point:$background --colour page:$page_point:$index \
         --check $page_point --track html_form "${targets[@]}" "$@" -- ./anais) \
         >"$out" 2>>"$work/logs/program.log" || true
+}
+
+run_window() {
+    local out=$work/out/window-$1-$2.txt
+    shift 2
+    "$watch" --tolerance 8 --map mainmap:bare_window --colour main:$main_point:$background "$@" -- \
+        "$tools_dir/bare_window" "$root/resources/pictures/fundo.jpg" 117 88 >"$out" 2>>"$work/logs/window.log" || true
 }
 
 run_bare() {
@@ -160,20 +180,24 @@ run_chromium() {
 started=$(date +%s)
 echo "Load before: $(cut -d' ' -f1-3 /proc/loadavg)  ($(nproc) CPUs)"
 echo "Warming up..."
-run_program warm 0 --settle 500
+run_program program "$disc" warm 0 --settle 500
+[ -z "$before_disc" ] || run_program before "$before_disc" warm 0 --settle 500
+run_window warm 0 --settle 500
 run_bare warm 0 --settle 500
 run_chromium warm 0 --settle 500
 
 echo "Start-up and switch runs ($RUNS of each, $SWITCHES switches per program run)..."
 for n in $(seq "$RUNS"); do
-    run_program time "$n" --settle 1000 --switches "$SWITCHES" --pause "$PAUSE_MS"
+    run_program program "$disc" time "$n" --settle 1000 --switches "$SWITCHES" --pause "$PAUSE_MS"
+    [ -z "$before_disc" ] || run_program before "$before_disc" time "$n" --settle 1000
+    run_window time "$n"
     run_bare time "$n"
     run_chromium time "$n"
 done
 
 echo "Memory runs ($MEM_RUNS of each, PSS sampled every 20 ms)..."
 for n in $(seq "$MEM_RUNS"); do
-    run_program mem "$n" --sample 20 --settle 2000
+    run_program program "$disc" mem "$n" --sample 20 --settle 2000
     run_bare mem "$n" --sample 20 --settle 2000
     run_chromium mem "$n" --sample 20 --settle 2000
 done
@@ -181,7 +205,7 @@ done
 echo "$LEAK_SWITCHES switches in a row..."
 marks=50
 for m in 250 500 750 "$LEAK_SWITCHES"; do [ "$m" -gt "${marks##*,}" ] && [ "$m" -le "$LEAK_SWITCHES" ] && marks=$marks,$m; done
-run_program leak 1 --settle 2000 --switches "$LEAK_SWITCHES" --mem-at $marks
+run_program program "$disc" leak 1 --settle 2000 --switches "$LEAK_SWITCHES" --mem-at $marks
 echo "Load after: $(cut -d' ' -f1-3 /proc/loadavg); took $(($(date +%s) - started)) s"
 
 # ---- figures
@@ -230,17 +254,27 @@ echo "subject and all its processes. PSS splits library pages with every process
 echo "maps them, so it moves with whatever else runs; RSS and anonymous RSS do not."
 echo "$RUNS start-up runs and $MEM_RUNS memory runs of each subject."
 echo
+# Start-up, against the bare programs; "before" only with BEFORE_DISC.
+sfmt="%-42s %-15s %-15s %-15s %-15s %-15s %s\n"
+col=$(printf '%.0s-' $(seq 15))
+before() { [ -n "$before_disc" ] && t before "$1" || echo "-"; }
+vs() { echo "$(ratio "$(t program "$1" | first)" "$2")$([ -n "$before_disc" ] && echo ", before $(ratio "$(before "$1" | first)" "$2")")"; }
+printf "$sfmt" "figure" "program" "before" "bare window" "bare WebKit" "Chromium" "goal"
+printf "$sfmt" "$(printf '%.0s-' $(seq 42))" "$col" "$col" "$col" "$col" "$col" "--------------------"
+printf "$sfmt" "start -> first window created" "$(t program firstwindow)" "$(before firstwindow)" \
+    "$(t window firstwindow)" "$(t bare firstwindow)" "$(t chromium firstwindow)" ""
+printf "$sfmt" "start -> main window mapped" "$(t program mainmap)" "$(before mainmap)" "$(t window mainmap)" "" "" ""
+printf "$sfmt" "start -> main window painted (background)" "$(t program main)" "$(before main)" "$(t window main)" \
+    "" "" "<= 1.25 x bare window ($(vs main "$(t window main | first)"))"
+printf "$sfmt" "start -> page window mapped" "$(t program viewmap)" "$(before viewmap)" "" "$(t bare viewmap)" \
+    "$(t chromium viewmap)" ""
+printf "$sfmt" "start -> home page painted (band colour)" "$(t program page)" "$(before page)" "" "$(t bare page)" \
+    "$(t chromium page)" "<= 1.0 x bare WebKit ($(vs page "$bare_page"))"
+echo
 fmt="%-46s %-17s %-17s %-17s %s\n"
 line=$(printf '%.0s-' $(seq 17))
 printf "$fmt" "figure" "program" "bare WebKit" "Chromium" "goal"
 printf "$fmt" "$(printf '%.0s-' $(seq 46))" "$line" "$line" "$line" "--------------------"
-printf "$fmt" "start -> first window created" "$(t program firstwindow)" "$(t bare firstwindow)" \
-    "$(t chromium firstwindow)" ""
-printf "$fmt" "start -> page window mapped" "$(t program viewmap)" "$(t bare viewmap)" "$(t chromium viewmap)" ""
-printf "$fmt" "start -> main window mapped" "$(t program mainmap)" "" "" ""
-printf "$fmt" "start -> main window painted (background)" "$(t program main)" "" "" "<= 150"
-printf "$fmt" "start -> home page painted (band colour)" "$(t program page)" "$(t bare page)" "$(t chromium page)" \
-    "<= 1.1 x bare ($(ratio "$(t program page | first)" "$bare_page"))"
 printf "$fmt" "section switch: click -> new page painted" "$(switches time 6)" "" "" \
     "median <= 80 ($(count program time switch) switches)"
 printf "$fmt" "  switches slower than 400 ms" "$(catf $(files program time) | awk '$1 == "switch" && $6 > 400' | wc -l)" \

@@ -6,6 +6,8 @@
 #   disc   what making a disc image needs
 #   test   what the tests need: a window manager, a panel, a sound server, input and
 #          screenshot tools, clang for the fuzzers
+#   portable  building the disc's Linux executable against a Debian 11 root, and the
+#          test that runs it on Debian 11, 12 and 13 roots: debootstrap, clang, binutils
 #   windows  cross-building the 32-bit Windows program and running it under Wine: the
 #          MinGW-w64 compilers, Wine (32-bit, so the i386 architecture is added),
 #          GoogleTest's sources, apt-get source; iconv comes with libc-bin
@@ -19,7 +21,8 @@ for set in "$@"; do
     xvfb) packages="$packages xvfb xauth imagemagick openbox" ;;
     disc) packages="$packages xorriso" ;;
     test) packages="$packages xorriso xvfb xauth openbox tint2 pulseaudio pulseaudio-utils xdotool x11-utils imagemagick sox clang libclang-rt-14-dev python3 python3-gi gir1.2-gtk-3.0 dbus-daemon libreoffice-writer libreoffice-gtk3" ;;
-    windows) packages="$packages cmake make g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 xvfb xauth googletest dpkg-dev" ;;
+    portable) packages="$packages debootstrap clang binutils" ;;
+    windows) packages="$packages cmake make g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 xvfb xauth googletest dpkg-dev locales" ;;
     *) echo "install_packages.sh: unknown set '$set'" >&2; exit 2 ;;
     esac
 done

@@ -6,6 +6,7 @@ gives the same files. Needs Debian's python3-pil and fonts-dejavu-core.
 
     tools/make_artwork.py [output-folder]
 """
+import io
 import os
 import struct
 import sys
@@ -217,57 +218,72 @@ def save_bmp(img, name):
     img.convert("RGB").save(os.path.join(OUT, name), "BMP")
 
 
-# The standard 16-colour Windows palette.
-VGA16 = [(0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128), (128, 0, 128),
-         (0, 128, 128), (192, 192, 192), (128, 128, 128), (255, 0, 0), (0, 255, 0),
-         (255, 255, 0), (0, 0, 255), (255, 0, 255), (0, 255, 255), (255, 255, 255)]
-BLACK, DARK_RED, NAVY, SILVER, GREY, RED, YELLOW, WHITE = 0, 1, 4, 7, 8, 9, 11, 15
+# The program icon: the sizes Windows shows (lists, taskbar, desktop, large views) and
+# the emblem, an open book on its cover, drawn on a grid of 32 x 32 pixels.
+ICON_SIZES = (16, 24, 32, 48, 256)
+ICON_GRID = 32
+NAVY, WHITE, GREY, SILVER = (0, 0, 128), (255, 255, 255), (128, 128, 128), (192, 192, 192)
+RED, YELLOW = (255, 0, 0), (255, 255, 0)
 
 
-def icon_pixels():
-    """The 32 x 32 emblem as palette indices, with a mask of the transparent pixels."""
-    img = Image.new("P", (32, 32), BLACK)
-    mask = Image.new("1", (32, 32), 1)
-    d, m = ImageDraw.Draw(img), ImageDraw.Draw(mask)
-    cover = [(1, 8), (16, 12), (30, 8), (30, 26), (16, 30), (1, 26)]
-    d.polygon(cover, fill=NAVY)
-    m.polygon(cover, fill=0)
-    d.polygon([(3, 5), (15, 9), (15, 27), (3, 23)], fill=WHITE, outline=GREY)
-    d.polygon([(28, 5), (16, 9), (16, 27), (28, 23)], fill=WHITE, outline=GREY)
-    m.polygon([(3, 5), (15, 9), (15, 27), (3, 23)], fill=0)
-    m.polygon([(28, 5), (16, 9), (16, 27), (28, 23)], fill=0)
-    for i in range(4):
-        y = 11 + i * 3
-        d.line([(5, y), (13, y + 2)], fill=SILVER)
-        d.line([(18, y + 2), (26, y)], fill=SILVER)
-    ribbon = [(20, 8), (23, 7), (23, 17), (21, 15), (20, 17)]
-    d.polygon(ribbon, fill=RED)
-    d.line([(4, 28), (15, 31)], fill=YELLOW)
-    d.line([(16, 31), (27, 28)], fill=YELLOW)
-    m.line([(4, 28), (15, 31)], fill=0)
-    m.line([(16, 31), (27, 28)], fill=0)
-    return img, mask
+def emblem(size):
+    """The emblem at size x size pixels, RGBA, transparent around the book."""
+    def paint(d, s):
+        k = s * size / ICON_GRID
+
+        def p(points):  # grid pixels to their centres at this scale
+            return [((x + 0.5) * k, (y + 0.5) * k) for x, y in points]
+        line = max(1, round(k))
+        d.polygon(p([(1, 8), (16, 12), (30, 8), (30, 26), (16, 30), (1, 26)]), fill=NAVY + (255,))
+        for page in ([(3, 5), (15, 9), (15, 27), (3, 23)], [(28, 5), (16, 9), (16, 27), (28, 23)]):
+            d.polygon(p(page), fill=WHITE + (255,), outline=GREY + (255,), width=line)
+        for i in range(4):
+            y = 11 + i * 3
+            d.line(p([(5, y), (13, y + 2)]), fill=SILVER + (255,), width=line)
+            d.line(p([(18, y + 2), (26, y)]), fill=SILVER + (255,), width=line)
+        d.polygon(p([(20, 8), (23, 7), (23, 17), (21, 15), (20, 17)]), fill=RED + (255,))
+        d.line(p([(4, 28), (15, 31)]), fill=YELLOW + (255,), width=line)
+        d.line(p([(16, 31), (27, 28)]), fill=YELLOW + (255,), width=line)
+    return smooth((size, size), paint)
+
+
+def icon_image(img):
+    """One image of an icon file as a bitmap: BMP header, 32-bit colour with alpha, and
+    AND mask."""
+    width, height = img.size
+    colour, mask = [], []
+    mask_stride = (width + 31) // 32 * 4
+    for y in range(height - 1, -1, -1):  # bottom-up
+        row = [img.getpixel((x, y)) for x in range(width)]
+        colour.append(b"".join(struct.pack("<BBBB", b, g, r, a) for r, g, b, a in row))
+        bits = 0
+        for _, _, _, a in row:
+            bits = (bits << 1) | (a == 0)
+        mask.append((bits << (mask_stride * 8 - width)).to_bytes(mask_stride, "big"))
+    bits = b"".join(colour) + b"".join(mask)
+    return struct.pack("<IiiHHIIiiII", 40, width, 2 * height, 1, 32, 0, len(bits), 0, 0, 0, 0) + bits
+
+
+def png_image(img):
+    """One image of an icon file as PNG, as Windows takes its 256-pixel images: small."""
+    out = io.BytesIO()
+    img.save(out, "PNG", optimize=True)
+    return out.getvalue()
 
 
 def save_icon(name):
-    """A 32 x 32, 4 bits per pixel icon: BMP header, palette, colour bits and AND mask."""
-    img, mask = icon_pixels()
-    xor_rows, and_rows = [], []
-    for y in range(31, -1, -1):  # bottom-up
-        row = [img.getpixel((x, y)) for x in range(32)]
-        xor_rows.append(bytes((row[x] << 4) | row[x + 1] for x in range(0, 32, 2)))
-        bits = 0
-        for x in range(32):
-            bits = (bits << 1) | mask.getpixel((x, y))
-        and_rows.append(bits.to_bytes(4, "big"))
-    bits = b"".join(xor_rows) + b"".join(and_rows)
-    palette = b"".join(struct.pack("<BBBB", b, g, r, 0) for r, g, b in VGA16)
-    header = struct.pack("<IiiHHIIiiII", 40, 32, 64, 1, 4, 0, len(bits), 0, 0, 16, 0)
-    image = header + palette + bits
-    directory = struct.pack("<HHH", 0, 1, 1)
-    entry = struct.pack("<BBBBHHII", 32, 32, 16, 0, 1, 4, len(image), 6 + 16)
+    """The program icon in every size of ICON_SIZES, each 32-bit colour with alpha: the
+    256-pixel image as PNG, the others as bitmaps, which every reader of icons takes."""
+    images = [png_image(emblem(size)) if size == 256 else icon_image(emblem(size)) for size in ICON_SIZES]
+    directory = struct.pack("<HHH", 0, 1, len(images))
+    offset = len(directory) + 16 * len(images)
+    entries = b""
+    for size, image in zip(ICON_SIZES, images):
+        side = size % 256  # 0 stands for 256
+        entries += struct.pack("<BBBBHHII", side, side, 0, 0, 1, 32, len(image), offset)
+        offset += len(image)
     with open(os.path.join(OUT, name), "wb") as out:
-        out.write(directory + entry + image)
+        out.write(directory + entries + b"".join(images))
 
 
 def main():

@@ -2,12 +2,13 @@
 # Builds everything and runs every test: the logic tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, a short run of each fuzzer, the Windows executable with
 # its logic tests under Wine, then the whole suite (logic and end-to-end tests of the
-# real program under Xvfb) on the normal build.
+# real program under Xvfb) on the normal build, and the disc's executable on Debian 11,
+# 12 and 13 roots (made once in build-disc/roots, about 4.2 GiB; about two minutes).
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-tools/install_packages.sh build run test windows
+tools/install_packages.sh build run test windows portable
 
 echo "== logic tests under ASan and UBSan"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DANAIS_SANITIZE=ON >/dev/null
@@ -37,3 +38,10 @@ echo "== whole suite"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DANAIS_TESTS=ON >/dev/null
 cmake --build build -j"$jobs" >/dev/null
 ctest --test-dir build -j4 --output-on-failure
+
+echo "== the disc's executable on Debian 11, 12 and 13"
+portability_start=$(date +%s)
+tools/build_disc_program.sh build-disc
+ANAIS_DISC="$PWD/build-disc/release/disc" ANAIS_ROOTS="$PWD/build-disc/roots" \
+    timeout "${PORTABILITY_SECONDS:-1500}" python3 -m unittest discover -s tests/portability -v
+echo "Portability part: $(( $(date +%s) - portability_start )) s"

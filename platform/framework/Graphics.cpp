@@ -259,8 +259,14 @@ TPixels DecodeDibRows(const ByteReader& r, std::size_t at, const DibInfo& info,
 constexpr int kIconHeaderSize = 6;
 constexpr int kIconEntrySize = 16;
 
-// The image of the directory with the most pixels (then the most bits per pixel). Every
-// entry must lie inside the file.
+bool IsPng(std::string_view image)
+{
+    return image.starts_with("\x89PNG");
+}
+
+// The bitmap image of the directory with the most pixels (then the most bits per
+// pixel): the PNG images that icons hold beside bitmaps (of 256 pixels, usually) come
+// only when there is no bitmap. Every entry must lie inside the file.
 ByteReader LargestIconImage(const ByteReader& file)
 {
     const std::size_t count = file.U16(4);
@@ -268,6 +274,7 @@ ByteReader LargestIconImage(const ByteReader& file)
     std::size_t bestSize = 0;
     long long bestArea = -1;
     int bestBits = -1;
+    bool bestPng = false;
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t entry = kIconHeaderSize + kIconEntrySize * i;
         const unsigned width = file.U8(entry) == 0 ? 256 : file.U8(entry);
@@ -275,13 +282,15 @@ ByteReader LargestIconImage(const ByteReader& file)
         const int bits = file.U16(entry + 6);
         const std::size_t size = file.U32(entry + 8);
         const std::size_t offset = file.U32(entry + 12);
-        file.Bytes(offset, size);
+        const bool png = IsPng(file.Bytes(offset, size));
         const long long area = static_cast<long long>(width) * height;
-        if (area > bestArea || (area == bestArea && bits > bestBits)) {
+        const bool larger = area > bestArea || (area == bestArea && bits > bestBits);
+        if (bestArea < 0 || (bestPng && !png) || (png == bestPng && larger)) {
             bestOffset = offset;
             bestSize = size;
             bestArea = area;
             bestBits = bits;
+            bestPng = png;
         }
     }
     return file.Part(bestOffset, bestSize);
@@ -333,7 +342,7 @@ void TIcon::LoadFromBytes(std::string_view data, const std::string& source)
     if (file.U16(0) != 0 || file.U16(2) != 1 || file.U16(4) == 0)
         file.Fail("not an icon file");
     const ByteReader image = LargestIconImage(file);
-    if (image.Bytes(0, 4) == "\x89PNG")
+    if (IsPng(image.Bytes(0, 4)))
         image.Fail("PNG-compressed icon images are not supported");
     const DibInfo info = ReadDibInfo(image, 0, true);
     const int bits = info.bitCount;

@@ -1,8 +1,7 @@
-// The GTK backend's web views (WebKitGTK), and the backend's browser calls.
+// The GTK backend's web views (WebKitGTK, through the functions of WebKitLibrary), and
+// the backend's browser calls.
 #include "platform/gtk/GtkBackend.h"
 #include "platform/gtk/WebViews.h"
-
-#include <webkit2/webkit2.h>
 
 namespace platform {
 
@@ -22,51 +21,83 @@ constexpr guint StartTimeoutMs = 500;
 } // namespace
 
 struct WebViews::Browser {
-    WebKitWebView* view = nullptr; // null until realized
-    WebKitUserContentManager* content = nullptr;
+    const webkit::Library* webkit = nullptr;
+    SharedWebProcess* process = nullptr;
+    webkit::WebView* view = nullptr; // null until realized
+    webkit::UserContentManager* content = nullptr;
     vcl::BrowserClient* client = nullptr;
     GtkWidget* layout = nullptr;
     vcl::TRect bounds;
-    std::string pendingUri; // navigated to before the view existed
+    std::string uri;        // the page asked for last
     bool wanted = true;     // visible as far as the framework is concerned
-    bool committed = false; // its first page has begun to arrive
+    bool committed = false; // a page of its own has begun to arrive
+    bool waiting = false;   // the page asked for last has not begun to arrive
 };
 
 namespace {
 
 using Browser = WebViews::Browser;
 
+GtkWidget* Widget(webkit::WebView* view)
+{
+    return reinterpret_cast<GtkWidget*>(view);
+}
+
 // A new view is put on the screen only once its first page has begun to arrive: drawing
 // a related view before that can stall the interface for half a second.
 void ApplyVisibility(Browser& b)
 {
-    gtk_widget_set_visible(GTK_WIDGET(b.view), b.wanted && b.committed);
+    gtk_widget_set_visible(Widget(b.view), b.wanted && b.committed);
 }
 
-void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, Browser* b)
+void OnLoadChanged(webkit::WebView*, int event, Browser* b)
 {
-    if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) {
+    if (event == webkit::LoadCommitted || event == webkit::LoadFinished) {
         b->committed = true;
+        b->waiting = false;
         ApplyVisibility(*b);
     }
 }
 
-gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, Browser* b)
+gboolean OnLoadFailed(webkit::WebView*, int, gchar*, GError*, Browser* b)
 {
     b->committed = true; // the browser's own error page is shown
+    b->waiting = false;
     ApplyVisibility(*b);
     return FALSE;
 }
 
-void OnNavigationMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, Browser* b)
+void OnResponsiveChanged(GObject* view, GParamSpec*, Browser* b)
 {
-    JSCValue* value = webkit_javascript_result_get_js_value(result);
-    if (!jsc_value_is_string(value))
+    gboolean responsive = TRUE;
+    g_object_get(view, "is-web-process-responsive", &responsive, nullptr);
+    if (!responsive)
+        b->process->Unresponsive();
+}
+
+void OnNavigationMessage(webkit::UserContentManager*, webkit::JavascriptResult* result, Browser* b)
+{
+    webkit::JSValue* value = b->webkit->javascript_result_get_js_value(result);
+    if (!b->webkit->jsc_value_is_string(value))
         return;
-    gchar* url = jsc_value_to_string(value);
+    gchar* url = b->webkit->jsc_value_to_string(value);
     const std::string text = url;
     g_free(url);
     b->client->NavigateComplete(text);
+}
+
+webkit::UserContentManager* NewContentManager(Browser& b)
+{
+    const webkit::Library& wk = *b.webkit;
+    webkit::UserContentManager* content = wk.user_content_manager_new();
+    webkit::UserScript* script =
+        wk.user_script_new_for_world(NavigationScript, webkit::InjectAllFrames, webkit::InjectAtDocumentStart,
+                                     NavigationWorld, nullptr, nullptr);
+    wk.user_content_manager_add_script(content, script);
+    wk.user_script_unref(script);
+    wk.user_content_manager_register_script_message_handler_in_world(content, NavigationChannel, NavigationWorld);
+    g_signal_connect(content, "script-message-received::anaisNavigation", G_CALLBACK(OnNavigationMessage), &b);
+    return content;
 }
 
 } // namespace
@@ -77,26 +108,12 @@ WebViews::~WebViews()
 {
     if (FStartTimeout != 0)
         g_source_remove(FStartTimeout);
-    if (FSeed != nullptr) {
-        gtk_widget_destroy(GTK_WIDGET(FSeed));
-        g_object_unref(FSeed);
-    }
 }
 
 vcl::BrowserId WebViews::Create(GtkWidget* layout, const vcl::TRect& bounds, vcl::BrowserClient* client)
 {
     auto b = std::make_unique<Browser>();
     b->client = client;
-    b->content = webkit_user_content_manager_new();
-    WebKitUserScript* script =
-        webkit_user_script_new_for_world(NavigationScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, NavigationWorld, nullptr, nullptr);
-    webkit_user_content_manager_add_script(b->content, script);
-    webkit_user_script_unref(script);
-    webkit_user_content_manager_register_script_message_handler_in_world(b->content, NavigationChannel,
-                                                                         NavigationWorld);
-    g_signal_connect(b->content, "script-message-received::anaisNavigation", G_CALLBACK(OnNavigationMessage),
-                     b.get());
     b->layout = layout;
     b->bounds = bounds;
     Browser& browser = *b;
@@ -115,10 +132,11 @@ void WebViews::Destroy(vcl::BrowserId id)
     if (it == FBrowsers.end())
         return;
     Browser& b = *it->second;
-    g_signal_handlers_disconnect_by_data(b.content, &b);
-    if (b.view != nullptr)
-        gtk_widget_destroy(GTK_WIDGET(b.view));
-    g_object_unref(b.content);
+    Unrealize(b);
+    if (b.content != nullptr) {
+        g_signal_handlers_disconnect_by_data(b.content, &b);
+        g_object_unref(b.content);
+    }
     FBrowsers.erase(it);
 }
 
@@ -128,8 +146,8 @@ void WebViews::SetBounds(vcl::BrowserId id, const vcl::TRect& bounds)
     b.bounds = bounds;
     if (b.view == nullptr)
         return;
-    gtk_layout_move(GTK_LAYOUT(b.layout), GTK_WIDGET(b.view), bounds.Left, bounds.Top);
-    gtk_widget_set_size_request(GTK_WIDGET(b.view), bounds.Width(), bounds.Height());
+    gtk_layout_move(GTK_LAYOUT(b.layout), Widget(b.view), bounds.Left, bounds.Top);
+    gtk_widget_set_size_request(Widget(b.view), bounds.Width(), bounds.Height());
 }
 
 void WebViews::SetVisible(vcl::BrowserId id, bool visible)
@@ -151,12 +169,16 @@ void WebViews::Navigate(vcl::BrowserId id, const std::string& address)
         g_free(fileUri);
     }
     Browser& b = At(id);
-    if (b.view != nullptr)
-        webkit_web_view_load_uri(b.view, uri.c_str());
-    else
-        b.pendingUri = uri;
+    b.uri = uri;
+    b.waiting = true;
+    if (b.view != nullptr) {
+        FWebKit->web_view_load_uri(b.view, uri.c_str());
+        FProcess->Check();
+    } else if (FStarted && FWebKit == nullptr)
+        FExternal.Open(uri);
 }
 
+// WebKitGTK is opened here, once the windows are on the screen.
 void WebViews::Start()
 {
     if (FStarted)
@@ -165,9 +187,20 @@ void WebViews::Start()
     if (FStartTimeout != 0)
         g_source_remove(FStartTimeout);
     FStartTimeout = 0;
-    for (auto& [id, b] : FBrowsers)
-        if (b->view == nullptr)
+    FWebKit = webkit::Load();
+    if (FWebKit != nullptr) {
+        FProcess = std::make_unique<SharedWebProcess>(*FWebKit, [this] { ProcessLost(); });
+        for (auto& [id, b] : FBrowsers)
             Realize(*b);
+        return;
+    }
+    GtkWindow* parent = nullptr;
+    for (auto& [id, b] : FBrowsers)
+        parent = GTK_WINDOW(gtk_widget_get_toplevel(b->layout));
+    FExternal.Explain(parent);
+    for (auto& [id, b] : FBrowsers)
+        if (!b->uri.empty())
+            FExternal.Open(b->uri);
 }
 
 gboolean WebViews::OnStartTimeout(gpointer self)
@@ -178,44 +211,52 @@ gboolean WebViews::OnStartTimeout(gpointer self)
     return G_SOURCE_REMOVE;
 }
 
-// Related to the seed view, so every viewer shares one web process.
+// Related to the seed view, so that it joins the shared web process.
 void WebViews::Realize(Browser& b)
 {
-    auto* seed = WEBKIT_WEB_VIEW(Seed());
-    b.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", seed, "settings",
-                                          webkit_web_view_get_settings(seed), "user-content-manager", b.content,
-                                          nullptr));
-    gtk_layout_put(GTK_LAYOUT(b.layout), GTK_WIDGET(b.view), b.bounds.Left, b.bounds.Top);
-    gtk_widget_set_size_request(GTK_WIDGET(b.view), b.bounds.Width(), b.bounds.Height());
+    if (FWebKit == nullptr || b.view != nullptr)
+        return;
+    b.webkit = FWebKit;
+    b.process = FProcess.get();
+    if (b.content == nullptr)
+        b.content = NewContentManager(b);
+    webkit::WebView* seed = FProcess->Seed();
+    b.view = reinterpret_cast<webkit::WebView*>(g_object_new(FWebKit->web_view_get_type(), "related-view", seed,
+                                                             "settings", FWebKit->web_view_get_settings(seed),
+                                                             "user-content-manager", b.content, nullptr));
+    gtk_layout_put(GTK_LAYOUT(b.layout), Widget(b.view), b.bounds.Left, b.bounds.Top);
+    gtk_widget_set_size_request(Widget(b.view), b.bounds.Width(), b.bounds.Height());
     g_signal_connect(b.view, "load-changed", G_CALLBACK(OnLoadChanged), &b);
     g_signal_connect(b.view, "load-failed", G_CALLBACK(OnLoadFailed), &b);
-    if (!b.pendingUri.empty())
-        webkit_web_view_load_uri(b.view, b.pendingUri.c_str());
-    b.pendingUri.clear();
+    g_signal_connect(b.view, "notify::is-web-process-responsive", G_CALLBACK(OnResponsiveChanged), &b);
+    if (!b.uri.empty())
+        FWebKit->web_view_load_uri(b.view, b.uri.c_str());
+    FProcess->Check();
+}
+
+void WebViews::Unrealize(Browser& b)
+{
+    if (b.view == nullptr)
+        return;
+    g_signal_handlers_disconnect_by_data(b.view, &b);
+    gtk_widget_destroy(Widget(b.view));
+    b.view = nullptr;
+}
+
+// The views whose page never began to arrive are made again, in a fresh process; a page
+// that did arrive stays as the engine left it until its viewer is closed.
+void WebViews::ProcessLost()
+{
+    for (auto& [id, b] : FBrowsers)
+        if (b->view != nullptr && b->waiting) {
+            Unrealize(*b);
+            Realize(*b);
+        }
 }
 
 WebViews::Browser& WebViews::At(vcl::BrowserId id)
 {
     return *FBrowsers.at(id);
-}
-
-// A view that is never shown and lives as long as the backend: it holds the one web
-// context (which keeps nothing on disk) and, with its blank page, the web process that
-// every viewer then shares.
-GObject* WebViews::Seed()
-{
-    if (FSeed == nullptr) {
-        WebKitWebContext* context = webkit_web_context_new_ephemeral();
-        auto* seed = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_context(context)));
-        g_object_unref(context);
-        // Drawn without compositing: a composited view under a tooltip or at the
-        // window's edge is not repainted on X servers without a compositor.
-        WebKitSettings* settings = webkit_web_view_get_settings(seed);
-        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-        webkit_web_view_load_uri(seed, "about:blank");
-        FSeed = G_OBJECT(seed);
-    }
-    return FSeed;
 }
 
 vcl::BrowserId GtkBackend::CreateBrowser(vcl::WindowId window, const vcl::TRect& bounds, vcl::BrowserClient* client)

@@ -1,8 +1,11 @@
-// The web views of the GTK backend: each a child of a window's GtkLayout, every one
-// sharing the one web process of a seed view that lives as long as the backend.
+// The web views of the GTK backend: each a child of a window's GtkLayout, all in the one
+// web process of SharedWebProcess. WebKitGTK is opened once the windows are painted;
+// without it each page opens in the desktop's web browser instead.
 #pragma once
 
 #include "platform/framework/Backend.h"
+#include "platform/gtk/ExternalBrowser.h"
+#include "platform/gtk/SharedWebProcess.h"
 
 #include <gtk/gtk.h>
 
@@ -32,14 +35,16 @@ public:
     struct Browser; // one view and what it waits for
 
 private:
-
     void Realize(Browser& b);
+    void Unrealize(Browser& b);
+    void ProcessLost();
     Browser& At(vcl::BrowserId id);
-    GObject* Seed();
     static gboolean OnStartTimeout(gpointer self);
 
     std::map<vcl::BrowserId, std::unique_ptr<Browser>> FBrowsers;
-    GObject* FSeed = nullptr;
+    const webkit::Library* FWebKit = nullptr; // known once started
+    std::unique_ptr<SharedWebProcess> FProcess;
+    ExternalBrowser FExternal;
     bool FStarted = false;
     guint FStartTimeout = 0;
 };

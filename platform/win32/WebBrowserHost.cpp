@@ -1,44 +1,44 @@
 #include "platform/win32/WebBrowserHost.h"
 
+#include "platform/os/win32/Utf16.h"
+
 #include <exdispid.h>
+#include <mshtmhst.h>
 #include <ocidl.h>
+#include <shellapi.h>
+#include <urlmon.h>
 
 namespace platform {
 
 namespace {
 
-std::wstring WideFromAnsi(const std::string& text)
+std::wstring_view TextOf(BSTR text)
 {
-    if (text.empty())
-        return {};
-    const int size = static_cast<int>(text.size());
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), length);
-    return wide;
+    return {text, SysStringLen(text)};
 }
 
-std::string AnsiFromWide(BSTR text)
+// The arguments of a DWebBrowserEvents2 event come last to first; a by-reference
+// VARIANT stands for the value it holds.
+const VARIANT* Argument(const DISPPARAMS* params, unsigned fromLast, VARTYPE type)
 {
-    const int size = static_cast<int>(SysStringLen(text));
-    if (size == 0)
-        return {};
-    const int length = WideCharToMultiByte(CP_ACP, 0, text, size, nullptr, 0, nullptr, nullptr);
-    std::string ansi(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text, size, ansi.data(), length, nullptr, nullptr);
-    return ansi;
-}
-
-// The address of NavigateComplete2(pDisp, URL): the last argument comes first, a
-// VARIANT by reference that holds a BSTR.
-const VARIANT* UrlArgument(const DISPPARAMS* params)
-{
-    if (params == nullptr || params->cArgs < 2)
+    if (params == nullptr || params->cArgs <= fromLast)
         return nullptr;
-    const VARIANT* url = &params->rgvarg[0];
-    if (url->vt == (VT_BYREF | VT_VARIANT))
-        url = url->pvarVal;
-    return url != nullptr && url->vt == VT_BSTR ? url : nullptr;
+    const VARIANT* arg = &params->rgvarg[fromLast];
+    if (arg->vt == (VT_BYREF | VT_VARIANT))
+        arg = arg->pvarVal;
+    return arg != nullptr && arg->vt == type ? arg : nullptr;
+}
+
+// The scheme of an address, in small letters ("file", "https"), or empty text.
+std::wstring SchemeOf(std::wstring_view url)
+{
+    const std::size_t colon = url.find(L':');
+    if (colon == std::wstring_view::npos)
+        return {};
+    std::wstring scheme(url.substr(0, colon));
+    for (wchar_t& c : scheme)
+        c = c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+    return scheme;
 }
 
 // Reference counting for objects that the control holds: each lives until its last
@@ -73,17 +73,17 @@ private:
     ULONG FReferences = 1;
 };
 
-const char* ContainerClass()
+const wchar_t* ContainerClass()
 {
-    static const char* const name = [] {
-        WNDCLASSEXA type{};
+    static const wchar_t* const name = [] {
+        WNDCLASSEXW type{};
         type.cbSize = sizeof type;
-        type.lpfnWndProc = DefWindowProcA;
-        type.hInstance = GetModuleHandleA(nullptr);
-        type.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        type.lpfnWndProc = DefWindowProcW;
+        type.hInstance = GetModuleHandleW(nullptr);
+        type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         type.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-        type.lpszClassName = "AnaisBrowserHost";
-        RegisterClassExA(&type);
+        type.lpszClassName = L"AnaisBrowserHost";
+        RegisterClassExW(&type);
         return type.lpszClassName;
     }();
     return name;
@@ -92,8 +92,9 @@ const char* ContainerClass()
 } // namespace
 
 // The container's side of the control: client site, in-place site and a frame that
-// offers no menus, tools or status bar.
-class BrowserSite final : public ComObject<IOleClientSite, IOleInPlaceSite, IOleInPlaceFrame> {
+// offers no menus, tools or status bar; and the page's host, which asks for no border
+// and shows no context menu of its own.
+class BrowserSite final : public ComObject<IOleClientSite, IOleInPlaceSite, IOleInPlaceFrame, IDocHostUIHandler> {
 public:
     BrowserSite(HWND window, SIZE size) : FWindow(window), FSize(size) {}
     void SetSize(SIZE size) { FSize = size; }
@@ -106,6 +107,8 @@ public:
             return Give(static_cast<IOleInPlaceSite*>(this), result);
         if (iid == IID_IOleInPlaceUIWindow || iid == IID_IOleInPlaceFrame)
             return Give(static_cast<IOleInPlaceFrame*>(this), result);
+        if (iid == IID_IDocHostUIHandler)
+            return Give(static_cast<IDocHostUIHandler*>(this), result);
         *result = nullptr;
         return E_NOINTERFACE;
     }
@@ -168,8 +171,60 @@ public:
     HRESULT STDMETHODCALLTYPE SetMenu(HMENU, HOLEMENU, HWND) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE RemoveMenus(HMENU) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE SetStatusText(LPCOLESTR) override { return S_OK; }
+    // And IDocHostUIHandler's.
     HRESULT STDMETHODCALLTYPE EnableModeless(BOOL) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG, WORD) override { return S_FALSE; }
+
+    // IDocHostUIHandler. S_OK from ShowContextMenu: the host has shown its own menu,
+    // which is none.
+    HRESULT STDMETHODCALLTYPE ShowContextMenu(DWORD, POINT*, IUnknown*, IDispatch*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetHostInfo(DOCHOSTUIINFO* info) override
+    {
+        if (info == nullptr || info->cbSize < sizeof(DOCHOSTUIINFO))
+            return E_INVALIDARG;
+        info->dwFlags = DOCHOSTUIFLAG_NO3DBORDER;
+        info->dwDoubleClick = DOCHOSTUIDBLCLK_DEFAULT;
+        info->pchHostCss = nullptr;
+        info->pchHostNS = nullptr;
+        return S_OK;
+    }
+    // S_FALSE and E_NOTIMPL: the control does as it does without a host.
+    HRESULT STDMETHODCALLTYPE ShowUI(DWORD, IOleInPlaceActiveObject*, IOleCommandTarget*, IOleInPlaceFrame*,
+                                     IOleInPlaceUIWindow*) override
+    {
+        return S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE HideUI() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE UpdateUI() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnDocWindowActivate(BOOL) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnFrameWindowActivate(BOOL) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG, const GUID*, DWORD) override { return S_FALSE; }
+    HRESULT STDMETHODCALLTYPE GetOptionKeyPath(LPOLESTR* key, DWORD) override
+    {
+        *key = nullptr;
+        return S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE GetDropTarget(IDropTarget*, IDropTarget** target) override
+    {
+        *target = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetExternal(IDispatch** external) override
+    {
+        *external = nullptr;
+        return S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE TranslateUrl(DWORD, LPWSTR, LPWSTR* out) override
+    {
+        *out = nullptr;
+        return S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE FilterDataObject(IDataObject*, IDataObject** out) override
+    {
+        *out = nullptr;
+        return S_FALSE;
+    }
 
 private:
     HWND FWindow;
@@ -177,12 +232,17 @@ private:
 };
 
 // The sink of the control's DWebBrowserEvents2: each NavigateComplete2 reaches the
-// client with the address in the ANSI code page; every other event is let pass.
+// client with the address in UTF-8; each NewWindow3 is cancelled and its address opened
+// by the host; every other event is let pass.
 class BrowserEvents final : public ComObject<IDispatch> {
 public:
-    explicit BrowserEvents(vcl::BrowserClient* client) : FClient(client) {}
+    BrowserEvents(WebBrowserHost* host, vcl::BrowserClient* client) : FHost(host), FClient(client) {}
     // After this the control may still raise events, but nobody hears them.
-    void Disconnect() { FClient = nullptr; }
+    void Disconnect()
+    {
+        FHost = nullptr;
+        FClient = nullptr;
+    }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** result) override
     {
@@ -207,29 +267,42 @@ public:
     HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
                                      UINT*) override
     {
-        if (member != DISPID_NAVIGATECOMPLETE2 || FClient == nullptr)
-            return S_OK;
-        const VARIANT* url = UrlArgument(params);
-        if (url == nullptr)
-            return DISP_E_TYPEMISMATCH;
-        FClient->NavigateComplete(AnsiFromWide(url->bstrVal));
+        if (member == DISPID_NAVIGATECOMPLETE2 && FClient != nullptr) {
+            // NavigateComplete2(pDisp, URL)
+            const VARIANT* url = Argument(params, 0, VT_BSTR);
+            if (url == nullptr)
+                return DISP_E_TYPEMISMATCH;
+            FClient->NavigateComplete(os::Utf8(TextOf(url->bstrVal)));
+        } else if (member == DISPID_NEWWINDOW3 && FHost != nullptr) {
+            // NewWindow3(ppDisp, Cancel, dwFlags, bstrUrlContext, bstrUrl)
+            const VARIANT* cancel = Argument(params, 3, VT_BYREF | VT_BOOL);
+            const VARIANT* url = Argument(params, 0, VT_BSTR);
+            if (cancel == nullptr || url == nullptr)
+                return DISP_E_TYPEMISMATCH;
+            *cancel->pboolVal = VARIANT_TRUE;
+            FHost->OpenNewWindow(url->bstrVal);
+        }
         return S_OK;
     }
 
 private:
+    WebBrowserHost* FHost;
     vcl::BrowserClient* FClient;
 };
 
 WebBrowserHost::WebBrowserHost(HWND parent, const vcl::TRect& bounds, vcl::BrowserClient* client)
 {
     try {
-        FWindow = CreateWindowExA(0, ContainerClass(), "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
+        // Explorer's click on each navigation would sound over the program's own. For
+        // this process only: nothing is written to the registry.
+        CoInternetSetFeatureEnabled(FEATURE_DISABLE_NAVIGATION_SOUNDS, SET_FEATURE_ON_PROCESS, TRUE);
+        FWindow = CreateWindowExW(0, ContainerClass(), L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
                                   bounds.Left, bounds.Top, bounds.Width(), bounds.Height(), parent, nullptr,
-                                  GetModuleHandleA(nullptr), nullptr);
+                                  GetModuleHandleW(nullptr), nullptr);
         if (FWindow == nullptr)
             Check(HRESULT_FROM_WIN32(GetLastError()));
         FSite = new BrowserSite(FWindow, {bounds.Width(), bounds.Height()});
-        FEvents = new BrowserEvents(client);
+        FEvents = new BrowserEvents(this, client);
         Create(bounds);
     } catch (...) {
         Teardown();
@@ -258,6 +331,8 @@ void WebBrowserHost::Create(const vcl::TRect& bounds)
     Check(FObject->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, FSite, 0, FWindow, &area));
     Check(FObject->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&FInPlace)));
     Check(FObject->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&FBrowser)));
+    // A script error in a page is the publisher's affair: no dialog for the reader.
+    Check(FBrowser->put_Silent(VARIANT_TRUE));
     Check(FInPlace->SetObjectRects(&area, &area));
 
     IConnectionPointContainer* points = nullptr;
@@ -310,19 +385,35 @@ void WebBrowserHost::SetVisible(bool visible)
 
 void WebBrowserHost::Navigate(const std::string& address)
 {
-    const std::wstring wide = WideFromAnsi(address);
+    const std::wstring wide = os::Utf16(address);
     BSTR url = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
     if (url == nullptr)
         throw vcl::EFrameworkError("The address " + address + " cannot be navigated to (out of memory)");
-    // Flags, target frame, post data and headers: not given.
-    VARIANT none[4];
-    for (VARIANT& v : none)
-        VariantInit(&v);
-    const HRESULT result = FBrowser->Navigate(url, &none[0], &none[1], &none[2], &none[3]);
+    const HRESULT result = NavigateTo(url);
     SysFreeString(url);
     if (FAILED(result))
         throw vcl::EFrameworkError("The address " + address + " cannot be navigated to (error " +
                                    HexCode(static_cast<unsigned long>(result)) + ")");
+}
+
+HRESULT WebBrowserHost::NavigateTo(BSTR url)
+{
+    // Flags, target frame, post data and headers: not given.
+    VARIANT none[4];
+    for (VARIANT& v : none)
+        VariantInit(&v);
+    return FBrowser->Navigate(url, &none[0], &none[1], &none[2], &none[3]);
+}
+
+// The disc's pages stay in the viewer, where their document links work; a web page
+// goes to the reader's own browser. Any other address opens nothing.
+void WebBrowserHost::OpenNewWindow(BSTR url)
+{
+    const std::wstring scheme = SchemeOf(TextOf(url));
+    if (scheme == L"file")
+        NavigateTo(url); // a refused address leaves the page as it is
+    else if (scheme == L"http" || scheme == L"https")
+        ShellExecuteW(GetAncestor(FWindow, GA_ROOT), L"open", url, nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 bool WebBrowserHost::TranslateKey(MSG& message)

@@ -1,6 +1,8 @@
 // The Microsoft WebBrowser control (IWebBrowser2) in a child window of a form, hosted
 // by a minimal OLE container of our own: a client site that in-place activates the
-// control and an event sink for DWebBrowserEvents2 that reports each NavigateComplete2.
+// control and hosts its pages (no border, no context menu), and an event sink for
+// DWebBrowserEvents2 that reports each NavigateComplete2 and keeps new windows in the
+// viewer. The control is silent: no script-error dialogs, no navigation sounds.
 #pragma once
 
 #include "platform/framework/Backend.h"
@@ -27,8 +29,8 @@ public:
     // bounds: the parent's client coordinates; they may lie partly outside it.
     void SetBounds(const vcl::TRect& bounds);
     void SetVisible(bool visible);
-    // address: a plain file path or a URL, in the ANSI code page. Throws
-    // EFrameworkError with the control's failure result.
+    // address: a plain file path or a URL, in UTF-8. Throws EFrameworkError with the
+    // control's failure result.
     void Navigate(const std::string& address);
     // Lets the active page handle its keys (Tab, copy, ...) before the message loop
     // translates them; true when it did.
@@ -38,12 +40,20 @@ public:
     // its Invoke as the control would.
     IDispatch* EventSink() const;
     HWND Window() const { return FWindow; }
+    // The control, for tests that ask it what it was told.
+    IWebBrowser2* Control() const { return FBrowser; }
 
     // The backend's BrowserId is the host's address.
     static WebBrowserHost* FromId(vcl::BrowserId id) { return reinterpret_cast<WebBrowserHost*>(id); }
     vcl::BrowserId Id() const { return reinterpret_cast<vcl::BrowserId>(this); }
 
 private:
+    friend class BrowserEvents;
+
+    HRESULT NavigateTo(BSTR url);
+    // A page's request for a new window (a link with a target, a script): file
+    // addresses are navigated to here, web addresses handed to the user's browser.
+    void OpenNewWindow(BSTR url);
     // Throws EFrameworkError for a failure result while the control is made.
     static void Check(HRESULT result);
     void Create(const vcl::TRect& bounds);

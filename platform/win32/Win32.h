@@ -8,6 +8,11 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+// The W forms of the constants too (IDC_HAND, TOOLTIPS_CLASS): the text of the calls is
+// UTF-16.
+#ifndef UNICODE
+#define UNICODE
+#endif
 #include <windows.h>
 
 #undef CreateWindow

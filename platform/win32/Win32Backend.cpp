@@ -1,7 +1,10 @@
 // The Win32 + GDI backend: popup windows whose content is a 32-bit DIB section the
 // framework draws on, put on the screen by WM_PAINT and by direct flushes; the
-// WebBrowser control in a child window; ANSI calls throughout.
+// WebBrowser control in a child window; the W calls throughout, the framework's UTF-8
+// text converted at each.
 #include "platform/Platform.h"
+#include "platform/os/win32/Taskbar.h"
+#include "platform/os/win32/Utf16.h"
 #include "platform/win32/WebBrowserHost.h"
 #include "platform/win32/Win32.h"
 
@@ -23,7 +26,7 @@ using vcl::TPoint;
 using vcl::TRect;
 using vcl::WindowId;
 
-constexpr const char* FormClass = "AnaisForm";
+constexpr const wchar_t* FormClass = L"AnaisForm";
 constexpr WORD ProgramIcon = 1;
 
 class Win32Backend;
@@ -40,7 +43,7 @@ struct Window {
     int height = 0;
     TColor color = vcl::clBtnFace;
     bool trackingLeave = false;
-    std::string hint; // the tooltip's text while it shows
+    std::wstring hint; // the tooltip's text while it shows
     HICON icons[2] = {nullptr, nullptr}; // ICON_SMALL, ICON_BIG
 };
 
@@ -66,8 +69,8 @@ DWORD StyleBits(bool borderless)
 SIZE OuterSize(HWND hwnd, int width, int height)
 {
     RECT r{0, 0, width, height};
-    AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_EXSTYLE)));
+    AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)));
     return {r.right - r.left, r.bottom - r.top};
 }
 
@@ -171,7 +174,7 @@ HICON IconFromFile(const std::string& data, int size)
 
 HCURSOR CursorFor(vcl::TCursor cursor)
 {
-    return LoadCursorA(nullptr, cursor == vcl::crHandPoint ? IDC_HAND : IDC_ARROW);
+    return LoadCursorW(nullptr, cursor == vcl::crHandPoint ? IDC_HAND : IDC_ARROW);
 }
 
 LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -204,7 +207,7 @@ public:
         while (!FWindows.empty())
             DestroyWindow(FWindows.begin()->first);
         if (FClassRegistered)
-            UnregisterClassA(FormClass, GetModuleHandleA(nullptr));
+            UnregisterClassW(FormClass, GetModuleHandleW(nullptr));
         if (FOleStarted)
             OleUninitialize();
     }
@@ -220,18 +223,18 @@ public:
         FOleStarted = true;
         const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
         InitCommonControlsEx(&controls);
-        const HINSTANCE instance = GetModuleHandleA(nullptr);
-        WNDCLASSEXA type{};
+        const HINSTANCE instance = GetModuleHandleW(nullptr);
+        WNDCLASSEXW type{};
         type.cbSize = sizeof type;
         type.lpfnWndProc = FormProc;
         type.hInstance = instance;
-        type.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(ProgramIcon));
+        type.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(ProgramIcon));
         type.hCursor = CursorFor(vcl::crDefault);
         type.lpszClassName = FormClass;
-        if (RegisterClassExA(&type) == 0)
+        if (RegisterClassExW(&type) == 0)
             return "the window class cannot be registered (error " + std::to_string(GetLastError()) + ")";
         FClassRegistered = true;
-        HWND probe = CreateWindowExA(0, FormClass, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, instance, nullptr);
+        HWND probe = CreateWindowExW(0, FormClass, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, instance, nullptr);
         if (probe == nullptr)
             return "no window can be created on this desktop (error " + std::to_string(GetLastError()) + ")";
         ::DestroyWindow(probe);
@@ -242,7 +245,7 @@ public:
     {
         ++FLoopDepth;
         MSG message;
-        while (GetMessageA(&message, nullptr, 0, 0) > 0)
+        while (GetMessageW(&message, nullptr, 0, 0) > 0)
             Dispatch(message);
         --FLoopDepth;
     }
@@ -256,7 +259,7 @@ public:
     void ProcessPendingEvents() override
     {
         MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) {
                 // The loop that asked to end is further out: it still has to see it.
                 PostQuitMessage(static_cast<int>(message.wParam));
@@ -279,8 +282,8 @@ public:
         HWND under = WindowFromPoint(p);
         if (WindowOf(under) == nullptr)
             return;
-        const LRESULT hit = SendMessageA(under, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y));
-        SendMessageA(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under),
+        const LRESULT hit = SendMessageW(under, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y));
+        SendMessageW(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under),
                      MAKELPARAM(static_cast<WORD>(hit), WM_MOUSEMOVE));
     }
 
@@ -288,8 +291,8 @@ public:
     // until it is closed.
     void MessageBox(const std::string& title, const std::string& text, bool error) override
     {
-        BoxHook = SetWindowsHookExA(WH_CBT, RaiseBox, nullptr, GetCurrentThreadId());
-        MessageBoxA(nullptr, text.c_str(), title.c_str(),
+        BoxHook = SetWindowsHookExW(WH_CBT, RaiseBox, nullptr, GetCurrentThreadId());
+        MessageBoxW(nullptr, os::Utf16(text).c_str(), os::Utf16(title).c_str(),
                     MB_OK | (error ? MB_ICONERROR : 0) | MB_TOPMOST | MB_TASKMODAL);
         if (BoxHook != nullptr)
             UnhookWindowsHookEx(BoxHook);
@@ -298,7 +301,7 @@ public:
 
     std::string LoadResource(const std::string& path) override
     {
-        HRSRC found = FindResourceA(nullptr, path.c_str(), RT_RCDATA);
+        HRSRC found = FindResourceW(nullptr, os::Utf16(path).c_str(), RT_RCDATA);
         HGLOBAL loaded = found != nullptr ? ::LoadResource(nullptr, found) : nullptr;
         const void* data = loaded != nullptr ? LockResource(loaded) : nullptr;
         if (data == nullptr)
@@ -311,8 +314,8 @@ public:
         auto w = std::make_unique<Window>();
         w->backend = this;
         w->client = client;
-        w->hwnd = CreateWindowExA(0, FormClass, style.title.c_str(), StyleBits(style.borderless), 0, 0, 1, 1, nullptr,
-                                  nullptr, GetModuleHandleA(nullptr), w.get());
+        w->hwnd = CreateWindowExW(0, FormClass, os::Utf16(style.title).c_str(), StyleBits(style.borderless), 0, 0, 1,
+                                  1, nullptr, nullptr, GetModuleHandleW(nullptr), w.get());
         if (w->hwnd == nullptr)
             throw vcl::EFrameworkError("A window cannot be created (error " + std::to_string(GetLastError()) + ")");
         const WindowId id = reinterpret_cast<WindowId>(w.get());
@@ -329,7 +332,7 @@ public:
         if (it == FWindows.end())
             return;
         Window& w = *it->second;
-        SetWindowLongPtrA(w.hwnd, GWLP_USERDATA, 0); // what comes while it goes is not ours
+        SetWindowLongPtrW(w.hwnd, GWLP_USERDATA, 0); // what comes while it goes is not ours
         ::DestroyWindow(w.hwnd);                     // its tooltip, which it owns, too
         for (HICON icon : w.icons)
             if (icon != nullptr)
@@ -343,19 +346,19 @@ public:
     void SetWindowStyle(WindowId id, const vcl::WindowStyle& style) override
     {
         Window& w = At(id);
-        const auto old = static_cast<DWORD>(GetWindowLongPtrA(w.hwnd, GWL_STYLE));
+        const auto old = static_cast<DWORD>(GetWindowLongPtrW(w.hwnd, GWL_STYLE));
         const DWORD frame = StyleBits(style.borderless) & FrameBits;
         if ((old & FrameBits) != frame) {
-            SetWindowLongPtrA(w.hwnd, GWL_STYLE, static_cast<LONG_PTR>((old & ~FrameBits) | frame));
+            SetWindowLongPtrW(w.hwnd, GWL_STYLE, static_cast<LONG_PTR>((old & ~FrameBits) | frame));
             const SIZE outer = OuterSize(w.hwnd, w.width, w.height);
             SetWindowPos(w.hwnd, nullptr, 0, 0, outer.cx, outer.cy,
                          SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
-        const bool topmost = (GetWindowLongPtrA(w.hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+        const bool topmost = (GetWindowLongPtrW(w.hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
         if (topmost != style.stayOnTop)
             SetWindowPos(w.hwnd, style.stayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        SetWindowTextA(w.hwnd, style.title.c_str());
+        SetWindowTextW(w.hwnd, os::Utf16(style.title).c_str());
         w.color = style.color;
     }
 
@@ -367,7 +370,7 @@ public:
             HICON icon = IconFromFile(icoData, sizes[kind]);
             if (icon == nullptr)
                 continue;
-            SendMessageA(w.hwnd, WM_SETICON, kind, reinterpret_cast<LPARAM>(icon));
+            SendMessageW(w.hwnd, WM_SETICON, kind, reinterpret_cast<LPARAM>(icon));
             if (w.icons[kind] != nullptr)
                 DestroyIcon(w.icons[kind]);
             w.icons[kind] = icon;
@@ -396,7 +399,7 @@ public:
     bool IsWindowActive(WindowId id) override { return GetActiveWindow() == At(id).hwnd; }
 
     // What the window does not handle itself goes to the system's default handling.
-    void PostToWindow(WindowId id, unsigned msg) override { PostMessageA(At(id).hwnd, msg, 0, 0); }
+    void PostToWindow(WindowId id, unsigned msg) override { PostMessageW(At(id).hwnd, msg, 0, 0); }
 
     void FillRect(WindowId id, const TRect& rect, const TRect& clip, TColor color) override
     {
@@ -510,8 +513,8 @@ public:
             result = TRUE;
             return true;
         case WM_NOTIFY: {
-            auto* info = reinterpret_cast<NMTTDISPINFOA*>(lParam);
-            if (info->hdr.hwndFrom != w.tooltip || info->hdr.code != TTN_GETDISPINFOA)
+            auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
+            if (info->hdr.hwndFrom != w.tooltip || info->hdr.code != TTN_GETDISPINFOW)
                 return false;
             info->lpszText = w.hint.data();
             info->hinst = nullptr;
@@ -519,6 +522,15 @@ public:
         }
         case WM_CLOSE:
             w.client->CloseRequested(); // the framework decides what closing means
+            return true;
+        // The session may end without the main window being destroyed: the taskbar
+        // comes back first.
+        case WM_QUERYENDSESSION:
+            os::SessionEnding(true);
+            result = TRUE;
+            return true;
+        case WM_ENDSESSION:
+            os::SessionEnding(wParam != FALSE);
             return true;
         default:
             return false;
@@ -543,7 +555,7 @@ private:
             if (browser->TranslateKey(message))
                 return;
         TranslateMessage(&message);
-        DispatchMessageA(&message);
+        DispatchMessageW(&message);
     }
 
     static void ResizeSurface(Window& w, int width, int height)
@@ -577,25 +589,25 @@ private:
     // longer makes the form topmost).
     static void AddTooltip(Window& w)
     {
-        w.tooltip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+        w.tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, w.hwnd, nullptr,
-                                    GetModuleHandleA(nullptr), nullptr);
+                                    GetModuleHandleW(nullptr), nullptr);
         if (w.tooltip == nullptr)
             return; // the form goes without hints
-        TTTOOLINFOA tool{};
-        tool.cbSize = TTTOOLINFOA_V2_SIZE; // what every version of the common controls takes
+        TTTOOLINFOW tool{};
+        tool.cbSize = TTTOOLINFOW_V2_SIZE; // what every version of the common controls takes
         tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
         tool.hwnd = w.hwnd;
         tool.uId = reinterpret_cast<UINT_PTR>(w.hwnd);
-        tool.lpszText = LPSTR_TEXTCALLBACKA;
-        SendMessageA(w.tooltip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+        tool.lpszText = LPSTR_TEXTCALLBACKW;
+        SendMessageW(w.tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     }
 
     // The tool is the whole window, so the tooltip would keep the first control's text
     // while the pointer moves on; restarting it makes it ask again.
     static void RefreshHint(Window& w, TPoint p)
     {
-        std::string hint = w.client->HintAt(p);
+        std::wstring hint = os::Utf16(w.client->HintAt(p));
         if (hint == w.hint)
             return;
         w.hint = std::move(hint);
@@ -603,8 +615,8 @@ private:
             AddTooltip(w);
         if (w.tooltip == nullptr)
             return;
-        SendMessageA(w.tooltip, TTM_ACTIVATE, FALSE, 0);
-        SendMessageA(w.tooltip, TTM_ACTIVATE, TRUE, 0);
+        SendMessageW(w.tooltip, TTM_ACTIVATE, FALSE, 0);
+        SendMessageW(w.tooltip, TTM_ACTIVATE, TRUE, 0);
     }
 
     std::map<WindowId, std::unique_ptr<Window>> FWindows;
@@ -619,17 +631,17 @@ private:
 LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_NCCREATE) {
-        auto* created = static_cast<Window*>(reinterpret_cast<const CREATESTRUCTA*>(lParam)->lpCreateParams);
+        auto* created = static_cast<Window*>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
         if (created != nullptr)
-            created->hwnd = hwnd; // before CreateWindowExA returns it
-        SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
+            created->hwnd = hwnd; // before CreateWindowExW returns it
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
     }
-    auto* w = reinterpret_cast<Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    auto* w = reinterpret_cast<Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (w == nullptr || w->client == nullptr)
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
     LRESULT result = 0;
     const bool handled = w->backend->Handle(*w, msg, wParam, lParam, result);
-    return handled ? result : DefWindowProcA(hwnd, msg, wParam, lParam);
+    return handled ? result : DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
 } // namespace

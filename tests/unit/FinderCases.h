@@ -78,11 +78,13 @@ TYPED_TEST_SUITE_P(FinderCases);
 TYPED_TEST_P(FinderCases, NewFinderSearchesTheCurrentDirectoryForEverything)
 {
     const std::string folder = this->tree.Root();
+    const std::string accented = this->tree.Folder("Início Дубна");
     const struct {
         std::string current;
         std::string path;
     } cases[] = {
         {folder.substr(0, folder.size() - 1), folder},
+        {accented.substr(0, accented.size() - 1), accented},
         {TypeParam::FileSystemRoot, TypeParam::FileSystemRoot},
     };
     for (const auto& c : cases) {
@@ -98,7 +100,7 @@ TYPED_TEST_P(FinderCases, NewFinderSearchesTheCurrentDirectoryForEverything)
 
 TYPED_TEST_P(FinderCases, PathSetterStoresOnlyExistingFoldersWithOneTrailingDelimiter)
 {
-    const std::string folder = this->tree.Folder("docs");
+    const std::string folder = this->tree.Folder("Educação — Дубна");
     const std::string file = this->File("a.txt");
     const std::string initial = this->tree.Folder("start");
     const struct {

@@ -437,7 +437,10 @@ TEST(Icon, KeepsTheLargestImageWhereverItLies)
 {
     const IconImage small = PlainIconImage(16, 0xFF111111);
     const IconImage large = PlainIconImage(32, 0xFF222222);
-    for (const auto& images : {std::vector<IconImage>{small, large}, std::vector<IconImage>{large, small}}) {
+    // A larger PNG image beside them, as Windows icons have at 256 pixels, is passed over.
+    const IconImage png{0, 0, 32, std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\0')};
+    for (const auto& images : {std::vector<IconImage>{small, large}, std::vector<IconImage>{large, small},
+                               std::vector<IconImage>{png, small, large}, std::vector<IconImage>{small, png, large}}) {
         TIcon icon;
         icon.LoadFromBytes(Ico(images), "pictures/x.ico");
         EXPECT_EQ(icon.Width(), 32);

@@ -1,12 +1,18 @@
 // The Win32 backend on a real desktop: windows and their surfaces, input, the message
-// loop, the dialogs, resources and the hosted WebBrowser control.
+// loop, the dialogs, resources and the hosted WebBrowser control. The tests run with
+// an ANSI code page that lacks the program's accented letters (1251).
 #include "platform/Platform.h"
+#include "platform/os/win32/Utf16.h"
 #include "platform/win32/WebBrowserHost.h"
 #include "platform/win32/Win32.h"
+
+#include "DriveCTree.h"
 
 #include <commctrl.h>
 #include <exdispid.h>
 #include <gtest/gtest.h>
+#include <mshtmhst.h>
+#include <urlmon.h>
 
 #include <filesystem>
 #include <fstream>
@@ -109,7 +115,7 @@ protected:
         return id;
     }
 
-    static HWND HandleOf(const std::string& title) { return FindWindowA(nullptr, title.c_str()); }
+    static HWND HandleOf(const std::string& title) { return FindWindowW(nullptr, os::Utf16(title).c_str()); }
 
     static COLORREF ScreenPixel(HWND hwnd, int x, int y)
     {
@@ -151,8 +157,8 @@ TEST_F(Win32BackendTest, WindowsAreCreatedHiddenWithTheirStyleAndClientSize)
         EXPECT_EQ(outer.top, 88);
 
         // And the other way round once the window exists.
-        backend->SetWindowStyle(id, {!c.borderless, !c.stayOnTop, "restyled", vcl::clWhite});
-        EXPECT_EQ(HandleOf("restyled"), hwnd);
+        backend->SetWindowStyle(id, {!c.borderless, !c.stayOnTop, "Apresentação — стиль", vcl::clWhite});
+        EXPECT_EQ(HandleOf("Apresentação — стиль"), hwnd);
         EXPECT_EQ((GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_CAPTION) != 0, c.borderless);
         EXPECT_EQ((GetWindowLongPtrA(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, !c.stayOnTop);
         GetClientRect(hwnd, &client);
@@ -325,14 +331,14 @@ TEST_F(Win32BackendTest, TheApplicationCursorIsTheFormsCursor)
     HWND hwnd = HandleOf("anais test form");
     struct Case {
         vcl::TCursor cursor;
-        LPCSTR shape;
+        LPCWSTR shape;
     };
     for (const Case c : {Case{vcl::crHandPoint, IDC_HAND}, Case{vcl::crDefault, IDC_ARROW},
                          Case{vcl::crHandPoint, IDC_HAND}, Case{vcl::crArrow, IDC_ARROW}}) {
         SCOPED_TRACE(c.cursor);
         backend->SetCursor(c.cursor);
         SendMessageA(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
-        EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, c.shape));
+        EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, c.shape));
     }
 }
 
@@ -341,22 +347,22 @@ TEST_F(Win32BackendTest, TheTooltipShowsTheHintOfTheControlUnderThePointer)
     ShownForm({0, 0, 200, 150});
     HWND hwnd = HandleOf("anais test form");
     form.hintArea = {10, 10, 60, 40};
-    form.hint = "Encerrar a Apresenta\xe7\xe3o";
+    form.hint = "Encerrar a Apresentação — Завершить";
     auto tipText = [&] {
         HWND tooltip = nullptr;
-        while ((tooltip = FindWindowExA(nullptr, tooltip, TOOLTIPS_CLASSA, nullptr)) != nullptr)
+        while ((tooltip = FindWindowExW(nullptr, tooltip, TOOLTIPS_CLASSW, nullptr)) != nullptr)
             if (GetWindow(tooltip, GW_OWNER) == hwnd)
                 break;
         if (tooltip == nullptr)
             return std::string("(no tooltip)");
-        char text[80] = "";
-        TTTOOLINFOA tool{};
-        tool.cbSize = TTTOOLINFOA_V2_SIZE;
+        wchar_t text[80] = L"";
+        TTTOOLINFOW tool{};
+        tool.cbSize = TTTOOLINFOW_V2_SIZE;
         tool.hwnd = hwnd;
         tool.uId = reinterpret_cast<UINT_PTR>(hwnd);
         tool.lpszText = text;
-        SendMessageA(tooltip, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&tool));
-        return std::string(text);
+        SendMessageW(tooltip, TTM_GETTEXTW, sizeof text / sizeof text[0], reinterpret_cast<LPARAM>(&tool));
+        return os::Utf8(text);
     };
 
     for (const auto& [p, expected] : {std::pair{TPoint{20, 20}, form.hint}, std::pair{TPoint{100, 100}, std::string()},
@@ -388,7 +394,8 @@ TEST_F(Win32BackendTest, MessageBoxesShowTheirTextAboveEverythingAndHoldTheProgr
     HWND hwnd = HandleOf("anais test form");
     for (const bool error : {false, true}) {
         SCOPED_TRACE(error ? "error box" : "message box");
-        const std::string title = error ? "anais error" : "anais message";
+        const std::string title = error ? "anais erro — ошибка" : "anais mensagem";
+        const std::string text = "Para visualizar este arquivo é necessário o Aplicativo Word! Установите Word.";
         std::string shown;
         bool topmost = false;
         bool formEnabled = true;
@@ -396,18 +403,18 @@ TEST_F(Win32BackendTest, MessageBoxesShowTheirTextAboveEverythingAndHoldTheProgr
         std::thread reader([&] {
             HWND box = nullptr;
             // Visible once the box has been set up.
-            while ((box = FindWindowA("#32770", title.c_str())) == nullptr || !IsWindowVisible(box))
+            while ((box = FindWindowW(L"#32770", os::Utf16(title).c_str())) == nullptr || !IsWindowVisible(box))
                 Sleep(10);
-            char text[256] = "";
-            GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-            shown = text;
-            topmost = (GetWindowLongPtrA(box, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+            wchar_t read[256] = L"";
+            GetDlgItemTextW(box, 0xFFFF, read, 256);
+            shown = os::Utf8(read);
+            topmost = (GetWindowLongPtrW(box, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
             formEnabled = IsWindowEnabled(hwnd) != FALSE;
-            PostMessageA(box, WM_COMMAND, IDOK, 0);
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
         });
-        backend->MessageBox(title, "Instale o Microsoft Word, a\xe7\xe3o necess\xe1ria.", error);
+        backend->MessageBox(title, text, error);
         reader.join();
-        EXPECT_EQ(shown, "Instale o Microsoft Word, a\xe7\xe3o necess\xe1ria.");
+        EXPECT_EQ(shown, text);
         EXPECT_TRUE(topmost);
         EXPECT_FALSE(formEnabled);
         EXPECT_TRUE(IsWindowEnabled(hwnd));
@@ -442,40 +449,53 @@ TEST_F(Win32BackendTest, TheBrowserIsAChildAtItsBoundsEvenPartlyOutsideTheForm)
     EXPECT_FALSE(IsWindow(container));
 }
 
-TEST_F(Win32BackendTest, NavigateTakesAPlainFilePath)
+// The address the control was last told to show: Wine reports a plain path as "file://"
+// followed by it.
+std::wstring LocationOf(IWebBrowser2* control)
 {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("anais-win32-" + std::to_string(GetCurrentProcessId()));
-    std::filesystem::create_directories(folder / "html");
-    std::ofstream(folder / "html" / "index.htm") << "<html><body>index</body></html>";
+    BSTR location = nullptr;
+    if (FAILED(control->get_LocationURL(&location)) || location == nullptr)
+        return L"(none)";
+    const std::wstring text(location, SysStringLen(location));
+    SysFreeString(location);
+    return text;
+}
+
+TEST_F(Win32BackendTest, NavigateTakesAPlainFilePathInAnyLetters)
+{
+    const std::string folder = os::Utf8(std::filesystem::temp_directory_path().wstring()) + "\\anais-Диск Educação-" +
+                               std::to_string(GetCurrentProcessId());
+    const std::string page = folder + "\\html\\índice.htm";
+    std::filesystem::create_directories(os::Utf16(folder + "\\html"));
+    std::ofstream(std::filesystem::path(os::Utf16(page))) << "<html><body>index</body></html>";
     const vcl::WindowId id = ShownForm({152, 263, 883, 666});
     RecordingBrowser client;
     const vcl::BrowserId browser = backend->CreateBrowser(id, {-2, -2, 733, 401}, &client);
 
-    EXPECT_NO_THROW(backend->Navigate(browser, (folder / "html" / "index.htm").string()));
+    EXPECT_NO_THROW(backend->Navigate(browser, page));
     backend->ProcessPendingEvents();
+    EXPECT_EQ(LocationOf(platform::WebBrowserHost::FromId(browser)->Control()), L"file://" + os::Utf16(page));
 
     backend->DestroyBrowser(browser);
-    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(os::Utf16(folder));
 }
 
-TEST_F(Win32BackendTest, EachNavigateComplete2ReachesTheClientInTheAnsiCodePage)
+TEST_F(Win32BackendTest, EachNavigateComplete2ReachesTheClientInUtf8)
 {
-    ASSERT_EQ(GetACP(), 1252u) << "the program's text is code page 1252";
     const vcl::WindowId id = ShownForm({152, 263, 883, 666});
     RecordingBrowser client;
     const vcl::BrowserId browser = backend->CreateBrowser(id, {-2, -2, 733, 401}, &client);
     IDispatch* sink = platform::WebBrowserHost::FromId(browser)->EventSink();
     const std::pair<const wchar_t*, std::string> cases[] = {
         {L"C:\\Anais\\html\\index.htm", "C:\\Anais\\html\\index.htm"},
-        {L"file:///D:/html/livros.htm?arq=Educa\u00e7\u00e3o%20Infantil.doc",
-         "file:///D:/html/livros.htm?arq=Educa\xe7\xe3o%20Infantil.doc"},
+        {L"file:///D:/\u0414\u0438\u0441\u043a/livros.htm?arq=Educa\u00e7\u00e3o%20Infantil.doc",
+         "file:///D:/Диск/livros.htm?arq=Educação%20Infantil.doc"},
         {L"about:blank", "about:blank"},
     };
     std::vector<std::string> expected;
-    for (const auto& [url, ansi] : cases) {
+    for (const auto& [url, utf8] : cases) {
         EXPECT_EQ(RaiseEvent(sink, DISPID_NAVIGATECOMPLETE2, url), S_OK);
-        expected.push_back(ansi);
+        expected.push_back(utf8);
     }
     EXPECT_EQ(client.urls, expected);
 
@@ -489,6 +509,143 @@ TEST_F(Win32BackendTest, EachNavigateComplete2ReachesTheClientInTheAnsiCodePage)
     EXPECT_EQ(RaiseEvent(sink, DISPID_NAVIGATECOMPLETE2, L"C:\\late.htm"), S_OK);
     sink->Release();
     EXPECT_EQ(client.urls, expected);
+}
+
+// What the control asks of its host, asked the way the control does: through the
+// client site it was given.
+TEST_F(Win32BackendTest, TheBrowserIsSilentAndItsPagesHaveNoBorderContextMenuOrNavigationSound)
+{
+    const vcl::WindowId id = ShownForm({152, 263, 883, 666});
+    RecordingBrowser client;
+    const vcl::BrowserId browser = backend->CreateBrowser(id, {-2, -2, 733, 401}, &client);
+    IWebBrowser2* control = platform::WebBrowserHost::FromId(browser)->Control();
+
+    VARIANT_BOOL silent = VARIANT_FALSE;
+    EXPECT_EQ(control->get_Silent(&silent), S_OK);
+    EXPECT_EQ(silent, VARIANT_TRUE);
+
+    IOleObject* object = nullptr;
+    ASSERT_EQ(control->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&object)), S_OK);
+    IOleClientSite* site = nullptr;
+    ASSERT_EQ(object->GetClientSite(&site), S_OK);
+    IDocHostUIHandler* host = nullptr;
+    ASSERT_EQ(site->QueryInterface(IID_IDocHostUIHandler, reinterpret_cast<void**>(&host)), S_OK);
+
+    DOCHOSTUIINFO info{};
+    info.cbSize = sizeof info;
+    EXPECT_EQ(host->GetHostInfo(&info), S_OK);
+    EXPECT_EQ(info.dwFlags & (DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_NO3DOUTERBORDER),
+              static_cast<DWORD>(DOCHOSTUIFLAG_NO3DBORDER));
+    // S_OK: the host has dealt with the menu, so the control shows none of its own.
+    POINT at{100, 100};
+    for (const DWORD menu : {CONTEXT_MENU_DEFAULT, CONTEXT_MENU_IMAGE, CONTEXT_MENU_CONTROL, CONTEXT_MENU_TABLE,
+                             CONTEXT_MENU_TEXTSELECT, CONTEXT_MENU_ANCHOR, CONTEXT_MENU_UNKNOWN})
+        EXPECT_EQ(host->ShowContextMenu(menu, &at, nullptr, nullptr), S_OK) << "menu " << menu;
+    backend->ProcessPendingEvents();
+    const HWND menu = FindWindowW(L"#32768", nullptr);
+    EXPECT_TRUE(menu == nullptr || !IsWindowVisible(menu)) << "a menu is on screen";
+    host->Release();
+    site->Release();
+    object->Release();
+
+    EXPECT_EQ(CoInternetIsFeatureEnabled(FEATURE_DISABLE_NAVIGATION_SOUNDS, GET_FEATURE_FROM_PROCESS), S_OK);
+    backend->DestroyBrowser(browser);
+}
+
+// Raises NewWindow3(ppDisp, Cancel, dwFlags, bstrUrlContext, bstrUrl) as the control
+// does for a link with a target or a script's window.open; gives Cancel as the sink
+// left it.
+VARIANT_BOOL RaiseNewWindow(IDispatch* sink, const std::wstring& url)
+{
+    VARIANT_BOOL cancel = VARIANT_FALSE;
+    IDispatch* window = nullptr;
+    VARIANT args[5];
+    args[0].vt = VT_BSTR;
+    args[0].bstrVal = SysAllocString(url.c_str());
+    args[1].vt = VT_BSTR;
+    args[1].bstrVal = SysAllocString(L"file:///C:/anais/html/index.htm");
+    args[2].vt = VT_I4;
+    args[2].lVal = 0;
+    args[3].vt = VT_BYREF | VT_BOOL;
+    args[3].pboolVal = &cancel;
+    args[4].vt = VT_BYREF | VT_DISPATCH;
+    args[4].ppdispVal = &window;
+    DISPPARAMS params{args, nullptr, 5, 0};
+    sink->Invoke(DISPID_NEWWINDOW3, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr,
+                 nullptr);
+    SysFreeString(args[0].bstrVal);
+    SysFreeString(args[1].bstrVal);
+    return cancel;
+}
+
+// The user's browser for web addresses, for the time of a test: the recording stand-in,
+// as the command of the http and https associations.
+class StandInWebBrowser {
+public:
+    explicit StandInWebBrowser(const std::string& program)
+    {
+        for (const wchar_t* scheme : {L"http", L"https"}) {
+            const std::wstring key = std::wstring(L"Software\\Classes\\") + scheme + L"\\shell\\open\\command";
+            wchar_t saved[1024] = L"";
+            DWORD size = sizeof saved;
+            RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, saved, &size);
+            FSaved.emplace_back(key, saved);
+            const std::wstring command = L"\"" + os::Utf16(program) + L"\" \"%1\"";
+            RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), nullptr, REG_SZ, command.c_str(),
+                            static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
+        }
+    }
+    ~StandInWebBrowser()
+    {
+        for (const auto& [key, command] : FSaved)
+            RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), nullptr, REG_SZ, command.c_str(),
+                            static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
+    }
+    StandInWebBrowser(const StandInWebBrowser&) = delete;
+    StandInWebBrowser& operator=(const StandInWebBrowser&) = delete;
+
+private:
+    std::vector<std::pair<std::wstring, std::wstring>> FSaved;
+};
+
+TEST_F(Win32BackendTest, NewWindowsAreCancelledFilesShownInTheViewerWebPagesInTheUsersBrowser)
+{
+    const std::string recorder = TEST_TOOLS_DIR "\\win32_record_command_line.exe";
+    StandInWebBrowser webBrowser(recorder);
+    const vcl::WindowId id = ShownForm({152, 263, 883, 666});
+    RecordingBrowser client;
+    const vcl::BrowserId browser = backend->CreateBrowser(id, {-2, -2, 733, 401}, &client);
+    platform::WebBrowserHost& host = *platform::WebBrowserHost::FromId(browser);
+    backend->Navigate(browser, "C:\\windows\\win.ini");
+    const std::string record = os::Utf8(std::filesystem::temp_directory_path().wstring()) + "\\anais-new-window-" +
+                               std::to_string(GetCurrentProcessId()) + ".txt";
+    const struct {
+        std::wstring url;
+        bool inViewer;
+        bool toBrowser;
+    } cases[] = {
+        {L"file:///C:/windows/system.ini", true, false},
+        {L"http://example.org/anais?arq=Mesa%2001.doc", false, true},
+        {L"HTTPS://example.org/Educa\u00e7\u00e3o", false, true},
+        {L"mailto:anais@example.org", false, false},
+        {L"javascript:alert(1)", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(os::Utf8(c.url));
+        testing_tree::CommandLineRecord recorded(record);
+        const std::wstring before = LocationOf(host.Control());
+        EXPECT_EQ(RaiseNewWindow(host.EventSink(), c.url), VARIANT_TRUE);
+        backend->ProcessPendingEvents();
+        if (c.inViewer)
+            EXPECT_EQ(LocationOf(host.Control()), L"file://C:\\windows\\system.ini");
+        else
+            EXPECT_EQ(LocationOf(host.Control()), before);
+        if (c.toBrowser) {
+            EXPECT_EQ(recorded.Read(), "\"" + recorder + "\" \"" + os::Utf8(c.url) + "\"");
+            std::filesystem::remove(os::Utf16(record));
+        }
+    }
+    backend->DestroyBrowser(browser);
 }
 
 } // namespace

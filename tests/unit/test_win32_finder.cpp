@@ -1,10 +1,12 @@
 // The file finder and FindProgram over real folders on drive C:, with the attributes
-// and the enumeration order that Windows reports.
+// and the enumeration order that Windows reports, and names in letters of no single
+// ANSI code page.
 #include "support/FindFile.h"
 #include "support/funcoes.h"
 
 #include "DriveCTree.h"
 #include "FinderCases.h"
+#include "platform/os/win32/Utf16.h"
 
 #include <gtest/gtest.h>
 
@@ -59,31 +61,31 @@ constexpr DWORD System = FILE_ATTRIBUTE_SYSTEM;
 void EnumerationSearch(const std::string& folder, const std::string& mask, DWORD attr, bool findAll,
                        std::vector<std::string>& found)
 {
-    WIN32_FIND_DATAA data{};
+    WIN32_FIND_DATAW data{};
     const DWORD skipped = ~attr & 0x1E;
-    HANDLE find = ::FindFirstFileA((folder + mask).c_str(), &data);
+    HANDLE find = ::FindFirstFileW(os::Utf16(folder + mask).c_str(), &data);
     if (find != INVALID_HANDLE_VALUE) {
         do {
             if ((data.dwFileAttributes & skipped) != 0)
                 continue;
-            found.push_back(folder + data.cFileName);
+            found.push_back(folder + os::Utf8(data.cFileName));
             if (!findAll) {
                 ::FindClose(find);
                 return;
             }
-        } while (::FindNextFileA(find, &data));
+        } while (::FindNextFileW(find, &data));
         ::FindClose(find);
     }
-    find = ::FindFirstFileA((folder + "*.*").c_str(), &data);
+    find = ::FindFirstFileW(os::Utf16(folder + "*.*").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE)
         return;
     std::vector<std::string> subfolders;
     do {
-        const std::string name = data.cFileName;
+        const std::string name = os::Utf8(data.cFileName);
         if ((data.dwFileAttributes & ~DWORD(FILE_ATTRIBUTE_DIRECTORY) & 0x1E) == 0 &&
             (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && name != "." && name != "..")
             subfolders.push_back(name);
-    } while (::FindNextFileA(find, &data));
+    } while (::FindNextFileW(find, &data));
     ::FindClose(find);
     for (const std::string& name : subfolders)
         EnumerationSearch(folder + name + "\\", mask, attr, findAll, found);
@@ -126,7 +128,9 @@ TEST(Win32FindFile, ResultsEqualTheDirectoryEnumerationsOwnMatching)
     tree.File("Plain\\Deep\\WINWORD.EXE", Hidden | System);
     tree.File("Plain\\xwinword.exe");
     tree.Folder("winword.exe");
-    for (const std::string mask : {"winword.exe", "WINWORD.EXE", "*.*"}) {
+    tree.File("Anais Educação\\ДОКЛАД Ação.DOC");
+    tree.File("Anais Educação\\Доклад\\доклад ação.doc");
+    for (const std::string mask : {"winword.exe", "WINWORD.EXE", "*.*", "доклад ação.doc", "*.doc"}) {
         for (const std::int32_t findAll : {0, 1}) {
             std::vector<std::string> expected;
             EnumerationSearch(tree.Root(), mask, 63, findAll != 0, expected);

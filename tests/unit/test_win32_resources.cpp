@@ -1,11 +1,15 @@
-// The executable's resources: every file of the bundle as RCDATA named by its path
-// there, the layouts in the ANSI code page, and the program icon as icon 1.
+// The program's executable, read as data: every file of the bundle as RCDATA named by
+// its path there, as it is; the manifest; the version information; the program icon in
+// each of its sizes. And the manifest at work in this test, which carries the same.
+#include "platform/os/win32/Utf16.h"
+#include "platform/win32/Win32.h"
+
 #include <gtest/gtest.h>
 
-#include <windows.h>
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,49 +35,127 @@ std::vector<std::string> BundleNames()
     return names;
 }
 
-std::string Resource(const std::string& name)
-{
-    const HRSRC found = ::FindResourceA(nullptr, name.c_str(), MAKEINTRESOURCEA(10)); // RT_RCDATA
-    if (found == nullptr)
-        return "(missing)";
-    const auto* data = static_cast<const char*>(::LockResource(::LoadResource(nullptr, found)));
-    return std::string(data, ::SizeofResource(nullptr, found));
-}
+struct ModuleFreer {
+    void operator()(HMODULE module) const { ::FreeLibrary(module); }
+};
 
-std::string Utf8ToAnsi(const std::string& text)
-{
-    std::wstring wide(text.size(), L'\0');
-    wide.resize(static_cast<std::size_t>(::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                                               static_cast<int>(text.size()), wide.data(),
-                                                               static_cast<int>(wide.size()))));
-    std::string ansi(wide.size(), '\0');
-    BOOL lossy = FALSE;
-    ansi.resize(static_cast<std::size_t>(::WideCharToMultiByte(1252, 0, wide.data(), static_cast<int>(wide.size()),
-                                                               ansi.data(), static_cast<int>(ansi.size()),
-                                                               nullptr, &lossy)));
-    return lossy ? "(not representable in 1252)" : ansi;
-}
+class ProgramResources : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(FProgram, nullptr) << "cannot read " << PROGRAM_FILE; }
 
-TEST(Win32Resources, EveryFileOfTheBundleIsRcdataNamedByItsPath)
+    std::string Resource(LPCWSTR name, LPCWSTR type) const
+    {
+        const HRSRC found = ::FindResourceW(FProgram.get(), name, type);
+        if (found == nullptr)
+            return "(missing)";
+        const auto* data = static_cast<const char*>(::LockResource(::LoadResource(FProgram.get(), found)));
+        return std::string(data, ::SizeofResource(FProgram.get(), found));
+    }
+
+    const std::unique_ptr<std::remove_pointer_t<HMODULE>, ModuleFreer> FProgram{::LoadLibraryExW(
+        os::Utf16(PROGRAM_FILE).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)};
+};
+
+TEST_F(ProgramResources, EveryFileOfTheBundleIsRcdataNamedByItsPathAsItIs)
 {
     const std::vector<std::string> names = BundleNames();
     ASSERT_EQ(names.size(), 19u);
     for (const std::string& name : names) {
         const std::string source = ReadFile(ResourceFolder + name);
         ASSERT_FALSE(source.empty()) << name;
-        EXPECT_EQ(Resource(name), name.ends_with(".layout") ? Utf8ToAnsi(source) : source) << name;
+        EXPECT_EQ(Resource(os::Utf16(name).c_str(), RT_RCDATA), source) << name;
+    }
+    // The layouts' text is UTF-8, as the program reads it.
+    EXPECT_NE(Resource(L"layouts/princ.layout", RT_RCDATA).find("'Encerrar a Apresentação'"), std::string::npos);
+}
+
+TEST_F(ProgramResources, TheManifestAsksForCommonControls6Windows7To11TheUsersRightsAndNoDpiAwareness)
+{
+    const std::string manifest = Resource(MAKEINTRESOURCEW(1), RT_MANIFEST);
+    for (const char* entry : {
+             R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")",
+             R"(<supportedOS Id="{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"/>)", // Windows 7
+             R"(<supportedOS Id="{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"/>)", // 8
+             R"(<supportedOS Id="{1f676c76-80e1-4239-95bb-83d0f6d0da78}"/>)", // 8.1
+             R"(<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>)", // 10 and 11
+             R"(<requestedExecutionLevel level="asInvoker" uiAccess="false"/>)",
+             R"(WindowsSettings">false</dpiAware>)",
+             R"(WindowsSettings">unaware</dpiAwareness>)",
+         })
+        EXPECT_NE(manifest.find(entry), std::string::npos) << entry << " is not in\n" << manifest;
+}
+
+TEST_F(ProgramResources, TheVersionInformationNamesTheProductItsVersionAndPublisher)
+{
+    const std::wstring file = os::Utf16(PROGRAM_FILE);
+    std::vector<char> info(::GetFileVersionInfoSizeW(file.c_str(), nullptr));
+    ASSERT_FALSE(info.empty());
+    ASSERT_TRUE(::GetFileVersionInfoW(file.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+    auto value = [&](const wchar_t* name) {
+        wchar_t* text = nullptr;
+        UINT length = 0;
+        const std::wstring path = std::wstring(L"\\StringFileInfo\\041604B0\\") + name;
+        if (!::VerQueryValueW(info.data(), path.c_str(), reinterpret_cast<void**>(&text), &length) || length == 0)
+            return std::string("(missing)");
+        return os::Utf8(text);
+    };
+    EXPECT_EQ(value(L"ProductName"), ANAIS_PRODUCT_NAME);
+    EXPECT_EQ(value(L"FileDescription"), ANAIS_DESCRIPTION);
+    EXPECT_EQ(value(L"CompanyName"), ANAIS_PUBLISHER);
+    EXPECT_EQ(value(L"ProductVersion"), ANAIS_VERSION);
+    EXPECT_EQ(value(L"OriginalFilename"), "anais.exe");
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(::VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    const std::string version = std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+                                std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+                                std::to_string(HIWORD(fixed->dwFileVersionLS));
+    EXPECT_EQ(version, ANAIS_VERSION);
+    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+}
+
+// Icon 1, the one Explorer shows for the executable, holds each size, and Windows picks
+// each of them for its size and makes a 32-bit icon of it (the 256-pixel image is PNG).
+TEST_F(ProgramResources, TheProgramIconHoldsEverySizeInThirtyTwoBitColour)
+{
+    std::string group = Resource(MAKEINTRESOURCEW(1), RT_GROUP_ICON);
+    ASSERT_NE(group, "(missing)");
+    auto* directory = reinterpret_cast<BYTE*>(group.data());
+    for (const int size : {16, 24, 32, 48, 256}) {
+        SCOPED_TRACE(size);
+        const int id = ::LookupIconIdFromDirectoryEx(directory, TRUE, size, size, LR_DEFAULTCOLOR);
+        ASSERT_NE(id, 0);
+        std::string image = Resource(MAKEINTRESOURCEW(id), RT_ICON);
+        const HICON icon = ::CreateIconFromResourceEx(reinterpret_cast<BYTE*>(image.data()),
+                                                      static_cast<DWORD>(image.size()), TRUE, 0x00030000, size,
+                                                      size, LR_DEFAULTCOLOR);
+        ASSERT_NE(icon, nullptr);
+        ICONINFO info{};
+        ASSERT_TRUE(::GetIconInfo(icon, &info));
+        BITMAP colour{};
+        ::GetObjectW(info.hbmColor, sizeof colour, &colour);
+        EXPECT_EQ(colour.bmWidth, size);
+        EXPECT_EQ(colour.bmHeight, size);
+        EXPECT_EQ(colour.bmBitsPixel, 32);
+        ::DeleteObject(info.hbmColor);
+        ::DeleteObject(info.hbmMask);
+        ::DestroyIcon(icon);
     }
 }
 
-TEST(Win32Resources, TheLayoutsTextIsAnsi)
+// The manifest takes effect: Windows loads the common controls of version 6, from
+// their side-by-side assembly, instead of the system folder's version 5.
+TEST(Win32Manifest, TheCommonControlsAreVersion6)
 {
-    EXPECT_NE(Resource("layouts/princ.layout").find("'Encerrar a Apresenta\xE7\xE3o'"), std::string::npos);
-}
-
-TEST(Win32Resources, TheProgramIconIsIconOne)
-{
-    EXPECT_NE(::FindResourceA(nullptr, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(14)), nullptr); // RT_GROUP_ICON
-    EXPECT_NE(::LoadIconA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1)), nullptr);
+    const HMODULE controls = ::LoadLibraryW(L"comctl32.dll");
+    ASSERT_NE(controls, nullptr);
+    wchar_t path[MAX_PATH] = L"";
+    ::GetModuleFileNameW(controls, path, MAX_PATH);
+    ::CharLowerW(path);
+    const std::string file = os::Utf8(path);
+    EXPECT_NE(file.find("\\winsxs\\x86_microsoft.windows.common-controls_6595b64144ccf1df_6.0."), std::string::npos)
+        << file;
+    ::FreeLibrary(controls);
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 // The taskbar is shown again when the program ends abnormally while it is hidden. A
 // stand-in program hides a window of this test the way HideTaskbar hides the taskbar
-// and then ends in one of the ways that skip the main window's destruction.
-#include <gtest/gtest.h>
+// and then ends in one of the ways that skip the main window's destruction. And when
+// the session ends while the program runs.
+#include "platform/Platform.h"
+#include "platform/os/Os.h"
+#include "platform/win32/Win32.h"
 
-#include <windows.h>
+#include <gtest/gtest.h>
 
 #include <string>
 
@@ -88,6 +91,50 @@ TEST(TaskbarRestore, AnAbnormalEndShowsTheHiddenTaskbarAgain)
         EXPECT_NE(code, 99) << how << ": the console event did not end the process";
         EXPECT_TRUE(::IsWindowVisible(taskbar.Handle())) << how;
     }
+}
+
+struct SilentForm : vcl::WindowClient {
+    void PaintPending() override {}
+    void MouseMove(vcl::TPoint) override {}
+    void MouseLeave() override {}
+    void MouseDown(vcl::TPoint) override {}
+    void MouseUp(vcl::TPoint) override {}
+    std::string HintAt(vcl::TPoint) const override { return {}; }
+    void CloseRequested() override {}
+};
+
+// Log-off or shut-down, as Windows tells each top-level window of the program.
+TEST(TaskbarRestore, TheSessionsEndShowsTheHiddenTaskbarAndAnEndCalledOffHidesItAgain)
+{
+    StandInTaskbar taskbar;
+    std::string error;
+    const std::unique_ptr<vcl::Backend> backend = platform::CreateDesktopBackend(error);
+    ASSERT_NE(backend, nullptr) << error;
+    SilentForm form;
+    backend->CreateWindow(&form, {true, false, "anais session", vcl::clWhite});
+    const HWND window = ::FindWindowW(nullptr, L"anais session");
+    ASSERT_NE(window, nullptr);
+    os::ShowWindow(reinterpret_cast<os::HWND>(taskbar.Handle()), SW_HIDE);
+    ServeMessages();
+    ASSERT_FALSE(::IsWindowVisible(taskbar.Handle()));
+
+    const struct {
+        UINT message;
+        WPARAM ending;
+        LRESULT answer;
+        bool shown;
+    } steps[] = {
+        {WM_QUERYENDSESSION, 0, TRUE, true},
+        {WM_ENDSESSION, FALSE, 0, false}, // called off by another program
+        {WM_ENDSESSION, TRUE, 0, true},   // forced: no question first
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(::SendMessageW(window, step.message, step.ending, ENDSESSION_LOGOFF), step.answer);
+        ServeMessages();
+        EXPECT_EQ(::IsWindowVisible(taskbar.Handle()) != FALSE, step.shown)
+            << "after message " << step.message << " with " << step.ending;
+    }
+    os::ShowWindow(reinterpret_cast<os::HWND>(taskbar.Handle()), SW_SHOW);
 }
 
 } // namespace

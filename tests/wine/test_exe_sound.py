@@ -32,28 +32,30 @@ def describe(layout):
     return f"{8 * width}-bit, {channels} channel(s), {rate} Hz"
 
 
+def wait_for_sound(capture, want):
+    """Waits for the capture to equal the samples wanted; gives (layout, samples) of the
+    last capture, or None when nothing was captured."""
+    # The device writes the WAV header's sizes when Wine closes it after the sound.
+    def captured():
+        try:
+            return read_wav(capture)
+        except (OSError, EOFError, wave.Error):
+            return None
+
+    def complete():
+        found = captured()
+        return found if found and found[1] == want else None
+    return poll(complete, w.STEP_TIMEOUT) or captured()
+
+
 class SoundTest(w.WineTest):
     capture = True
 
-    def test_click_plays_the_wav_samples_on_the_alsa_device(self):
-        program = self.start_program()
-        program.wait_windows()
+    def assert_click_played(self, program):
+        """The click sound reached the ALSA device as it is in the disc's WAV file."""
         capture = self.session.capture_path
-        self.assertFalse(os.path.exists(capture), "a sound played before the first click")
         want_layout, want = read_wav(os.path.join(self.disc, CLICK))
-        program.click("apresentacao_btn")
-
-        # The device writes the WAV header's sizes when Wine closes it after the sound.
-        def captured():
-            try:
-                return read_wav(capture)
-            except (OSError, EOFError, wave.Error):
-                return None
-
-        def complete():
-            found = captured()
-            return found if found and found[1] == want else None
-        got = poll(complete, w.STEP_TIMEOUT) or captured()
+        got = wait_for_sound(capture, want)
         self.assertIsNotNone(got, f"nothing reached the ALSA file device {capture} "
                              f"after a click; output:\n{program.log_tail()}")
         layout, samples = got
@@ -64,6 +66,13 @@ class SoundTest(w.WineTest):
                          min(len(samples), len(want)))
             self.fail(f"the captured sound ({len(samples)} bytes of samples) differs from "
                       f"{CLICK}'s ({len(want)} bytes) from byte {first} on")
+
+    def test_click_plays_the_wav_samples_on_the_alsa_device(self):
+        program = self.start_program()
+        program.wait_windows()
+        self.assertFalse(os.path.exists(self.session.capture_path), "a sound played before the first click")
+        program.click("apresentacao_btn")
+        self.assert_click_played(program)
 
 
 if __name__ == "__main__":

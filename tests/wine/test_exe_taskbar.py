@@ -25,13 +25,20 @@ class TrayProbe:
             ["wine", program], env=session.env, stdin=subprocess.PIPE,
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
 
-    def state(self):
-        self.process.stdin.write(b"?\n")
+    def ask(self, line):
+        self.process.stdin.write(line + b"\n")
         self.process.stdin.flush()
         ready, _, _ = select.select([self.process.stdout], [], [], w.STEP_TIMEOUT)
         if not ready:
             raise AssertionError("win32_tray_state.exe does not answer")
         return self.process.stdout.readline().decode().strip()
+
+    def state(self):
+        return self.ask(b"?")
+
+    def end_session(self):
+        """Tells anais.exe's main window that the session ends; "told" or "no window"."""
+        return self.ask(b"end-session")
 
     def wait_state(self, wanted):
         """Polls until the taskbar is in the wanted state; returns the last state seen."""
@@ -46,7 +53,9 @@ class TrayProbe:
             self.process.wait()
 
 
-class TaskbarTest(w.WineTest):
+class ShellDesktopTest(w.WineTest):
+    """A session whose programs run in Wine's desktop with its shell, and the probe."""
+
     @classmethod
     def setUpClass(cls):
         w.require_wine()
@@ -68,6 +77,9 @@ class TaskbarTest(w.WineTest):
                          log=cls.session.path("logs", "explorer.log"))
         cls.tray = TrayProbe(cls.session, cls.session.path("win32_tray_state.exe"))
         cls.addClassCleanup(cls.tray.close)
+
+
+class TaskbarTest(ShellDesktopTest):
 
     def test_taskbar_is_hidden_while_running_and_shown_after(self):
         # TerminateProcess runs nothing of the program's: its watcher shows the taskbar.

@@ -3,16 +3,41 @@
 // "missing" (no window of class Shell_TrayWnd). It ends at the end of its input.
 // Staying up between questions also keeps the desktop alive, which Wine closes when
 // its last program has ended.
+//
+// The line "end-session" instead tells the main window of anais.exe that the session
+// ends, as Windows does at log-off (WM_QUERYENDSESSION, then WM_ENDSESSION), and
+// answers "told", or "no window".
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char* EndSession()
+{
+    const HWND main = ::FindWindowW(L"AnaisForm", L"fPrinc");
+    if (main == nullptr)
+        return "no window";
+    DWORD_PTR answer = 0;
+    ::SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 10000, &answer);
+    ::SendMessageTimeoutW(main, WM_ENDSESSION, answer != 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 10000, &answer);
+    return "told";
+}
+
+const char* TrayState()
+{
+    const HWND tray = ::FindWindowW(L"Shell_TrayWnd", nullptr);
+    return tray == nullptr ? "missing" : ::IsWindowVisible(tray) ? "visible" : "hidden";
+}
+
+} // namespace
 
 int main()
 {
     char line[64];
     while (std::fgets(line, sizeof line, stdin) != nullptr) {
-        const HWND tray = ::FindWindowA("Shell_TrayWnd", nullptr);
-        std::puts(tray == nullptr ? "missing" : ::IsWindowVisible(tray) ? "visible" : "hidden");
+        std::puts(std::strncmp(line, "end-session", 11) == 0 ? EndSession() : TrayState());
         std::fflush(stdout);
     }
     return 0;

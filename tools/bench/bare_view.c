@@ -1,5 +1,6 @@
 // The reference the program is measured against: an undecorated GTK window holding one
-// WebKit view with default settings that loads one page.
+// WebKit view with the program's web settings (no hardware acceleration) that loads one
+// page.
 //
 //   bare_view PAGE_FILE LEFT TOP WIDTH HEIGHT
 #include <gtk/gtk.h>
@@ -28,6 +29,8 @@ int main(int argc, char** argv)
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
 
     GtkWidget* view = webkit_web_view_new();
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     gtk_container_add(GTK_CONTAINER(window), view);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), uri);
     g_free(uri);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -137,6 +138,18 @@ unsigned WinExecError(int error)
     }
 }
 
+// Every descriptor above the standard three, up to the limit, closes at exec: close_range
+// is newer than the oldest C library the program runs on. getrlimit and fcntl are plain
+// system calls; fcntl on a descriptor that is not open fails harmlessly.
+void MarkDescriptorsCloseOnExec()
+{
+    rlimit limit{};
+    const bool known = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+    const rlim_t end = known ? limit.rlim_cur : 1024;
+    for (rlim_t fd = 3; fd < end; ++fd)
+        fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+}
+
 // In the grandchild, after fork: async-signal-safe calls only. The program gets a
 // clean signal mask and default SIGPIPE, and none of this process's descriptors; the
 // report pipe closes itself at exec, and an exec that fails writes its errno into it.
@@ -148,7 +161,7 @@ unsigned WinExecError(int error)
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigaction(SIGPIPE, &dfl, nullptr);
-    close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    MarkDescriptorsCloseOnExec();
     execve(argv[0], argv, environ);
     const int error = errno;
     (void)!write(reportFd, &error, sizeof error);

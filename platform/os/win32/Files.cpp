@@ -1,5 +1,7 @@
 #include "platform/os/Files.h"
 
+#include "platform/os/win32/Utf16.h"
+
 #include <windows.h>
 #include <shlwapi.h>
 
@@ -20,45 +22,46 @@ struct FindCloser {
 
 std::uint32_t GetFileAttributesA(const std::string& path)
 {
-    return ::GetFileAttributesA(path.c_str());
+    return ::GetFileAttributesW(Utf16(path).c_str());
 }
 
 std::string GetCurrentDirectoryA()
 {
-    const DWORD size = ::GetCurrentDirectoryA(0, nullptr);
+    const DWORD size = ::GetCurrentDirectoryW(0, nullptr);
     if (size == 0)
         return {};
-    std::string folder(size, '\0');
-    const DWORD length = ::GetCurrentDirectoryA(size, folder.data());
+    std::wstring folder(size, L'\0');
+    const DWORD length = ::GetCurrentDirectoryW(size, folder.data());
     // 0 or more than the buffer: failed, or changed by another thread in between.
     if (length == 0 || length >= size)
         return {};
     folder.resize(length);
-    return folder;
+    return Utf8(folder);
 }
 
-// The shell's own matching: "*" and "?", letter case ignored as the system's code page
-// has it, "*.*" matching every name.
+// The shell's own matching: "*" and "?", letter case ignored as Windows folds it,
+// "*.*" matching every name.
 bool FindPasses(const FindEntry& entry, std::string_view pattern, std::uint32_t attr)
 {
     return (entry.Attributes & ~attr & FilterBits) == 0 &&
-           ::PathMatchSpecA(std::string(entry.Name).c_str(), std::string(pattern).c_str()) != FALSE;
+           ::PathMatchSpecW(Utf16(entry.Name).c_str(), Utf16(pattern).c_str()) != FALSE;
 }
 
 bool ReadFolder(const std::string& folder, const std::function<bool(const FindEntry&)>& visit)
 {
     const bool delimited = !folder.empty() && (folder.back() == '\\' || folder.back() == '/' || folder.back() == ':');
     const std::string pattern = (delimited ? folder : folder + '\\') + "*.*";
-    WIN32_FIND_DATAA data{};
-    const HANDLE first = ::FindFirstFileA(pattern.c_str(), &data);
+    WIN32_FIND_DATAW data{};
+    const HANDLE first = ::FindFirstFileW(Utf16(pattern).c_str(), &data);
     if (first == INVALID_HANDLE_VALUE)
         // A drive's root has no "." and "..": when it is empty, nothing matches.
         return ::GetLastError() == ERROR_FILE_NOT_FOUND;
     const std::unique_ptr<void, FindCloser> find(first);
     do {
-        if (!visit(FindEntry{data.cFileName, data.dwFileAttributes}))
+        const std::string name = Utf8(data.cFileName);
+        if (!visit(FindEntry{name, data.dwFileAttributes}))
             break;
-    } while (::FindNextFileA(first, &data));
+    } while (::FindNextFileW(first, &data));
     return true;
 }
 

@@ -1,10 +1,14 @@
 // The taskbar, "Shell_TrayWnd". While it is hidden through ShowWindow after being on
 // screen, an abnormal end of the process shows it again: a console control event
 // (Ctrl+C, the console closed, log-off, shut-down), an exception that nothing handles,
-// or abort(); and for the ends that run nothing here (TerminateProcess, "End task"), a
-// watcher: this executable started with a switch of ours, which waits on this
-// process's handle and on an event set when the taskbar is shown here.
+// or abort(); so does the end of the session (SessionEnding). For the ends that run
+// nothing here (TerminateProcess, "End task") there is a watcher: this executable
+// started with a switch of ours, which waits on this process's handle and on an event
+// set when the taskbar is shown here.
 #include "platform/os/Os.h"
+#include "platform/os/win32/Taskbar.h"
+
+#include "platform/os/win32/Utf16.h"
 
 #include <windows.h>
 
@@ -146,7 +150,13 @@ bool RunAsTaskbarWatcher(int argc, char** argv, int& exitCode)
 
 HWND FindWindowA(const char* className, const char* windowName)
 {
-    return reinterpret_cast<HWND>(::FindWindowA(className, windowName));
+    return reinterpret_cast<HWND>(::FindWindowW(Utf16Arg(className).c_str(), Utf16Arg(windowName).c_str()));
+}
+
+void SessionEnding(bool ending)
+{
+    if (::HWND window = Hidden.load())
+        ::ShowWindowAsync(window, ending ? SW_SHOW : SW_HIDE);
 }
 
 // The handle is passed on untested: for a null one the call does nothing. Only a

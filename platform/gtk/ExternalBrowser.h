@@ -1,0 +1,30 @@
+// Where WebKitGTK is missing: the pages open in the desktop's web browser, after a
+// message that says why.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <string>
+
+namespace platform {
+
+class ExternalBrowser {
+public:
+    ExternalBrowser() = default;
+    ~ExternalBrowser();
+    ExternalBrowser(const ExternalBrowser&) = delete;
+    ExternalBrowser& operator=(const ExternalBrowser&) = delete;
+
+    // Says why, above parent, once; a page asked for meanwhile opens when it is closed.
+    void Explain(GtkWindow* parent);
+    void Open(const std::string& uri);
+
+private:
+    static void OnResponse(GtkDialog* dialog, gint response, ExternalBrowser* self);
+
+    GtkWidget* FMessage = nullptr;
+    bool FExplained = false;
+    std::string FWaiting;
+};
+
+} // namespace platform

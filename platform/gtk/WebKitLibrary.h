@@ -1,0 +1,53 @@
+// The WebKitGTK functions the backend calls, found at run time in webkit2gtk-4.1, else
+// webkit2gtk-4.0, so that the program starts where neither is installed. The program is
+// not linked with WebKit and reads none of its headers: the types below are opaque, and
+// the values are those both versions define.
+#pragma once
+
+#include <gtk/gtk.h>
+
+namespace platform::webkit {
+
+struct WebView;
+struct WebContext;
+struct Settings;
+struct UserContentManager;
+struct UserScript;
+struct JavascriptResult;
+struct JSValue;
+
+constexpr int LoadCommitted = 2;            // WEBKIT_LOAD_COMMITTED
+constexpr int LoadFinished = 3;             // WEBKIT_LOAD_FINISHED
+constexpr int InjectAllFrames = 0;          // WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES
+constexpr int InjectAtDocumentStart = 0;    // WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START
+constexpr int HardwareAccelerationNever = 2; // WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
+
+struct Library {
+    GType (*web_view_get_type)();
+    WebContext* (*web_context_new_ephemeral)();
+    GtkWidget* (*web_view_new_with_context)(WebContext*);
+    Settings* (*web_view_get_settings)(WebView*);
+    void (*settings_set_hardware_acceleration_policy)(Settings*, int);
+    void (*web_view_load_uri)(WebView*, const char*);
+    void (*web_view_terminate_web_process)(WebView*);
+    void (*web_view_run_javascript)(WebView*, const char*, GCancellable*, GAsyncReadyCallback, gpointer);
+    JavascriptResult* (*web_view_run_javascript_finish)(WebView*, GAsyncResult*, GError**);
+    UserContentManager* (*user_content_manager_new)();
+    UserScript* (*user_script_new_for_world)(const char*, int, int, const char*, const char* const*,
+                                             const char* const*);
+    void (*user_content_manager_add_script)(UserContentManager*, UserScript*);
+    void (*user_script_unref)(UserScript*);
+    gboolean (*user_content_manager_register_script_message_handler_in_world)(UserContentManager*, const char*,
+                                                                           const char*);
+    JSValue* (*javascript_result_get_js_value)(JavascriptResult*);
+    void (*javascript_result_unref)(JavascriptResult*);
+    gboolean (*jsc_value_is_string)(JSValue*);
+    char* (*jsc_value_to_string)(JSValue*);
+};
+
+// Opens the library at the first call (about a tenth of a second, so not before the
+// windows are painted): its functions, or null when no WebKitGTK with all of them is
+// installed.
+const Library* Load();
+
+} // namespace platform::webkit

@@ -1,0 +1,278 @@
+"""The disc's Linux executable on fresh Debian 11, 12 and 13 systems, as readers have them.
+
+Each release is a minimal root made with debootstrap from Debian's archive, kept between
+runs in ANAIS_ROOTS: without GTK 3 (base), with GTK 3 and fonts only (gtk), and with that
+release's WebKitGTK and libcanberra added (webkit). The program runs in the root through
+chroot, in a mount namespace of its own, on the test's X server; stand-ins record what it
+asks the web browser, xdg-open and xmessage to do. ANAIS_DISC names the disc folder
+(tools/build_disc_program.sh makes it).
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import threading
+import time
+import unittest
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
+sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
+
+import program as p  # noqa: E402
+from processes import poll  # noqa: E402
+
+MIRROR = os.environ.get("DEBIAN_MIRROR", "http://deb.debian.org/debian")
+ROOTS = os.environ.get("ANAIS_ROOTS", os.path.join(SOURCE, "build-disc", "roots"))
+MAKE_ROOT = os.path.join(SOURCE, "tools", "debian_root.sh")
+AUTORUN = os.path.join(SOURCE, "tools", "disc", "autorun.sh")
+
+# Release, its number, and the WebKitGTK it has (Debian 11 has only 4.0, 13 only 4.1).
+RELEASES = {
+    "bullseye": ("11", "libwebkit2gtk-4.0-37"),
+    "bookworm": ("12", "libwebkit2gtk-4.1-0"),
+    "trixie": ("13", "libwebkit2gtk-4.1-0"),
+}
+GTK_ONLY = ("libgtk-3-0", "fonts-dejavu-core", "shared-mime-info")
+OLDEST_GLIBC = (2, 31)
+# The libraries the executable may need at start: GTK 3's own stack, X11 and the C library.
+ALLOWED_NEEDED = re.compile(r"^(libgtk-3|libgdk-3|libgdk_pixbuf-2\.0|libcairo|libgio-2\.0|libgobject-2\.0|"
+                            r"libgmodule-2\.0|libglib-2\.0|libX11|libc|libm|libdl|libpthread|ld-linux-x86-64)\.so")
+
+# Records its arguments, one line a call, in the file named after the stand-in.
+STAND_IN = """#!/bin/sh
+printf '%s\\n' "$*" >>"{records}/$(basename "$0")"
+"""
+BROWSER_ENTRY = """[Desktop Entry]
+Type=Application
+Name=Recording browser
+Exec={bin}/browser %u
+MimeType=text/html;
+"""
+
+# Runs a command in ROOT with /proc, /dev and the host's /tmp (the X socket, the test's
+# desktop folder with the disc copy) mounted, all undone when the namespace ends.
+IN_ROOT = """root=$1
+shift
+mount -t proc proc "$root/proc" && mount --rbind /dev "$root/dev" && mount --bind /tmp "$root/tmp" &&
+exec chroot "$root" "$@"
+"""
+
+
+def root_path(release, stage):
+    return os.path.join(ROOTS, f"{release}-{stage}")
+
+
+def cannot_make_roots():
+    """Why roots cannot be made here, or None."""
+    if os.geteuid() != 0:
+        return "debootstrap and chroot need root"
+    if not shutil.which("debootstrap"):
+        return "debootstrap is not installed (tools/install_packages.sh portable)"
+    if all(os.path.exists(os.path.join(root_path(r, "webkit"), ".anais-root")) for r in RELEASES):
+        return None
+    try:
+        urllib.request.urlopen(f"{MIRROR}/dists/bullseye/Release", timeout=15).close()
+    except OSError as error:
+        return f"Debian's archive {MIRROR} is not reachable: {error}"
+    return None
+
+
+def make_roots():
+    """The three stages of every release, made side by side; the failures' messages."""
+    failures = []
+
+    def chain(release):
+        webkit = RELEASES[release][1]
+        steps = ([root_path(release, "base"), release],
+                 ["--from", root_path(release, "base"), root_path(release, "gtk"), *GTK_ONLY],
+                 ["--from", root_path(release, "gtk"), root_path(release, "webkit"), webkit, "libcanberra0"])
+        for step in steps:
+            done = subprocess.run([MAKE_ROOT, *step], capture_output=True, text=True)
+            if done.returncode != 0:
+                failures.append(f"{release}: {done.stderr.strip()}")
+                return
+
+    threads = [threading.Thread(target=chain, args=(r,)) for r in RELEASES]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    return failures
+
+
+def root_size(path):
+    done = subprocess.run(["du", "-sm", path], capture_output=True, text=True)
+    return done.stdout.split()[0] if done.returncode == 0 else "?"
+
+
+class BinaryTest(unittest.TestCase):
+    def setUp(self):
+        self.executable = os.path.join(p.disc_folder(), "anais")
+
+    def objdump(self, option):
+        return subprocess.run(["objdump", option, self.executable], capture_output=True, text=True,
+                              check=True).stdout
+
+    def test_no_symbol_newer_than_the_oldest_glibc_and_no_cxx_runtime(self):
+        versions = set(re.findall(r"\b(GLIBC_|GLIBCXX_|CXXABI_)([0-9.]+)", self.objdump("-T")))
+        self.assertFalse({v for v in versions if v[0] != "GLIBC_"},
+                         "the C++ run-time must be linked in")
+        newest = max(tuple(int(n) for n in v.split(".")) for _, v in versions)
+        self.assertLessEqual(newest, OLDEST_GLIBC, f"needs GLIBC_{'.'.join(map(str, newest))}")
+
+    def test_needs_only_gtk_and_its_stack_at_start(self):
+        needed = re.findall(r"NEEDED\s+(\S+)", self.objdump("-p"))
+        self.assertTrue(needed)
+        self.assertEqual([n for n in needed if not ALLOWED_NEEDED.match(n)], [])
+
+    def test_stripped(self):
+        self.assertNotIn(".symtab", self.objdump("-h"))
+        self.assertNotIn(".debug_info", self.objdump("-h"))
+
+
+class RootProgram(p.Program):
+    """The program, or the disc's autorun file, run inside a root."""
+
+    def __init__(self, desktop, disc, root, argv, env):
+        super().__init__(desktop, disc=disc)
+        self.root, self.argv, self.env = root, argv, env
+
+    def start(self):
+        self.process = self.screen.spawn(
+            ["unshare", "--mount", "--fork", "sh", "-c", IN_ROOT, "in-root", self.root, *self.argv],
+            env=self.env, log=self.log)
+        return self
+
+
+class PortabilityTest(p.DesktopTest):
+    @classmethod
+    def setUpClass(cls):
+        reason = cannot_make_roots()
+        if reason:
+            raise unittest.SkipTest(f"no Debian roots: {reason}")
+        started = time.monotonic()
+        failures = make_roots()
+        if failures:
+            raise AssertionError("the Debian roots could not be made:\n" + "\n".join(failures))
+        print(f"\nroots ready in {time.monotonic() - started:.0f} s; sizes (MiB): " + ", ".join(
+            f"{r}-{s} {root_size(root_path(r, s))}" for r in RELEASES for s in ("base", "gtk", "webkit")),
+            file=sys.stderr)
+        super().setUpClass()
+
+    def setUp(self):
+        super().setUp()
+        self.disc = p.copy_disc(self.desktop)
+        shutil.copy(AUTORUN, os.path.join(self.disc, "autorun.sh"))
+
+    def new_stand_ins(self):
+        """Stand-ins with empty records, for one case."""
+        self.records = self.desktop.path(f"records-{len(os.listdir(self.desktop.folder))}")
+        bin_folder = os.path.join(self.records, "bin")
+        os.makedirs(bin_folder)
+        for name in ("browser", "xdg-open", "xmessage"):
+            path = os.path.join(bin_folder, name)
+            with open(path, "w") as f:
+                f.write(STAND_IN.format(records=self.records))
+            os.chmod(path, 0o755)
+        self.env = dict(self.desktop.env)
+        self.env["PATH"] = bin_folder + ":/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
+        applications = os.path.join(self.env["XDG_DATA_HOME"], "applications")
+        os.makedirs(applications, exist_ok=True)
+        with open(os.path.join(applications, "recording-browser.desktop"), "w") as f:
+            f.write(BROWSER_ENTRY.format(bin=bin_folder))
+        os.makedirs(self.env["XDG_CONFIG_HOME"], exist_ok=True)
+        with open(os.path.join(self.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\ntext/html=recording-browser.desktop\n")
+
+    def run_in(self, release, stage, argv):
+        self.new_stand_ins()
+        program = RootProgram(self.desktop, self.disc, root_path(release, stage), argv, self.env)
+        program.start()
+        self.programs.append(program)
+        self.addCleanup(program.stop)
+        return program
+
+    def start(self, release, stage):
+        return self.run_in(release, stage, ["sh", "-c", 'cd "$0" && exec ./anais', self.disc])
+
+    def recorded(self, name):
+        """The calls of a stand-in; a file URI as its path (the browser may get either)."""
+        try:
+            with open(os.path.join(self.records, name)) as f:
+                return [line.removeprefix("file://") for line in f.read().splitlines()]
+        except OSError:
+            return []
+
+    def wait_recorded(self, name, count):
+        found = poll(lambda: len(self.recorded(name)) >= count, p.STEP_TIMEOUT)
+        self.assertTrue(found, f"{name} was asked {self.recorded(name)}, not {count} times")
+        return self.recorded(name)
+
+    def end(self, program):
+        program.click("sair_btn")
+        self.assertEqual(program.exit_status(), ("exited", 0), program.log_tail())
+
+    # -- the cases, for each release
+
+    def without_gtk(self, release):
+        program = self.run_in(release, "base", [os.path.join(self.disc, "autorun.sh")])
+        self.assertEqual(program.exit_status(), ("exited", 127), program.log_tail())
+        self.assertEqual(self.wait_recorded("xdg-open", 1), [os.path.join(self.disc, "html", "index.htm")])
+        told = self.wait_recorded("xmessage", 1)
+        self.assertIn("GTK 3", told[0])
+
+    def with_gtk_only(self, release):
+        program = self.start(release, "gtk")
+        main, _ = program.wait_windows()
+        self.expect(poll(lambda: p.background_check(self.desktop.screenshot(), main), p.STEP_TIMEOUT))
+        self.assertTrue(poll(lambda: self.desktop.clients_named("anais"), p.START_TIMEOUT),
+                        f"no message about the missing component; output:\n{program.log_tail()}")
+        self.assertEqual(self.recorded("browser"), [], "the browser opened before the message was read")
+        self.desktop.xdotool("key", "Return")
+        self.assertTrue(poll(lambda: not self.desktop.clients_named("anais"), p.STEP_TIMEOUT),
+                        "the message stays after the Return key")
+        home = self.wait_recorded("browser", 1)
+        self.assertEqual(home, [f"{self.disc}/html/index.htm"])
+        program.click("trabalhos_btn")
+        self.wait_recorded("browser", 2)
+        time.sleep(1)
+        self.assertEqual(self.recorded("browser")[1:], [f"{self.disc}/html/livros.htm"],
+                         "one page, once, for one click")
+        self.end(program)
+
+    def with_webkit(self, release):
+        program = self.start(release, "webkit")
+        self.expect(program.wait_ready(), "the home page in the viewer:")
+        viewer = program.viewers()[0]
+        program.click("trabalhos_btn")
+        self.expect(program.wait_page(p.PAGES["livros"], other_than=viewer), "after a click on Trabalhos:")
+        self.assertEqual(self.recorded("browser"), [])
+        self.end(program)
+
+    def check_release(self, release):
+        started = time.monotonic()
+        for case in (self.without_gtk, self.with_gtk_only, self.with_webkit):
+            with self.subTest(case=case.__name__):
+                try:
+                    case(release)
+                finally:
+                    for program in self.programs:
+                        program.stop()
+        print(f"Debian {RELEASES[release][0]}: {time.monotonic() - started:.0f} s", file=sys.stderr)
+
+    def test_debian_11(self):
+        self.check_release("bullseye")
+
+    def test_debian_12(self):
+        self.check_release("bookworm")
+
+    def test_debian_13(self):
+        self.check_release("trixie")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
