@@ -2,6 +2,7 @@
 // when the last handle to it closes, that is when the process ends; it holds the
 // claimant's process id, which finds its windows.
 #include "platform/os/Instance.h"
+#include "platform/os/win32/Utf16.h"
 
 #include <windows.h>
 
@@ -44,10 +45,8 @@ void BringToFront(DWORD pid)
 
 bool ClaimInstance(const char* name)
 {
-    const std::string text = std::string("Local\\") + name;
-    const std::wstring wide(text.begin(), text.end()); // the names are ASCII
     HANDLE section = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(DWORD),
-                                          wide.c_str());
+                                          Utf16(std::string("Local\\") + name).c_str());
     if (section == nullptr)
         return true;
     const bool first = ::GetLastError() != ERROR_ALREADY_EXISTS;

@@ -12,6 +12,9 @@
 
 #include <windows.h>
 
+// windows.h maps the name onto its ANSI or wide variant; ours is the plain one.
+#undef GetModuleFileName
+
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -57,18 +60,15 @@ void StartWatcher(::HWND window)
                            SYNCHRONIZE, TRUE, 0))
         return;
     HANDLE shown = ::CreateEventW(&inherited, TRUE, FALSE, nullptr);
-    wchar_t path[MAX_PATH];
-    const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring line = L"\"" + std::wstring(path, length) + L"\" --taskbar-watcher " +
+    std::wstring line = L"\"" + Utf16(GetModuleFileName()) + L"\" " + Utf16(WatcherSwitch) + L" " +
                         std::to_wstring(reinterpret_cast<std::uintptr_t>(self)) + L" " +
                         std::to_wstring(reinterpret_cast<std::uintptr_t>(shown)) + L" " +
                         std::to_wstring(reinterpret_cast<std::uintptr_t>(window));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    const bool ok = shown != nullptr && length > 0 && length < MAX_PATH &&
-                    ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                                     &started);
+    const bool ok = shown != nullptr && ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                                         nullptr, &startup, &started);
     ::CloseHandle(self);
     if (!ok) {
         if (shown != nullptr)
