@@ -3,11 +3,20 @@
 #include "controls/Image3StateButton.h"
 #include "platform/Platform.h"
 #include "platform/framework/Application.h"
+#include "platform/os/Instance.h"
+#include "platform/os/Os.h"
 
 #include <cstdio>
 
-int main()
+// The program takes no arguments; those it knows are its own taskbar watcher's.
+int main(int argc, char** argv)
 {
+    int watcherExit = 0;
+    if (os::RunAsTaskbarWatcher(argc, argv, watcherExit))
+        return watcherExit;
+    // One menu at a time: a second start shows the first one and leaves.
+    if (!os::ClaimInstance("ANAIS_MENU"))
+        return 0;
     std::string error;
     std::unique_ptr<vcl::Backend> backend = platform::CreateDesktopBackend(error);
     if (!backend) {

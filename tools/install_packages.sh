@@ -41,3 +41,8 @@ esac
 echo "Installing:$missing"
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing >/dev/null
+# Installed after fontconfig, the X font packages that Xvfb brings (xfonts-base,
+# fonts-urw-base35) rewrite their folders' font indexes, which leaves fontconfig's
+# system cache of those folders stale: the first programs of a fresh machine then all
+# scan them at once, and the first end-to-end tests of a run missed their pages.
+if command -v fc-cache >/dev/null; then $sudo fc-cache; fi

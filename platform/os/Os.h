@@ -39,8 +39,15 @@ using HWND = std::uintptr_t;
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOW = 5;
 HWND FindWindowA(const char* className, const char* windowName);
-// A null window does nothing.
+// A null window does nothing. While a taskbar that was on screen is hidden, a watcher
+// process shows it again should this process end in any way without showing it: on
+// Windows this executable started with a switch of ours, on Linux the small program
+// anais-watcher beside it.
 bool ShowWindow(HWND window, int cmdShow);
+// For main() before anything else: when this process was started as the watcher, runs
+// it and gives true with its exit code in exitCode; otherwise gives false at once. On
+// Windows, a program whose main() does not ask gets no watcher.
+bool RunAsTaskbarWatcher(int argc, char** argv, int& exitCode);
 
 // Sound through the desktop's sound service.
 constexpr std::uint32_t SND_ASYNC = 0x0001;

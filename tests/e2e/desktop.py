@@ -59,17 +59,10 @@ class Desktop(xscreen.Screen):
                         "--nopidfile", f"--print-address={fd}"], "dbus-daemon", "dbus.log")
 
     def _start_window_manager(self):
-        # Under load openbox now and then fails to open a display that has just come up;
-        # it is tried again before the desktop is given up.
-        for attempt in range(3):
-            wm = self.spawn(["openbox", "--sm-disable"],
-                            log=self.path("logs", f"openbox-{attempt}.log"))
-            if processes.poll(lambda: self.root_property("_NET_SUPPORTING_WM_CHECK")
-                              or wm.status() is not None, 20) and wm.status() is None:
-                return
-            wm.stop()
-            time.sleep(0.5)
-        raise self.failed("openbox", "openbox-2.log")
+        wm = self.spawn(["openbox", "--sm-disable"], log=self.path("logs", "openbox.log"))
+        if not (processes.poll(lambda: self.root_property("_NET_SUPPORTING_WM_CHECK")
+                               or wm.status() is not None, 20) and wm.status() is None):
+            raise self.failed("openbox", "openbox.log")
 
     def _start_panel(self):
         config = self.path("tint2rc")

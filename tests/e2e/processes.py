@@ -245,9 +245,18 @@ class Sandbox(Started):
         r, w = os.pipe()
         self.spawn(argv_for(w), log=self.path("logs", log), pass_fds=(w,))
         os.close(w)
-        ready, _, _ = select.select([r], [], [], 20)
-        line = os.read(r, 4096).decode().strip() if ready else ""
+        # The whole line before the pipe is closed: Xvfb writes the number and the
+        # newline in two writes, and dies if the second one finds the pipe closed.
+        data = b""
+        deadline = time.monotonic() + 20
+        while not data.endswith(b"\n"):
+            ready, _, _ = select.select([r], [], [], max(0, deadline - time.monotonic()))
+            chunk = os.read(r, 4096) if ready else b""
+            if not chunk:
+                break
+            data += chunk
         os.close(r)
-        if not line:
+        line = data.decode().strip()
+        if not data.endswith(b"\n") or not line:
             raise self.failed(what, log)
         return line

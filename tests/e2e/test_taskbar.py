@@ -4,9 +4,9 @@ import signal
 import unittest
 
 import program as p
+from panel import HIDDEN
+import panel
 from processes import poll
-
-HIDDEN = ("IsUnMapped", "IsUnviewable")
 
 
 def exit_button(program):
@@ -31,8 +31,7 @@ class TaskbarTest(p.DesktopTest):
     panel = True
 
     def panel_state(self):
-        window = self.desktop.window(self.desktop.panel_window)
-        return window.map_state if window else "destroyed"
+        return panel.state(self.desktop)
 
     def restore_panel(self):
         # A failed ending leaves the panel hidden; the next one starts from a shown panel.

@@ -38,6 +38,7 @@ RELEASES = {
 }
 GTK_ONLY = ("libgtk-3-0", "fonts-dejavu-core", "shared-mime-info")
 OLDEST_GLIBC = (2, 31)
+EXECUTABLES = ("anais", "anais-watcher")
 # The libraries the executable may need at start: GTK 3's own stack, X11 and the C library.
 ALLOWED_NEEDED = re.compile(r"^(libgtk-3|libgdk-3|libgdk_pixbuf-2\.0|libcairo|libgio-2\.0|libgobject-2\.0|"
                             r"libgmodule-2\.0|libglib-2\.0|libX11|libc|libm|libdl|libpthread|ld-linux-x86-64)\.so")
@@ -110,28 +111,35 @@ def root_size(path):
 
 
 class BinaryTest(unittest.TestCase):
-    def setUp(self):
-        self.executable = os.path.join(p.disc_folder(), "anais")
+    """The program and its taskbar watcher, both on the disc."""
 
-    def objdump(self, option):
-        return subprocess.run(["objdump", option, self.executable], capture_output=True, text=True,
-                              check=True).stdout
+    def objdump(self, option, name):
+        return subprocess.run(["objdump", option, os.path.join(p.disc_folder(), name)],
+                              capture_output=True, text=True, check=True).stdout
 
     def test_no_symbol_newer_than_the_oldest_glibc_and_no_cxx_runtime(self):
-        versions = set(re.findall(r"\b(GLIBC_|GLIBCXX_|CXXABI_)([0-9.]+)", self.objdump("-T")))
-        self.assertFalse({v for v in versions if v[0] != "GLIBC_"},
-                         "the C++ run-time must be linked in")
-        newest = max(tuple(int(n) for n in v.split(".")) for _, v in versions)
-        self.assertLessEqual(newest, OLDEST_GLIBC, f"needs GLIBC_{'.'.join(map(str, newest))}")
+        for name in EXECUTABLES:
+            with self.subTest(executable=name):
+                versions = set(re.findall(r"\b(GLIBC_|GLIBCXX_|CXXABI_)([0-9.]+)",
+                                          self.objdump("-T", name)))
+                self.assertFalse({v for v in versions if v[0] != "GLIBC_"},
+                                 "the C++ run-time must be linked in")
+                newest = max(tuple(int(n) for n in v.split(".")) for _, v in versions)
+                self.assertLessEqual(newest, OLDEST_GLIBC,
+                                     f"needs GLIBC_{'.'.join(map(str, newest))}")
 
     def test_needs_only_gtk_and_its_stack_at_start(self):
-        needed = re.findall(r"NEEDED\s+(\S+)", self.objdump("-p"))
-        self.assertTrue(needed)
-        self.assertEqual([n for n in needed if not ALLOWED_NEEDED.match(n)], [])
+        for name in EXECUTABLES:
+            with self.subTest(executable=name):
+                needed = re.findall(r"NEEDED\s+(\S+)", self.objdump("-p", name))
+                self.assertTrue(needed)
+                self.assertEqual([n for n in needed if not ALLOWED_NEEDED.match(n)], [])
 
     def test_stripped(self):
-        self.assertNotIn(".symtab", self.objdump("-h"))
-        self.assertNotIn(".debug_info", self.objdump("-h"))
+        for name in EXECUTABLES:
+            with self.subTest(executable=name):
+                self.assertNotIn(".symtab", self.objdump("-h", name))
+                self.assertNotIn(".debug_info", self.objdump("-h", name))
 
 
 class RootProgram(p.Program):

@@ -46,8 +46,9 @@ void ServeMessages()
 }
 
 // Runs the stand-in and serves this thread's messages until it has ended, since it
-// hides the window through this thread; then serves what it left queued. Gives the
-// exit code, or -1 when it could not be started or did not end within a minute.
+// hides the window through this thread; then serves them until the window is shown
+// again, by the stand-in or its watcher, for at most a minute. Gives the exit code, or
+// -1 when it could not be started or did not end within a minute.
 long RunHideTool(HWND window, const std::string& how)
 {
     std::string commandLine = "\"" + HideTool + "\" " +
@@ -70,30 +71,25 @@ long RunHideTool(HWND window, const std::string& how)
     if (!ended)
         ::TerminateProcess(process.hProcess, 1);
     ::CloseHandle(process.hProcess);
-    ServeMessages();
+    while (!::IsWindowVisible(window) && static_cast<LONG>(deadline - ::GetTickCount()) > 0) {
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+        ServeMessages();
+    }
     return ended ? static_cast<long>(code) : -1;
 }
 
 TEST(TaskbarRestore, AnAbnormalEndShowsTheHiddenTaskbarAgain)
 {
-    const struct {
-        const char* how;
-        bool shownAfter;
-    } cases[] = {
-        // A plain end while hidden leaves it hidden: only destroying the main window
-        // shows it, and this proves that the stand-in had hidden it.
-        {"exit", false},
-        {"crash", true},
-        {"abort", true},
-        {"console", true},
-    };
-    for (const auto& c : cases) {
+    // A plain exit and TerminateProcess run nothing of the stand-in's: the watcher
+    // shows it.
+    for (const char* how : {"exit", "terminate", "crash", "abort", "console"}) {
         StandInTaskbar taskbar;
         ASSERT_TRUE(::IsWindowVisible(taskbar.Handle()));
-        const long code = RunHideTool(taskbar.Handle(), c.how);
-        EXPECT_NE(code, -1) << c.how;
-        EXPECT_NE(code, 99) << c.how << ": the console event did not end the process";
-        EXPECT_EQ(::IsWindowVisible(taskbar.Handle()) != FALSE, c.shownAfter) << c.how;
+        const long code = RunHideTool(taskbar.Handle(), how);
+        EXPECT_NE(code, -1) << how;
+        EXPECT_NE(code, 98) << how << ": the stand-in did not hide it";
+        EXPECT_NE(code, 99) << how << ": the console event did not end the process";
+        EXPECT_TRUE(::IsWindowVisible(taskbar.Handle())) << how;
     }
 }
 

@@ -1,5 +1,6 @@
 """Inside Wine's desktop with its shell (explorer /desktop=shell), the taskbar window
-Shell_TrayWnd is hidden while anais.exe runs and shown again after its exit button."""
+Shell_TrayWnd is hidden while anais.exe runs and shown again after its exit button,
+and after TerminateProcess on it, by its watcher."""
 
 import os
 import select
@@ -13,7 +14,7 @@ from processes import poll
 
 DESKTOP = "shell"
 SIZE = "1024x768"
-PROBE_SOURCE = os.path.join(w.HERE, "win32_tray_state.cpp")
+TOOLS = ("win32_tray_state", "win32_end_task")
 
 
 class TrayProbe:
@@ -62,35 +63,43 @@ class ShellDesktopTest(w.WineTest):
             raise unittest.SkipTest(f"{w.CROSS_COMPILER} is missing (Debian package "
                                     "g++-mingw-w64-i686-posix): it builds win32_tray_state.exe")
         super().setUpClass()
-        probe = cls.session.path("win32_tray_state.exe")
-        built = subprocess.run([w.CROSS_COMPILER, "-std=c++20", "-O2", "-Wall", "-Wextra",
-                                "-static", "-o", probe, PROBE_SOURCE],
-                               capture_output=True, timeout=w.STEP_TIMEOUT)
-        if built.returncode != 0:
-            raise RuntimeError(f"{PROBE_SOURCE} does not build: {built.stderr.decode()}")
+        for tool in TOOLS:
+            source = os.path.join(w.HERE, tool + ".cpp")
+            built = subprocess.run([w.CROSS_COMPILER, "-std=c++20", "-O2", "-Wall", "-Wextra",
+                                    "-static", "-o", cls.session.path(tool + ".exe"), source],
+                                   capture_output=True, timeout=w.STEP_TIMEOUT)
+            if built.returncode != 0:
+                raise RuntimeError(f"{source} does not build: {built.stderr.decode()}")
         # Programs started with plain `wine` join the desktop named here.
         cls.session.set_registry(r"HKCU\Software\Wine\Explorer", "Desktop", DESKTOP)
         cls.session.set_registry(r"HKCU\Software\Wine\Explorer\Desktops", DESKTOP, SIZE)
         cls.session.wine(["explorer", f"/desktop={DESKTOP},{SIZE}"],
                          log=cls.session.path("logs", "explorer.log"))
-        cls.tray = TrayProbe(cls.session, probe)
+        cls.tray = TrayProbe(cls.session, cls.session.path("win32_tray_state.exe"))
         cls.addClassCleanup(cls.tray.close)
 
 
 class TaskbarTest(ShellDesktopTest):
 
     def test_taskbar_is_hidden_while_running_and_shown_after(self):
-        self.assertEqual(self.tray.wait_state("visible"), "visible",
-                         "the desktop's taskbar is not on screen before the start")
-        program = self.start_program()
-        program.wait_windows()
-        self.assertEqual(self.tray.wait_state("hidden"), "hidden",
-                         "the taskbar stays on screen while anais.exe runs")
-        program.click("sair_btn")
-        self.assertEqual(program.exit_status(), ("exited", 0), program.log_tail())
-        self.assertEqual(self.tray.wait_state("visible"), "visible",
-                         "the taskbar is not shown again after the exit button")
-
+        # TerminateProcess runs nothing of the program's: its watcher shows the taskbar.
+        endings = (
+            ("the exit button", lambda program: program.click("sair_btn"), ("exited", 0)),
+            ("TerminateProcess", lambda program: self.session.run(
+                ["wine", self.session.path("win32_end_task.exe")]), ("exited", 1)),
+        )
+        for how, end, status in endings:
+            with self.subTest(ended_by=how):
+                self.assertEqual(self.tray.wait_state("visible"), "visible",
+                                 "the desktop's taskbar is not on screen before the start")
+                program = self.start_program()
+                program.wait_windows()
+                self.assertEqual(self.tray.wait_state("hidden"), "hidden",
+                                 "the taskbar stays on screen while anais.exe runs")
+                end(program)
+                self.assertEqual(program.exit_status(), status, program.log_tail())
+                self.assertEqual(self.tray.wait_state("visible"), "visible",
+                                 f"the taskbar is not shown again after {how}")
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -1,0 +1,35 @@
+// anais-watcher, the program that the taskbar routines start while they keep panels
+// hidden, with the ids of the panels as its arguments and a pipe as its standard
+// input: a byte on the pipe means the program showed them itself, the end of the file
+// that the program is gone, and then it maps them again. Its own X connection outlives
+// the program's; it links libX11 only, to stay small.
+#include "platform/os/linux/X11.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    std::vector<Window> hidden;
+    for (int i = 1; i < argc; ++i)
+        hidden.push_back(std::strtoul(argv[i], nullptr, 10));
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr)
+        return 1;
+    char byte = 0;
+    ssize_t got = 0;
+    while ((got = read(STDIN_FILENO, &byte, 1)) < 0 && errno == EINTR) {
+    }
+    if (got == 0) {
+        os::x11::ErrorTrap trap(d);
+        // A window id may have been taken by another window since.
+        for (Window w : hidden)
+            if (os::x11::IsDock(d, w))
+                XMapWindow(d, w);
+    }
+    XCloseDisplay(d);
+    return 0;
+}
