@@ -7,6 +7,8 @@
 #include "support/FindFile.h"
 #include "support/WordLauncher.h"
 
+#include "messages.h"
+
 #include <exception>
 #include <memory>
 #include <thread>
@@ -32,7 +34,7 @@ const std::string WordMask = "winword.exe";
 #else
 const std::string WordMask = "soffice";
 #endif
-const std::string WordNeeded = "Para visualizar este arquivo é necessário o Aplicativo Word!";
+const std::string WordNeeded = messages::WordNeeded;
 
 // The bytes of code page 1252 from 0x80 to 0x9F; the rest of its upper half is
 // Latin-1, the code points of the same numbers. The five unassigned bytes keep their

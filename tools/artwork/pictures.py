@@ -1,0 +1,310 @@
+"""The main window's pictures: the background, the bar buttons' up and over pictures,
+the upright button and the sound switch's bitmaps. Drawn from shapes, the DejaVu fonts
+and the conference's logo, so the same settings give the same files."""
+import os
+
+from PIL import Image, ImageDraw, ImageFont, ImageOps
+
+from . import main_window as mw
+
+FONTS = "/usr/share/fonts/truetype/dejavu/"
+SUPERSAMPLE = 4
+SMALLEST_TEXT = 7  # points; a text that needs less is refused
+
+# Header rows 0..128, a rule of the accent colour, then the bar.
+HEADER_END = 129
+EMBLEM = mw.Rect(20, 16, 96, 96)
+TEXT_LEFT = 138
+TEXT_RIGHT = mw.WINDOW_WIDTH - 12
+# Header lines: settings entry, font, size, top.
+HEADER_LINES = (
+    ("kicker", "DejaVuSans-Bold.ttf", 12, 18),
+    ("title", "DejaVuSerifCondensed-Bold.ttf", 24, 36),
+    ("place", "DejaVuSans.ttf", 15, 72),
+    ("theme", "DejaVuSerif-Italic.ttf", 13, 96),
+)
+FOOTER_FONT = ("DejaVuSans.ttf", 10)
+LABEL_FONT = ("DejaVuSansCondensed-Bold.ttf", 14)
+UPRIGHT_FONT = ("DejaVuSansCondensed-Bold.ttf", 12)
+# Room a label keeps from its button's edges.
+LABEL_MARGIN_X, LABEL_MARGIN_Y = 3, 1
+
+
+class ArtworkError(Exception):
+    pass
+
+
+def blend(a, b, t):
+    return tuple(round(x + (y - x) * t) for x, y in zip(a, b))
+
+
+def lighter(colour, amount=38):
+    return tuple(min(255, c + amount) for c in colour)
+
+
+def darker(colour, factor=0.63):
+    return tuple(round(c * factor) for c in colour)
+
+
+class Palette:
+    """The settings' colours and the shades drawn from them."""
+
+    def __init__(self, colours):
+        self.header_top, self.header_bottom = colours["header"]
+        self.accent = colours["accent"]
+        self.bar = colours["bar"]
+        self.bar_light = lighter(self.bar)
+        self.bar_dark = darker(self.bar)
+        self.text = colours["text"]
+        self.place = blend(self.text, self.bar_light, 0.3)
+        self.theme = blend(self.text, self.bar_light, 0.5)
+        self.highlight = colours["highlight"]
+        self.highlight_edge = lighter(self.highlight, -62)
+        self.highlight_text = colours["highlight_text"]
+        self.paper = colours["background"]
+        self.footer = blend(self.paper, self.header_top, 0.637)
+
+
+def font(name, size):
+    return ImageFont.truetype(FONTS + name, size)
+
+
+def fitted(face, size, text, fits, what):
+    """The largest font of that face, at most `size`, for which fits(font) holds."""
+    for s in range(size, SMALLEST_TEXT - 1, -1):
+        f = font(face, s)
+        if fits(f):
+            return f
+    raise ArtworkError(f"{what} \"{text}\" does not fit in its place even at {SMALLEST_TEXT} "
+                       "points: shorten it")
+
+
+def fitted_line(face, size, text, width, what):
+    def fits(f):
+        x0, _, x1, _ = f.getbbox(text)
+        return x1 - x0 <= width
+    return fitted(face, size, text, fits, what)
+
+
+def smooth(size, paint):
+    """An RGBA layer of the given size, painted at a larger scale and reduced, for soft edges."""
+    big = Image.new("RGBA", (size[0] * SUPERSAMPLE, size[1] * SUPERSAMPLE), (0, 0, 0, 0))
+    paint(ImageDraw.Draw(big), SUPERSAMPLE)
+    return big.resize(size, Image.LANCZOS)
+
+
+def load_logo(path):
+    try:
+        with Image.open(path) as img:
+            if img.format not in ("PNG", "JPEG"):
+                raise ArtworkError(f"{path}: a {img.format} picture; the logo must be PNG or JPEG")
+            return ImageOps.exif_transpose(img).convert("RGBA")
+    except OSError as e:
+        raise ArtworkError(f"{path}: cannot read the logo: {e}") from e
+
+
+def fitted_picture(picture, width, height):
+    """The picture scaled to fit width x height, keeping its proportions, centred on a
+    transparent layer of that size."""
+    scale = min(width / picture.width, height / picture.height)
+    size = (max(1, round(picture.width * scale)), max(1, round(picture.height * scale)))
+    layer = Image.new("RGBA", (width, height), (0, 0, 0, 0))
+    layer.paste(picture.resize(size, Image.LANCZOS),
+                ((width - size[0]) // 2, (height - size[1]) // 2))
+    return layer
+
+
+def draw_header(img, settings, palette, logo):
+    draw = ImageDraw.Draw(img)
+    for y in range(HEADER_END):
+        draw.line([(0, y), (mw.SIZE[0], y)],
+                  fill=blend(palette.header_top, palette.header_bottom, y / HEADER_END))
+
+    centre = (EMBLEM.left + EMBLEM.width // 2, EMBLEM.top + EMBLEM.height // 2)
+
+    def rings(d, s):
+        # Faint circles behind the title, like ripples from the emblem.
+        for i, r in enumerate(range(70, 420, 38)):
+            colour = blend(palette.header_bottom, palette.bar_light, 0.22 - i * 0.018) + (255,)
+            d.ellipse([(centre[0] - r) * s, (centre[1] - r) * s, (centre[0] + r) * s,
+                       (centre[1] + r) * s], outline=colour, width=2 * s)
+
+    layer = smooth((mw.SIZE[0], HEADER_END), rings)
+    img.paste(layer, (0, 0), layer)
+    draw.rectangle([0, HEADER_END, mw.SIZE[0], mw.BAR_TOP - 1], fill=palette.accent)
+
+    emblem = fitted_picture(logo, EMBLEM.width, EMBLEM.height)
+    img.paste(emblem, (EMBLEM.left, EMBLEM.top), emblem)
+
+    colours = {"kicker": palette.accent, "title": palette.text, "place": palette.place,
+               "theme": palette.theme}
+    for key, face, size, top in HEADER_LINES:
+        text = settings.header[key]
+        f = fitted_line(face, size, text, TEXT_RIGHT - TEXT_LEFT, f"[header] {key}")
+        draw.text((TEXT_LEFT, top), text, font=f, fill=colours[key])
+
+
+def draw_bar(img, settings, palette):
+    draw = ImageDraw.Draw(img)
+    draw.rectangle([0, mw.BAR_TOP, mw.SIZE[0], mw.BAR_BOTTOM], fill=palette.bar)
+    draw.line([(0, mw.BAR_TOP), (mw.SIZE[0], mw.BAR_TOP)], fill=palette.bar_light)
+    for x in mw.separators():
+        draw.line([(x, 142), (x, 164)], fill=palette.bar_dark)
+        draw.line([(x + 1, 142), (x + 1, 164)], fill=palette.bar_light)
+    for b in bar_buttons():
+        draw_label(draw, settings.labels[b.label], b.rect, palette.text)
+
+
+def bar_buttons():
+    return [b for b in mw.BUTTONS if b.kind == "bar"]
+
+
+def label_font(text, rect):
+    """The label's font: the largest, at most the bar's size, whose letters stay inside
+    the rectangle less its margins where draw_label puts them."""
+    def fits(f):
+        x0, y0, x1, y1 = label_box(text, rect, f)
+        return (x0 >= rect.left + LABEL_MARGIN_X and x1 <= rect.left + rect.width - LABEL_MARGIN_X
+                and y0 >= rect.top + LABEL_MARGIN_Y and y1 <= rect.top + rect.height - LABEL_MARGIN_Y)
+    return fitted(*LABEL_FONT, text, fits, "label")
+
+
+def label_origin(text, rect, f):
+    # Centred on the capitals, so that accents and descenders do not shift a label.
+    _, cap_top, _, baseline = f.getbbox("H", anchor="ls")
+    x0, _, x1, _ = f.getbbox(text, anchor="ls")
+    return (rect.left + (rect.width - (x1 - x0)) // 2 - x0,
+            rect.top + (rect.height - (baseline - cap_top)) // 2 - cap_top)
+
+
+def label_box(text, rect, f):
+    x, y = label_origin(text, rect, f)
+    x0, y0, x1, y1 = f.getbbox(text, anchor="ls")
+    return x + x0, y + y0, x + x1, y + y1
+
+
+def draw_label(draw, text, rect, colour):
+    f = label_font(text, rect)
+    draw.text(label_origin(text, rect, f), text, font=f, fill=colour, anchor="ls")
+
+
+def draw_page_area(img, settings, palette):
+    draw = ImageDraw.Draw(img)
+    v = mw.VIEWER
+    right, bottom = v.left + v.width - 1, v.top + v.height - 1
+    draw.rectangle([0, mw.BAR_BOTTOM + 1, mw.SIZE[0], mw.SIZE[1]], fill=palette.paper)
+    # Two-pixel frame around the viewer; the bar's last row is its top edge.
+    draw.rectangle([v.left - 2, v.top - 2, right + 2, bottom + 2], outline=palette.bar_dark,
+                   width=2)
+    f = fitted_line(*FOOTER_FONT, settings.footer, v.width, "footer")
+    draw.text((v.left, bottom + 3), settings.footer, font=f, fill=palette.footer)
+
+
+def upright_button():
+    return next(b for b in mw.BUTTONS if b.kind == "upright")
+
+
+def draw_upright_button(img, settings, palette):
+    button = upright_button()
+    r = button.rect
+    text = settings.labels[button.label]
+
+    def tab(d, s):
+        d.rounded_rectangle([0, 0, (r.width + 8) * s, r.height * s - 1], radius=6 * s,
+                            fill=palette.accent + (255,), outline=palette.highlight_edge + (255,),
+                            width=s)
+    layer = smooth((r.width, r.height), tab)
+    img.paste(layer, (r.left, r.top), layer)
+
+    # Written upwards: its length runs along the button's height.
+    def fits(f):
+        x0, y0, x1, y1 = f.getbbox(text)
+        return (x1 - x0 <= r.height - 2 * LABEL_MARGIN_X
+                and y1 - y0 <= r.width - 2 * LABEL_MARGIN_Y - 2)
+    f = fitted(*UPRIGHT_FONT, text, fits, "[labels] more")
+    x0, y0, x1, y1 = f.getbbox(text)
+    words = Image.new("RGBA", (x1 + 2, y1 + 2), (0, 0, 0, 0))
+    ImageDraw.Draw(words).text((0, 0), text, font=f, fill=palette.highlight_text)
+    words = words.crop((x0, y0, x1, y1)).rotate(90, expand=True)
+    img.paste(words, (r.left + (r.width - words.width) // 2 + 1,
+                      r.top + (r.height - words.height) // 2), words)
+
+
+def over_picture(up, text, palette):
+    w, h = up.size
+
+    def fill(d, s):
+        d.rounded_rectangle([0, 0, w * s - 1, h * s - 1], radius=5 * s,
+                            fill=palette.highlight + (255,),
+                            outline=palette.highlight_edge + (255,), width=s)
+    over = up.copy()
+    layer = smooth((w, h), fill)
+    over.paste(layer, (0, 0), layer)
+    draw_label(ImageDraw.Draw(over), text, mw.Rect(0, 0, w, h), palette.highlight_text)
+    return over
+
+
+def speaker(palette, muted, pressed):
+    """A sound switch face: a speaker with waves, or crossed out when muted."""
+    face = blend(palette.paper, palette.bar, 0.15) if pressed else blend(palette.paper,
+                                                                          (255, 255, 255), 0.3)
+    frame = palette.bar_dark
+
+    def paint(d, s):
+        def p(points):
+            return [(x * s, y * s) for x, y in points]
+        d.rectangle([0, 0, 21 * s, 21 * s], fill=palette.paper + (255,))
+        d.rounded_rectangle([0, 0, 21 * s - 1, 21 * s - 1], radius=4 * s, fill=face + (255,),
+                            outline=frame + (255,), width=s)
+        o = 1 if pressed else 0
+        d.polygon(p([(4 + o, 8 + o), (7 + o, 8 + o), (11 + o, 4.5 + o), (11 + o, 16.5 + o),
+                     (7 + o, 13 + o), (4 + o, 13 + o)]), fill=frame + (255,))
+        if muted:
+            red = (200, 30, 30, 255)
+            d.line(p([(13 + o, 7.5 + o), (18 + o, 13.5 + o)]), fill=red, width=2 * s)
+            d.line(p([(18 + o, 7.5 + o), (13 + o, 13.5 + o)]), fill=red, width=2 * s)
+        else:
+            for r in (3.5, 6.5):
+                d.arc(p([(10 + o - r, 10.5 + o - r), (10 + o + r, 10.5 + o + r)]), -50, 50,
+                      fill=frame + (255,), width=int(1.4 * s))
+    return smooth((21, 21), paint).convert("RGB")
+
+
+def save_jpeg(img, folder, name):
+    img.convert("RGB").save(os.path.join(folder, name), "JPEG", quality=92, subsampling=0,
+                            optimize=False, progressive=False)
+
+
+def save_bmp(img, folder, name):
+    # PIL writes RGB as an uncompressed, bottom-up, 24-bit Windows bitmap.
+    img.convert("RGB").save(os.path.join(folder, name), "BMP")
+
+
+def background(settings, logo):
+    palette = Palette(settings.colours)
+    img = Image.new("RGB", mw.SIZE, palette.paper)
+    draw_header(img, settings, palette, logo)
+    draw_bar(img, settings, palette)
+    draw_page_area(img, settings, palette)
+    draw_upright_button(img, settings, palette)
+    return img
+
+
+def write_pictures(settings, logo, folder):
+    """Every picture of the main window, into `folder`."""
+    palette = Palette(settings.colours)
+    img = background(settings, logo)
+    save_jpeg(img, folder, mw.BACKGROUND)
+    for b in mw.BUTTONS:
+        r = b.rect
+        up_name, over_name, down_name = mw.picture_names(b)
+        if b.kind == "switch":
+            # The switch that turns the sound on shows it off.
+            muted = b.hint == "sound_on"
+            save_bmp(speaker(palette, muted, pressed=False), folder, up_name)
+            save_bmp(speaker(palette, muted, pressed=True), folder, down_name)
+            continue
+        up = img.crop((r.left, r.top, r.left + r.width, r.top + r.height))
+        save_jpeg(up, folder, up_name)
+        if b.kind == "bar":
+            save_jpeg(over_picture(up, settings.labels[b.label], palette), folder, over_name)
