@@ -4,6 +4,9 @@
 #   run    what running it on a desktop needs (sound service backend, default sounds)
 #   xvfb   a virtual X server and a screenshot tool, to run it without a display
 #   disc   what making a disc image needs
+#   artwork  what tools/make_artwork.py needs: Python's imaging library, the DejaVu fonts
+#   preview  what the preview sheet of a disc needs: a virtual X server, a window manager,
+#          input and screenshot tools
 #   test   what the tests need: a window manager, a panel, a sound server, input and
 #          screenshot tools, clang for the fuzzers
 #   portable  building the disc's Linux executable against a Debian 11 root, and the
@@ -20,7 +23,9 @@ for set in "$@"; do
     run) packages="$packages libcanberra-pulse sound-theme-freedesktop fonts-dejavu-core shared-mime-info" ;;
     xvfb) packages="$packages xvfb xauth imagemagick openbox" ;;
     disc) packages="$packages xorriso" ;;
-    test) packages="$packages xorriso xvfb xauth openbox tint2 pulseaudio pulseaudio-utils xdotool x11-utils imagemagick sox clang libclang-rt-14-dev python3 python3-gi gir1.2-gtk-3.0 python3-fusepy dbus-daemon libreoffice-writer libreoffice-gtk3" ;;
+    artwork) packages="$packages python3 python3-pil fonts-dejavu-core fonts-dejavu-extra" ;;
+    preview) packages="$packages python3 python3-pil fonts-dejavu-core xvfb xauth openbox xdotool imagemagick" ;;
+    test) packages="$packages xorriso xvfb xauth openbox tint2 pulseaudio pulseaudio-utils xdotool x11-utils imagemagick sox clang libclang-rt-14-dev python3 python3-gi gir1.2-gtk-3.0 python3-fusepy dbus-daemon libreoffice-writer libreoffice-gtk3 python3-pil fonts-dejavu-core fonts-dejavu-extra" ;;
     portable) packages="$packages debootstrap clang binutils" ;;
     windows) packages="$packages cmake make g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 xvfb xauth googletest dpkg-dev locales" ;;
     *) echo "install_packages.sh: unknown set '$set'" >&2; exit 2 ;;

@@ -17,25 +17,36 @@ from artwork import icon, main_window, messages, pictures, settings
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
 
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-def make(conf, out):
-    """Writes every file of the artwork from the settings at `conf` into `out`."""
+def artwork(conf):
+    """{path in the output folder: contents} of every file made from the settings at `conf`."""
     s = settings.load(conf)
     logo = pictures.load_logo(s.logo)
-    source = os.path.relpath(os.path.abspath(conf), ROOT) if \
-        os.path.abspath(conf).startswith(ROOT + os.sep) else os.path.basename(conf)
-    for sub in ("pictures", "layouts"):
-        os.makedirs(os.path.join(out, sub), exist_ok=True)
-    pictures.write_pictures(s, logo, os.path.join(out, "pictures"))
-    write(os.path.join(out, "pictures", "anais.ico"), icon.icon_file(logo))
-    write(os.path.join(out, "layouts", "princ.layout"),
-          main_window.layout(s.hints, source).encode())
-    write(os.path.join(out, "messages.h"), messages.header(s.language, source).encode())
-    return s
+    conf = os.path.abspath(conf)
+    source = os.path.relpath(conf, ROOT) if conf.startswith(ROOT + os.sep) else os.path.basename(conf)
+    files = {f"pictures/{name}": data for name, data in pictures.pictures(s, logo).items()}
+    files["pictures/anais.ico"] = icon.icon_file(logo)
+    files["layouts/princ.layout"] = main_window.layout(s.hints, source).encode()
+    files["messages.h"] = messages.header(s.language, source).encode()
+    return files
+
+
+def unchanged(path, data):
+    try:
+        with open(path, "rb") as f:
+            return f.read() == data
+    except OSError:
+        return False
+
+
+def write(files, out):
+    for name, data in files.items():
+        path = os.path.join(out, name)
+        # A file left as it was keeps its time, so the build does not embed it again.
+        if unchanged(path, data):
+            continue
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
 
 
 def main(argv):
@@ -45,10 +56,15 @@ def main(argv):
     conf = argv[0] if argv else os.path.join(ROOT, "disc", "conference.toml")
     out = argv[1] if len(argv) > 1 else os.path.join(ROOT, "resources")
     try:
-        make(conf, out)
-    except (settings.SettingsError, pictures.ArtworkError) as e:
+        files = artwork(conf)
+    except settings.SettingsError as e:
         print(f"make_artwork.py: {e}", file=sys.stderr)
         return 1
+    except pictures.ArtworkError as e:
+        print(f"make_artwork.py: {conf}: {e}", file=sys.stderr)
+        return 1
+    # Written only once everything is drawn: a fault leaves the folder as it was.
+    write(files, out)
     print(f"Artwork: {out}")
     return 0
 

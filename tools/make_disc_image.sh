@@ -2,7 +2,8 @@
 # Turns a disc folder (the executables beside html/, sons/ and the documents) into an
 # ISO 9660 image with Joliet (what Windows reads) and Rock Ridge (what Linux reads:
 # run bits, exact names), with the files at its root that start the menu on each system.
-#   tools/make_disc_image.sh DISC_FOLDER OUTPUT.iso VOLUME_LABEL
+#   tools/make_disc_image.sh DISC_FOLDER OUTPUT.iso VOLUME_LABEL [ICON]
+# ICON is the drive's icon for Windows (default: the sample disc's program icon).
 # Needs xorriso (Debian package xorriso).
 set -euo pipefail
 export LC_ALL=C
@@ -22,11 +23,13 @@ fail() {
     exit 1
 }
 
-if [ $# -ne 3 ]; then
-    echo "usage: $me DISC_FOLDER OUTPUT.iso VOLUME_LABEL" >&2
+if [ $# -ne 3 ] && [ $# -ne 4 ]; then
+    echo "usage: $me DISC_FOLDER OUTPUT.iso VOLUME_LABEL [ICON]" >&2
     exit 2
 fi
 disc=$1 out=$2 label=$3
+icon=${4:-$icon}
+[ -f "$icon" ] || fail "no icon file '$icon'"
 
 check_label() {
     if [ -z "$label" ] || [ ${#label} -gt 32 ]; then

@@ -1,7 +1,7 @@
 """The main window's pictures: the background, the bar buttons' up and over pictures,
 the upright button and the sound switch's bitmaps. Drawn from shapes, the DejaVu fonts
 and the conference's logo, so the same settings give the same files."""
-import os
+import io
 
 from PIL import Image, ImageDraw, ImageFont, ImageOps
 
@@ -152,21 +152,21 @@ def draw_bar(img, settings, palette):
         draw.line([(x, 142), (x, 164)], fill=palette.bar_dark)
         draw.line([(x + 1, 142), (x + 1, 164)], fill=palette.bar_light)
     for b in bar_buttons():
-        draw_label(draw, settings.labels[b.label], b.rect, palette.text)
+        draw_label(draw, b, settings.labels[b.label], b.rect, palette.text)
 
 
 def bar_buttons():
     return [b for b in mw.BUTTONS if b.kind == "bar"]
 
 
-def label_font(text, rect):
+def label_font(text, rect, what):
     """The label's font: the largest, at most the bar's size, whose letters stay inside
     the rectangle less its margins where draw_label puts them."""
     def fits(f):
         x0, y0, x1, y1 = label_box(text, rect, f)
         return (x0 >= rect.left + LABEL_MARGIN_X and x1 <= rect.left + rect.width - LABEL_MARGIN_X
                 and y0 >= rect.top + LABEL_MARGIN_Y and y1 <= rect.top + rect.height - LABEL_MARGIN_Y)
-    return fitted(*LABEL_FONT, text, fits, "label")
+    return fitted(*LABEL_FONT, text, fits, what)
 
 
 def label_origin(text, rect, f):
@@ -183,8 +183,8 @@ def label_box(text, rect, f):
     return x + x0, y + y0, x + x1, y + y1
 
 
-def draw_label(draw, text, rect, colour):
-    f = label_font(text, rect)
+def draw_label(draw, button, text, rect, colour):
+    f = label_font(text, rect, f"[labels] {button.label}")
     draw.text(label_origin(text, rect, f), text, font=f, fill=colour, anchor="ls")
 
 
@@ -221,7 +221,7 @@ def draw_upright_button(img, settings, palette):
         x0, y0, x1, y1 = f.getbbox(text)
         return (x1 - x0 <= r.height - 2 * LABEL_MARGIN_X
                 and y1 - y0 <= r.width - 2 * LABEL_MARGIN_Y - 2)
-    f = fitted(*UPRIGHT_FONT, text, fits, "[labels] more")
+    f = fitted(*UPRIGHT_FONT, text, fits, f"[labels] {button.label}")
     x0, y0, x1, y1 = f.getbbox(text)
     words = Image.new("RGBA", (x1 + 2, y1 + 2), (0, 0, 0, 0))
     ImageDraw.Draw(words).text((0, 0), text, font=f, fill=palette.highlight_text)
@@ -230,7 +230,7 @@ def draw_upright_button(img, settings, palette):
                       r.top + (r.height - words.height) // 2), words)
 
 
-def over_picture(up, text, palette):
+def over_picture(up, button, text, palette):
     w, h = up.size
 
     def fill(d, s):
@@ -240,7 +240,7 @@ def over_picture(up, text, palette):
     over = up.copy()
     layer = smooth((w, h), fill)
     over.paste(layer, (0, 0), layer)
-    draw_label(ImageDraw.Draw(over), text, mw.Rect(0, 0, w, h), palette.highlight_text)
+    draw_label(ImageDraw.Draw(over), button, text, mw.Rect(0, 0, w, h), palette.highlight_text)
     return over
 
 
@@ -270,14 +270,18 @@ def speaker(palette, muted, pressed):
     return smooth((21, 21), paint).convert("RGB")
 
 
-def save_jpeg(img, folder, name):
-    img.convert("RGB").save(os.path.join(folder, name), "JPEG", quality=92, subsampling=0,
-                            optimize=False, progressive=False)
+def jpeg(img):
+    out = io.BytesIO()
+    img.convert("RGB").save(out, "JPEG", quality=92, subsampling=0, optimize=False,
+                            progressive=False)
+    return out.getvalue()
 
 
-def save_bmp(img, folder, name):
+def bmp(img):
     # PIL writes RGB as an uncompressed, bottom-up, 24-bit Windows bitmap.
-    img.convert("RGB").save(os.path.join(folder, name), "BMP")
+    out = io.BytesIO()
+    img.convert("RGB").save(out, "BMP")
+    return out.getvalue()
 
 
 def background(settings, logo):
@@ -290,21 +294,22 @@ def background(settings, logo):
     return img
 
 
-def write_pictures(settings, logo, folder):
-    """Every picture of the main window, into `folder`."""
+def pictures(settings, logo):
+    """{file name: contents} of every picture of the main window."""
     palette = Palette(settings.colours)
     img = background(settings, logo)
-    save_jpeg(img, folder, mw.BACKGROUND)
+    files = {mw.BACKGROUND: jpeg(img)}
     for b in mw.BUTTONS:
         r = b.rect
         up_name, over_name, down_name = mw.picture_names(b)
         if b.kind == "switch":
             # The switch that turns the sound on shows it off.
             muted = b.hint == "sound_on"
-            save_bmp(speaker(palette, muted, pressed=False), folder, up_name)
-            save_bmp(speaker(palette, muted, pressed=True), folder, down_name)
+            files[up_name] = bmp(speaker(palette, muted, pressed=False))
+            files[down_name] = bmp(speaker(palette, muted, pressed=True))
             continue
         up = img.crop((r.left, r.top, r.left + r.width, r.top + r.height))
-        save_jpeg(up, folder, up_name)
+        files[up_name] = jpeg(up)
         if b.kind == "bar":
-            save_jpeg(over_picture(up, settings.labels[b.label], palette), folder, over_name)
+            files[over_name] = jpeg(over_picture(up, b, settings.labels[b.label], palette))
+    return files

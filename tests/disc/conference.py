@@ -1,0 +1,86 @@
+"""Test conferences: settings files made from the sample's with a few entries changed,
+logos drawn as PNG files, the tools run on them."""
+
+import os
+import struct
+import subprocess
+import sys
+import tomllib
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+SAMPLE = os.path.join(ROOT, "disc", "conference.toml")
+RESOURCES = os.path.join(ROOT, "resources")
+MAKE_ARTWORK = os.path.join(ROOT, "tools", "make_artwork.py")
+
+# The harness of the end-to-end tests: the desktop and the program's geometry.
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+
+
+def sample():
+    with open(SAMPLE, "rb") as f:
+        return tomllib.load(f)
+
+
+def toml_value(value):
+    if isinstance(value, list):
+        return "[" + ", ".join(toml_value(v) for v in value) + "]"
+    return '"' + value.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def toml_text(settings):
+    """The settings (texts, lists of texts and tables of them) as TOML."""
+    lines = [f"{k} = {toml_value(v)}" for k, v in settings.items() if not isinstance(v, dict)]
+    for table, entries in settings.items():
+        if isinstance(entries, dict):
+            lines.append(f"\n[{table}]")
+            lines += [f"{k} = {toml_value(v)}" for k, v in entries.items()]
+    return "\n".join(lines) + "\n"
+
+
+def changed(settings, changes):
+    """A copy of the settings with {"table.key" or "key": value} applied; None removes."""
+    result = {k: dict(v) if isinstance(v, dict) else v for k, v in settings.items()}
+    for path, value in changes.items():
+        *tables, key = path.split(".")
+        target = result
+        for t in tables:
+            target = target[t]
+        if value is None:
+            target.pop(key, None)
+        else:
+            target[key] = value
+    return result
+
+
+def write_settings(folder, changes, logo=None):
+    """A settings file in `folder`: the sample's with `changes`, its logo a copy of the
+    sample's unless `logo` (a PNG's bytes) is given."""
+    os.makedirs(folder, exist_ok=True)
+    if logo is None:
+        with open(os.path.join(ROOT, "disc", "logo.png"), "rb") as f:
+            logo = f.read()
+    with open(os.path.join(folder, "logo.png"), "wb") as f:
+        f.write(logo)
+    path = os.path.join(folder, "conference.toml")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(toml_text(changed(sample(), changes)))
+    return path
+
+
+def png(width, height, pixel):
+    """An RGBA PNG whose pixel(x, y) gives (r, g, b, a)."""
+    rows = b"".join(b"\0" + b"".join(bytes(pixel(x, y)) for x in range(width))
+                    for y in range(height))
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data
+                + struct.pack(">I", zlib.crc32(kind + data)))
+    return (b"\x89PNG\r\n\x1a\n"
+            + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def make_artwork(conf, out):
+    return subprocess.run([MAKE_ARTWORK, conf, out], capture_output=True, text=True, timeout=120)
