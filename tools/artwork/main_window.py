@@ -39,6 +39,7 @@ BUTTONS = (
 
 # The bar runs across the window; the page viewer covers this area below it.
 BAR_TOP, BAR_BOTTOM = 132, 174
+SEPARATOR_ROWS = (142, 164)  # a separator line, 2 pixels wide, beside the buttons' row
 VIEWER = Rect(35, 175, 731, 403)
 
 

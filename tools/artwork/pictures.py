@@ -39,7 +39,7 @@ def blend(a, b, t):
 
 
 def lighter(colour, amount=38):
-    return tuple(min(255, c + amount) for c in colour)
+    return tuple(max(0, min(255, c + amount)) for c in colour)
 
 
 def darker(colour, factor=0.63):
@@ -47,7 +47,8 @@ def darker(colour, factor=0.63):
 
 
 class Palette:
-    """The settings' colours and the shades drawn from them."""
+    """The settings' colours and the shades drawn from them. The shades' amounts give the
+    sample disc's colours within a step or two of those it was first drawn with."""
 
     def __init__(self, colours):
         self.header_top, self.header_bottom = colours["header"]
@@ -149,8 +150,9 @@ def draw_bar(img, settings, palette):
     draw.rectangle([0, mw.BAR_TOP, mw.SIZE[0], mw.BAR_BOTTOM], fill=palette.bar)
     draw.line([(0, mw.BAR_TOP), (mw.SIZE[0], mw.BAR_TOP)], fill=palette.bar_light)
     for x in mw.separators():
-        draw.line([(x, 142), (x, 164)], fill=palette.bar_dark)
-        draw.line([(x + 1, 142), (x + 1, 164)], fill=palette.bar_light)
+        top, bottom = mw.SEPARATOR_ROWS
+        draw.line([(x, top), (x, bottom)], fill=palette.bar_dark)
+        draw.line([(x + 1, top), (x + 1, bottom)], fill=palette.bar_light)
     for b in bar_buttons():
         draw_label(draw, b, settings.labels[b.label], b.rect, palette.text)
 
