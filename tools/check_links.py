@@ -248,7 +248,7 @@ def main(argv):
     checker = Checker(root)
     pages = checker.run()
     if checker.web:
-        print("Web links (not checked; they need the reader to be online):")
+        print("Links off the disc (web, mail, scripts; not checked):")
         for link in checker.web:
             print(f"  {link.page}:{link.line}: {link.value}")
     for p in checker.problems:
