@@ -18,6 +18,7 @@ import time
 
 from PIL import Image, ImageDraw, ImageFont
 
+import xdisplay
 from artwork.main_window import BUTTONS, WINDOW_WIDTH
 
 SCREEN = (1024, 768)
@@ -59,15 +60,12 @@ class Session:
         return process
 
     def start(self):
-        read, write = os.pipe()
-        self.spawn(["Xvfb", "-displayfd", str(write), "-screen", "0",
-                    f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp"], pass_fds=(write,))
-        os.close(write)
-        with os.fdopen(read) as f:
-            number = f.readline().strip()
-        if not number:
+        display = xdisplay.start_server(
+            lambda argv, fd: self.spawn(argv, pass_fds=(fd,)),
+            ["-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp"])
+        if not display:
             raise PreviewError("the virtual X server did not start")
-        self.env["DISPLAY"] = ":" + number
+        self.env["DISPLAY"] = display
         self.spawn(["openbox"])
         self.wait(lambda: self.run("xdotool", "search", "--class", "openbox", check=False)
                   is not None, 10, "the window manager did not start")
