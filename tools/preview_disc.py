@@ -5,7 +5,7 @@ exit button, side by side in one PNG.
 
     tools/preview_disc.py DISC_FOLDER OUTPUT.png
 
-Needs Debian's xvfb, openbox, xdotool, imagemagick and python3-pil.
+Needs Debian's xvfb, openbox, xdotool, x11-utils, imagemagick and python3-pil.
 """
 import io
 import os
@@ -30,7 +30,7 @@ SCALE = 0.5
 COLUMNS = 3
 CAPTION = 22
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
-NEEDED = ("Xvfb", "openbox", "xdotool", "import")
+NEEDED = ("Xvfb", "openbox", "xdotool", "xprop", "import")
 
 
 class PreviewError(Exception):
@@ -66,28 +66,31 @@ class Session:
         if not display:
             raise PreviewError("the virtual X server did not start")
         self.env["DISPLAY"] = display
-        self.spawn(["openbox"])
-        self.wait(lambda: self.run("xdotool", "search", "--class", "openbox", check=False)
-                  is not None, 10, "the window manager did not start")
+        self.spawn(["openbox", "--sm-disable"])
+        if not self.wait(self.window_manager_ready, START_TIMEOUT):
+            raise PreviewError(f"the window manager did not start on {display} within "
+                               f"{START_TIMEOUT} s; its output: {self.log_tail('openbox') or 'none'}")
         self.program = self.spawn([os.path.join(self.disc, "anais")], cwd=self.disc)
-        self.wait(lambda: self.find("fPrinc") and self.find("html_form"), START_TIMEOUT,
-                  "the program's main window and page viewer did not appear")
+        if not self.wait(lambda: self.find("fPrinc") and self.find("html_form"), START_TIMEOUT):
+            raise PreviewError(f"the program's main window and page viewer did not appear within "
+                               f"{START_TIMEOUT} s; its output: {self.log_tail('anais') or 'none'}")
 
-    def wait(self, probe, timeout, failure):
+    def wait(self, probe, timeout):
+        """The probe's first true result, or None at the deadline."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             if self.program is not None and self.program.poll() is not None:
                 raise PreviewError(f"the program ended with status {self.program.returncode}; "
-                                   f"its output:\n{self.program_output()}")
+                                   f"its output:\n{self.log_tail('anais')}")
             result = probe()
             if result:
                 return result
             time.sleep(0.2)
-        raise PreviewError(f"{failure} within {timeout} s")
+        return None
 
-    def program_output(self):
-        with open(os.path.join(self.folder, "anais.log"), errors="replace") as f:
-            return "".join(f.readlines()[-15:])
+    def log_tail(self, name):
+        with open(os.path.join(self.folder, name + ".log"), errors="replace") as f:
+            return "".join(f.readlines()[-15:]).strip()
 
     def run(self, *argv, check=True):
         done = subprocess.run(argv, env=self.env, capture_output=True, timeout=30)
@@ -96,6 +99,10 @@ class Session:
                 raise PreviewError(f"{argv[0]} failed: {done.stderr.decode(errors='replace')}")
             return None
         return done.stdout
+
+    def window_manager_ready(self):
+        out = self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
+        return out is not None and b"window id" in out
 
     def find(self, name):
         return self.run("xdotool", "search", "--onlyvisible", "--name", f"^{name}$", check=False)
@@ -193,6 +200,9 @@ def main(argv):
         picture = sheet(views(session))
     except PreviewError as e:
         print(f"preview_disc.py: {e}", file=sys.stderr)
+        return 1
+    except subprocess.TimeoutExpired as e:
+        print(f"preview_disc.py: {e.cmd[0]} did not answer within {e.timeout} s", file=sys.stderr)
         return 1
     finally:
         session.close()
