@@ -4,11 +4,13 @@
 # start (cmake/linux-disc.cmake says how). The Debian 11 root it is built against is made
 # once, with debootstrap, in BUILD/sysroot-bullseye (about 850 MiB).
 #
-#   tools/build_disc_program.sh [BUILD]     BUILD defaults to build-disc
+#   tools/build_disc_program.sh [BUILD [CMAKE_OPTION...]]     BUILD defaults to build-disc
+# The options go to cmake, e.g. -DANAIS_ARTWORK=folder for a conference's artwork.
 set -eu
 cd "$(dirname "$0")/.."
-build=${1:-build-disc}
-sysroot=$PWD/$build/sysroot-bullseye
+build=$(realpath -m "${1:-build-disc}")
+[ $# -eq 0 ] || shift
+sysroot=$build/sysroot-bullseye
 
 tools/install_packages.sh build portable
 [ "$(id -u)" -eq 0 ] && sudo="" || sudo=sudo
@@ -22,6 +24,6 @@ if [ ! -e "$sysroot/.anais-root" ]; then
     done
 fi
 cmake -S . -B "$build/release" --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/linux-disc.cmake \
-    -DANAIS_SYSROOT="$sysroot" -DCMAKE_BUILD_TYPE=Release -DANAIS_TESTS=OFF >/dev/null
+    -DANAIS_SYSROOT="$sysroot" -DCMAKE_BUILD_TYPE=Release -DANAIS_TESTS=OFF "$@" >/dev/null
 cmake --build "$build/release" -j"$(nproc)" --target anais disc_folder >/dev/null
 echo "The disc folder: $build/release/disc"

@@ -41,7 +41,6 @@ conf=$(realpath "$conf")
 content=$(realpath "$content")
 build=$(realpath -m "${ANAIS_BUILD_DIR:-$root/build-disc}")
 preview="${out%.[iI][sS][oO]}-preview.png"
-jobs=$(( $(nproc) < 6 ? $(nproc) : 6 ))
 
 mkdir -p "$build" "$(dirname "$out")"
 
@@ -63,11 +62,10 @@ step "Links of $content"
     fail "mend the links named above in the pages of $content, then run it again"
 
 step "Linux executable"
-options=(-DCMAKE_BUILD_TYPE=Release -DANAIS_ARTWORK="$build/artwork" -DANAIS_DISC_CONTENT="$content")
-cmake -S "$root" -B "$build/linux" -DANAIS_TESTS=OFF "${options[@]}" >"$build/linux.log" 2>&1 &&
-    cmake --build "$build/linux" -j"$jobs" --target anais disc_folder >>"$build/linux.log" 2>&1 ||
+options=(-DANAIS_ARTWORK="$build/artwork" -DANAIS_DISC_CONTENT="$content")
+"$tools/build_disc_program.sh" "$build" "${options[@]}" >"$build/linux.log" 2>&1 ||
     fail "the Linux build failed; its messages are in $build/linux.log"
-disc="$build/linux/disc"
+disc="$build/release/disc"
 
 step "Windows executable"
 if [ "${ANAIS_WINDOWS:-yes}" = no ]; then

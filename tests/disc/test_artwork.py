@@ -9,7 +9,7 @@ import tempfile
 import unittest
 
 import conference as c
-import desktop as d
+import pictures as pic
 import program as p
 
 # JPEG pictures decoded by another libjpeg may differ by a step or two.
@@ -38,7 +38,6 @@ FAULTS = (
     ({"name": "Anais 2024"}, "name: 'Anais 2024': use 1 to 32 capital letters"),
     ({"logo": "logo.gif"}, "logo: 'logo.gif' is neither a PNG nor a JPEG"),
     ({"logo": "none.png"}, "logo: no file"),
-    ({"hints.exit": "Sair \u2192 fim"}, "[hints] exit: the character '\u2192' cannot be shown"),
     ({"header.title": "Tab\there"}, "[header] title: holds a line break or another control"),
     ({"labels.exit": "Encerrar a apresentação do congresso"}, '[labels] exit "Encerrar'),
     ({"header.title": "Congresso " * 30}, "[header] title"),
@@ -60,7 +59,7 @@ class ArtworkTest(unittest.TestCase):
         return out
 
     def assert_same_picture(self, path, want_path):
-        seen, want = d.decode_picture(path), d.decode_picture(want_path)
+        seen, want = pic.decode_picture(path), pic.decode_picture(want_path)
         self.assertEqual((seen.width, seen.height), (want.width, want.height), path)
         worst = max(abs(a - b) for a, b in zip(seen.data, want.data))
         self.assertLessEqual(worst, SAME_PICTURE, f"{path} differs from {want_path} by {worst}")
@@ -83,7 +82,7 @@ class ArtworkTest(unittest.TestCase):
 
     def ink(self, labelled, blank, area):
         """The points of `area` (a Rect) where the two pictures differ as letters do."""
-        a, b = d.decode_picture(labelled), d.decode_picture(blank)
+        a, b = pic.decode_picture(labelled), pic.decode_picture(blank)
         return [(x, y) for x, y in area.points()
                 if max(abs(i - j) for i, j in zip(a.pixel(x, y), b.pixel(x, y))) > INK]
 
@@ -138,15 +137,19 @@ class ArtworkTest(unittest.TestCase):
         sizes = []
         for i in range(count):
             w, h, _, _, planes, bits, size, offset = struct.unpack_from("<BBBBHHII", data, 6 + 16 * i)
-            header = struct.unpack_from("<IiiHH", data, offset)
             side = w or 256
             self.assertEqual((h or 256, planes, bits), (side, 1, 32))
-            # An uncompressed bitmap: colour rows and the AND mask, twice the height.
-            self.assertEqual(header, (40, side, 2 * side, 1, 32))
-            self.assertEqual(size, 40 + side * side * 4 + (side + 31) // 32 * 4 * side)
+            image = data[offset:offset + size]
+            if side == 256:
+                # PNG, as Windows takes its largest images: 8-bit RGBA.
+                self.assertEqual(image[:8], b"\x89PNG\r\n\x1a\n")
+                self.assertEqual(struct.unpack_from(">IIBB", image, 16), (side, side, 8, 6))
+            else:
+                # An uncompressed bitmap: colour rows and the AND mask, twice the height.
+                self.assertEqual(struct.unpack_from("<IiiHH", image), (40, side, 2 * side, 1, 32))
+                self.assertEqual(size, 40 + side * side * 4 + (side + 31) // 32 * 4 * side)
             sizes.append(side)
         self.assertEqual(sizes, [16, 24, 32, 48, 256])
-
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -13,8 +13,10 @@ import tempfile
 import unittest
 
 import conference as c
-import desktop as d
+import pictures as pic
 import program as p
+import sound
+from processes import poll
 
 MAKE_DISC = os.path.join(c.ROOT, "tools", "make_disc.sh")
 RUN_TIMEOUT = 1500
@@ -87,7 +89,7 @@ def write_content(folder, files):
         with open(path, "w", encoding="utf-8") as f:
             f.write(text)
     os.makedirs(os.path.join(folder, "sons"), exist_ok=True)
-    p.write_tone(os.path.join(folder, "sons", "Fx0003.wav"), 0.15)
+    sound.write_tone(os.path.join(folder, "sons", "Fx0003.wav"), 0.15)
     return folder
 
 
@@ -154,7 +156,7 @@ class ImageTest(unittest.TestCase):
         preview = Made.image[:-len(".iso")] + "-preview.png"
         self.assertIn(f"Disc image: {Made.image} (volume WORKSHOP_2025", Made.mended.stdout)
         self.assertIn(f"Preview sheet: {preview}", Made.mended.stdout)
-        shot = d.decode_picture(preview)
+        shot = pic.decode_picture(preview)
         self.assertGreater(shot.width, p.MAIN_WINDOW.width)
 
     def test_the_image_holds_the_content_and_the_program_only(self):
@@ -175,13 +177,11 @@ class ImageTest(unittest.TestCase):
 
 class ScreenTest(p.DesktopTest):
     def test_the_main_window_shows_the_conferences_artwork(self):
-        program = p.Program(self.desktop, disc=Made.extracted).start()
-        self.programs.append(program)
-        self.addCleanup(program.stop)
+        program = self.run_program(p.Program(self.desktop, disc=Made.extracted), wait=False)
         main, _ = program.wait_windows()
         origin = (main.x, main.y)
-        background = d.decode_picture(generated(p.BACKGROUND))
-        self.expect(d.poll(lambda: p.compare_picture(self.desktop.screenshot(), origin, background,
+        background = pic.decode_picture(generated(p.BACKGROUND))
+        self.expect(poll(lambda: p.compare_picture(self.desktop.screenshot(), origin, background,
                                                      "header", HEADER),
                            p.STEP_TIMEOUT))
         shot = self.desktop.screenshot()
@@ -191,19 +191,19 @@ class ScreenTest(p.DesktopTest):
         colours = c.changed(c.sample(), SETTINGS)["colours"]
         for what, point, want in (("bar", BAR_POINT, colours["bar"]),
                                   ("header", HEADER_POINT, colours["header"][0]),
-                                  ("logo", LOGO_POINT, d.hex_colour(LOGO_COLOUR))):
+                                  ("logo", LOGO_POINT, pic.hex_colour(LOGO_COLOUR))):
             with self.subTest(what=what):
-                self.assertTrue(d.close_to(at(point), d.colour(want), p.PICTURE_TOLERANCE),
-                                f"{d.hex_colour(at(point))} at {point}, not {want}")
-        self.assertFalse(d.close_to(at(ABOVE_LOGO), LOGO_COLOUR, 60),
+                self.assertTrue(pic.close_to(at(point), pic.colour(want), p.PICTURE_TOLERANCE),
+                                f"{pic.hex_colour(at(point))} at {point}, not {want}")
+        self.assertFalse(pic.close_to(at(ABOVE_LOGO), LOGO_COLOUR, 60),
                          "the logo lost its proportions: it reaches above its rows")
         for name, button in p.BUTTONS.items():
             with self.subTest(button=name):
                 self.expect(p.compare_picture(shot, (main.x + button.rect.x, main.y + button.rect.y),
-                                              d.decode_picture(generated(button.up)), name))
+                                              pic.decode_picture(generated(button.up)), name))
                 if name in p.BAR_BUTTONS:
-                    sample = d.decode_picture(os.path.join(c.RESOURCES, "pictures", button.up))
-                    self.assertNotEqual(d.decode_picture(generated(button.up)).data, sample.data)
+                    sample = pic.decode_picture(os.path.join(c.RESOURCES, "pictures", button.up))
+                    self.assertNotEqual(pic.decode_picture(generated(button.up)).data, sample.data)
 
 
 class DiscFolderTest(unittest.TestCase):
@@ -211,7 +211,7 @@ class DiscFolderTest(unittest.TestCase):
         content = os.path.join(Made.folder, "content-2")
         shutil.copytree(Made.content, content)
         os.remove(os.path.join(content, "html", "old.htm"))
-        disc = os.path.join(Made.build, "linux", "disc")
+        disc = os.path.join(Made.build, "release", "disc")
         image = os.path.join(Made.folder, "out", "second.iso")
         for case, before in (("a page removed", lambda: None),
                              ("the disc folder deleted", lambda: shutil.rmtree(disc))):

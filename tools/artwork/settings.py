@@ -35,27 +35,20 @@ class _Reader:
             self.fail(f"[{key}]", "missing: the file needs this table")
         return value
 
-    def text(self, data, key, entry, program_text=False):
+    def text(self, data, key, entry):
         value = data.get(key)
         if not isinstance(value, str):
             self.fail(entry, 'missing or not a text: write it in quotes, e.g. key = "text"')
         if any(ord(c) < 32 or ord(c) == 127 for c in value):
             self.fail(entry, "holds a line break or another control character; write one line")
-        if program_text:
-            # The Windows program holds its texts in code page 1252.
-            try:
-                value.encode("cp1252")
-            except UnicodeEncodeError as e:
-                self.fail(entry, f"the character {value[e.start]!r} cannot be shown by the "
-                          "Windows program (code page 1252): write it another way")
         return value
 
-    def texts(self, data, table, keys, program_text=False):
+    def texts(self, data, table, keys):
         found = self.table(data, table)
         for key in found:
             if key not in keys:
                 self.fail(f"[{table}] {key}", f"unknown entry (known: {', '.join(keys)})")
-        return {k: self.text(found, k, f"[{table}] {k}", program_text) for k in keys}
+        return {k: self.text(found, k, f"[{table}] {k}") for k in keys}
 
     def colour(self, value, entry):
         if not isinstance(value, str) or not COLOUR.fullmatch(value):
@@ -109,4 +102,4 @@ def load(path):
         footer=reader.text(data, "footer", "footer"),
         colours=reader.colours(data),
         labels=reader.texts(data, "labels", LABELS),
-        hints=reader.texts(data, "hints", HINTS, program_text=True))
+        hints=reader.texts(data, "hints", HINTS))
