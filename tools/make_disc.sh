@@ -63,7 +63,8 @@ step "Links of $content"
 
 step "Linux executable"
 options=(-DANAIS_ARTWORK="$build/artwork" -DANAIS_DISC_CONTENT="$content")
-"$tools/build_disc_program.sh" "$build" "${options[@]}" >"$build/linux.log" 2>&1 ||
+# Its own lines (the Debian 11 root it makes the first time, the disc folder) are shown.
+"$tools/build_disc_program.sh" "$build" "${options[@]}" 2>"$build/linux.log" ||
     fail "the Linux build failed; its messages are in $build/linux.log"
 disc="$build/release/disc"
 
@@ -78,7 +79,6 @@ else
     cp "$build/windows/disc/anais.exe" "$disc/"
     echo "Built: anais.exe"
 fi
-echo "Disc folder: $disc"
 
 step "Preview sheet"
 "$tools/preview_disc.py" "$disc" "$preview" ||
