@@ -9,6 +9,7 @@ Needs Debian's xvfb, openbox, xdotool, x11-utils, imagemagick and python3-pil.
 """
 import io
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -18,7 +19,6 @@ import time
 
 from PIL import Image, ImageDraw, ImageFont
 
-import xdisplay
 from artwork.main_window import BUTTONS, WINDOW_WIDTH
 
 SCREEN = (1024, 768)
@@ -35,6 +35,21 @@ NEEDED = ("Xvfb", "openbox", "xdotool", "xprop", "import")
 
 class PreviewError(Exception):
     pass
+
+
+def read_line(fd, timeout):
+    """The line a daemon writes to fd once it is ready ("" if none came), read whole
+    before the pipe is closed: Xvfb writes the newline apart, and dies if it finds the
+    pipe closed."""
+    data, deadline = b"", time.monotonic() + timeout
+    while not data.endswith(b"\n"):
+        ready, _, _ = select.select([fd], [], [], max(0, deadline - time.monotonic()))
+        chunk = os.read(fd, 64) if ready else b""
+        if not chunk:
+            break
+        data += chunk
+    os.close(fd)
+    return data.decode().strip() if data.endswith(b"\n") else ""
 
 
 class Session:
@@ -60,11 +75,14 @@ class Session:
         return process
 
     def start(self):
-        display = xdisplay.start_server(
-            lambda argv, fd: self.spawn(argv, pass_fds=(fd,)),
-            ["-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp"])
-        if not display:
-            raise PreviewError("the virtual X server did not start")
+        r, w = os.pipe()
+        self.spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
+                    "-nolisten", "tcp"], pass_fds=(w,))
+        os.close(w)
+        number = read_line(r, START_TIMEOUT)
+        if not number:
+            raise PreviewError(f"the virtual X server did not start: {self.log_tail('Xvfb')}")
+        display = ":" + number
         self.env["DISPLAY"] = display
         self.spawn(["openbox", "--sm-disable"])
         if not self.wait(self.window_manager_ready, START_TIMEOUT):

@@ -3,16 +3,11 @@ the X server, screenshots, real XTEST input and the current cursor."""
 
 import ctypes
 import ctypes.util
-import os
 import re
 import subprocess
-import sys
 
 import pictures
 import processes
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
-import xdisplay  # noqa: E402
 
 SCREEN_SIZE = (1024, 768)
 # Where the pointer rests between actions: outside every window of the tests.
@@ -75,11 +70,9 @@ class Screen(processes.Sandbox):
     def start(self):
         super().start()
         width, height = SCREEN_SIZE
-        self.display = xdisplay.start_server(
-            lambda argv, fd: self.spawn(argv, log=self.path("logs", "xvfb.log"), pass_fds=(fd,)),
-            ["-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp", "-noreset"])
-        if not self.display:
-            raise self.failed("Xvfb", "xvfb.log")
+        self.display = ":" + self.start_daemon(
+            lambda fd: ["Xvfb", "-displayfd", str(fd), "-screen", "0", f"{width}x{height}x24",
+                        "-nolisten", "tcp", "-noreset"], "Xvfb", "xvfb.log")
         self.env["DISPLAY"] = self.display
 
     # -- window facts
