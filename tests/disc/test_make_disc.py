@@ -54,6 +54,8 @@ BAR_POINT, HEADER_POINT = (650, 170), (785, 2)
 # Above the bar's buttons, which show pictures of their own.
 HEADER = p.Rect(0, 0, p.MAIN_WINDOW.width, 140)
 
+# What the disc holds beside the content: the program and its taskbar watcher.
+PROGRAMS = {"anais", "anais-watcher"}
 ENGLISH_MESSAGE = "To view this file, the Word application is needed!"
 PORTUGUESE_MESSAGE = "Para visualizar este arquivo é necessário o Aplicativo Word!"
 
@@ -162,7 +164,7 @@ class ImageTest(unittest.TestCase):
     def test_the_image_holds_the_content_and_the_program_only(self):
         files = tree(Made.extracted)
         want = tree(Made.content)
-        self.assertEqual(set(files), set(want) | {"anais", "autorun.sh"})
+        self.assertEqual(set(files), set(want) | PROGRAMS | {"autorun.sh"})
         self.assertEqual([n for n in want if files[n] != want[n]], [])
         sample = tree(os.path.join(c.ROOT, "disc", "content"))
         self.assertEqual([n for n in sample if files.get(n) == sample[n]], [],
@@ -219,7 +221,7 @@ class DiscFolderTest(unittest.TestCase):
                 before()
                 done = make_disc(content, image)
                 self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
-                self.assertEqual(set(tree(disc)), set(tree(content)) | {"anais"})
+                self.assertEqual(set(tree(disc)), set(tree(content)) | PROGRAMS)
 
 
 if __name__ == "__main__":
