@@ -23,10 +23,16 @@ fi
 
 work=$(mktemp -d)
 trap 'kill $app $wm $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
-display=:$((90 + $$ % 100))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and writes its number, then a newline, to the file.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
-sleep 1
+tries=0
+until [ "$(wc -l <"$work/display")" -ge 1 ]; do
+    tries=$((tries + 1))
+    [ "$tries" -le 100 ] || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+    sleep 0.1
+done
+display=:$(cat "$work/display")
 DISPLAY=$display openbox >"$work/wm.log" 2>&1 &
 wm=$!
 sleep 1
