@@ -22,6 +22,12 @@ public:
     // Starts loading address: a plain file path or a URL. Throws EFrameworkError when
     // the browser refuses it.
     void Navigate(const std::string& address);
+    // Gives the page the keyboard, at its first focusable element (forward) or its last.
+    void FocusPage(bool forward);
+    // One zoom for every page, in the steps of a web browser's: +1 larger, -1 smaller,
+    // 0 the pages' own size. A new browser shows its pages at the zoom of the others.
+    static void Zoom(int step);
+    static double ZoomFactor();
 
     TWebBrowserNavigateComplete2 OnNavigateComplete2;
 
@@ -37,7 +43,6 @@ private:
     void NavigateComplete(const std::string& url) override;
 
     BrowserId FBrowser = 0;
-    int FTabOrder = 0;
     std::string FControlData;
 };
 

@@ -59,19 +59,30 @@ def separators():
     return sorted(x for x in edges if 0 < x < SIZE[0])
 
 
+def tab_orders():
+    """{button name: its place for the keyboard}: the bar left to right, the upright
+    button, then the sound switch, whose two buttons share one place."""
+    rank = {"bar": 0, "upright": 1, "switch": 2}
+    keys = {b.name: (rank[b.kind], b.rect.left if b.kind == "bar" else 0) for b in BUTTONS}
+    places = sorted(set(keys.values()))
+    return {name: places.index(key) for name, key in keys.items()}
+
+
 def quoted(text):
     return "'" + text.replace("'", "''") + "'"
 
 
-def layout(hints, source):
-    """The main window's layout text, with the given {hint name: text}."""
+def layout(hints, source, labels, title):
+    """The main window's layout text, with the given {hint name: text}, {label name:
+    text} (the buttons' names for screen readers) and window title."""
+    orders = tab_orders()
     lines = [
         f"# The main window: the disc's start-up menu. Made by tools/make_artwork.py from {source}.",
         "object fPrinc: TfPrinc",
         "  Left = 191",
         "  Top = 103",
         "  BorderStyle = bsNone",
-        "  Caption = 'fPrinc'",
+        f"  Caption = {quoted(title)}",
         "  ClientHeight = 608",
         "  ClientWidth = 797",
         "  Color = clWhite",
@@ -95,6 +106,9 @@ def layout(hints, source):
                   f"    Top = {b.rect.top}",
                   f"    Width = {b.rect.width}",
                   f"    Height = {b.rect.height}"]
+        if b.label:
+            lines.append(f"    Caption = {quoted(labels[b.label])}")
+        lines.append(f"    TabOrder = {orders[b.name]}")
         if b.hint:
             lines.append(f"    Hint = {quoted(hints[b.hint])}")
         lines += ["    AutoSize = True", "    ChangeMouseCursor = False"]
