@@ -25,7 +25,7 @@ def artwork(conf):
     source = os.path.relpath(conf, ROOT) if conf.startswith(ROOT + os.sep) else os.path.basename(conf)
     files = {f"pictures/{name}": data for name, data in pictures.pictures(s, logo).items()}
     files["pictures/anais.ico"] = icon.icon_file(logo)
-    files["layouts/princ.layout"] = main_window.layout(s.hints, source, s.labels, s.header["title"]).encode()
+    files["layouts/princ.layout"] = main_window.layout(s.hints, source, s.labels).encode()
     files["messages.h"] = messages.header(s.language, source).encode()
     return files
 

@@ -20,12 +20,10 @@ Thtml_form::Thtml_form(vcl::TComponent* AOwner) : vcl::TForm(AOwner, "layouts/ht
         });
 }
 
-// Above the main window only, so that a document opened from a link comes up in front;
-// titled as the main window, which is what screen readers call it.
+// Above the main window only, so that a document opened from a link comes up in front.
 void Thtml_form::FormCreate(vcl::TObject*)
 {
     SetPopupParent(fPrinc);
-    SetCaption(fPrinc->Caption());
     SetWidth(731);
     SetHeight(403);
     SetColor(vcl::clWhite);

@@ -205,7 +205,6 @@ TEST_F(KeyboardTest, ScreenReadersSeeEachButtonByItsLabelWithItsHintAndPressIt)
     Client(fPrinc).AccessiblePress(99);
     EXPECT_TRUE(SoundEnabled);
     EXPECT_TRUE(Client(html_form).AccessibleItems().empty());
-    EXPECT_EQ(fPrinc->Caption(), "IV Congresso Brasileiro de Educação e Tecnologia");
 }
 
 } // namespace

@@ -31,7 +31,7 @@ TEST_F(ViewerTest, ShowPageNavigatesToTheFolderAndPageJoined)
     ASSERT_NE(html_form, nullptr);
     EXPECT_EQ(BrowserOf(html_form).navigations, std::vector<std::string>{"/disc/html/a.htm"});
     EXPECT_EQ(backend->Window(html_form->Handle()).bounds, (vcl::TRect{152, 263, 883, 666}));
-    EXPECT_EQ(html_form->Caption(), fPrinc->Caption());
+    EXPECT_EQ(html_form->Caption(), "html_form");
 }
 
 TEST_F(ViewerTest, TwoShowPagesLeaveOneViewer)

@@ -72,9 +72,9 @@ def quoted(text):
     return "'" + text.replace("'", "''") + "'"
 
 
-def layout(hints, source, labels, title):
-    """The main window's layout text, with the given {hint name: text}, {label name:
-    text} (the buttons' names for screen readers) and window title."""
+def layout(hints, source, labels):
+    """The main window's layout text, with the given {hint name: text} and {label name:
+    text} (the buttons' names for screen readers)."""
     orders = tab_orders()
     lines = [
         f"# The main window: the disc's start-up menu. Made by tools/make_artwork.py from {source}.",
@@ -82,7 +82,7 @@ def layout(hints, source, labels, title):
         "  Left = 191",
         "  Top = 103",
         "  BorderStyle = bsNone",
-        f"  Caption = {quoted(title)}",
+        "  Caption = 'fPrinc'",
         "  ClientHeight = 608",
         "  ClientWidth = 797",
         "  Color = clWhite",
