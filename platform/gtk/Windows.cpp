@@ -221,6 +221,9 @@ void GtkBackend::SetWindowStyle(WindowId id, const vcl::WindowStyle& style)
     gtk_window_set_decorated(GTK_WINDOW(w.window), !style.borderless);
     gtk_window_set_keep_above(GTK_WINDOW(w.window), style.stayOnTop);
     gtk_window_set_transient_for(GTK_WINDOW(w.window), style.owner != 0 ? GTK_WINDOW(At(style.owner).window) : nullptr);
+    // A window kept above another takes the keyboard only when given it (Tab, F6, a
+    // click): a section opened from the keyboard leaves it in the menu.
+    gtk_window_set_focus_on_map(GTK_WINDOW(w.window), style.owner == 0);
     w.owner = style.owner;
     gtk_window_set_title(GTK_WINDOW(w.window), style.title.c_str());
     w.color = style.color;
