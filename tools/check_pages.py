@@ -30,6 +30,7 @@ NAMED = {"white": (255, 255, 255), "black": (0, 0, 0), "red": (255, 0, 0), "gree
          "maroon": (128, 0, 0), "purple": (128, 0, 128), "orange": (255, 165, 0)}
 COLOUR = re.compile(r"#[0-9a-fA-F]{3,8}\b|rgba?\([^)]*\)|\b(?:%s|transparent)\b" % "|".join(NAMED))
 # What a browser's own style sheet gives the elements these pages use.
+LINK_COLOUR = (0, 0, 238, 1.0)
 HEADING_SIZES = {"h1": 2.0, "h2": 1.5, "h3": 1.17, "h4": 1.0, "h5": 0.83, "h6": 0.67}
 BOLD_TAGS = set(HEADING_SIZES) | {"b", "strong", "th"}
 SKIPPED_TAGS = {"script", "style", "head", "title"}
@@ -272,8 +273,8 @@ def check_tree(page, root, rules, warnings):
         values = cascade(element, rules)
         colour = parse_colour(values["color"]) if "color" in values else None
         if colour is None:
-            colour = (0, 0, 238, 1.0) if element.tag == "a" and parent.colour == (0, 0, 0, 1.0) \
-                else parent.colour
+            # A link is the browser's blue unless a rule says otherwise.
+            colour = LINK_COLOUR if element.tag == "a" and "color" not in values else parent.colour
         size = parent.size * HEADING_SIZES[element.tag] if element.tag in HEADING_SIZES \
             else parent.size * 0.83 if element.tag == "small" else parent.size
         size = font_px(values["font-size"], parent.size) if "font-size" in values else size
