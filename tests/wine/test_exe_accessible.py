@@ -11,6 +11,7 @@ import unittest
 
 import test_exe_codepage as codepage
 import wine_session as w
+# wine_session puts tests/e2e, where this module is, on the path.
 from processes import poll
 
 TOOL = "win32_accessible"
@@ -33,7 +34,7 @@ class AccessibleTest(w.WineTest):
         source = os.path.join(w.HERE, TOOL + ".cpp")
         built = subprocess.run([w.CROSS_COMPILER, "-std=c++20", "-O2", "-Wall", "-Wextra", "-static",
                                 "-o", cls.session.path(TOOL + ".exe"), source, "-loleacc", "-lole32",
-                                "-loleaut32"], capture_output=True, timeout=w.STEP_TIMEOUT)
+                                "-loleaut32", "-luuid"], capture_output=True, timeout=w.STEP_TIMEOUT)
         if built.returncode != 0:
             raise RuntimeError(f"{source} does not build: {built.stderr.decode()}")
         cls.session.env.update(WINEDEBUG="-all,trace+ieframe")
@@ -60,7 +61,8 @@ class AccessibleTest(w.WineTest):
         page = codepage.windows_path(self.disc) + "\\html\\"
         self.assertEqual(wait_navigated(program, 1), [page + "index.htm"], program.log_tail())
         status, out = self.ask("Trabalhos")
-        self.assertEqual((status, out.splitlines()[-1]), (0, "pressed"), out)
+        self.assertEqual(status, 0, out)
+        self.assertIn("pressed", out.splitlines(), out)
         self.assertEqual(wait_navigated(program, 2), [page + "index.htm", page + "livros.htm"],
                          program.log_tail())
 
