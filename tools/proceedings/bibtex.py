@@ -115,6 +115,8 @@ class _Reader:
         line = self.line(start)
         while True:
             c = self.peek()
+            if not c:
+                self.fail(f"entry '{key}': its '{{' is never closed", start)
             if c == "}":
                 self.at += 1
                 return Entry(line, kind, key, fields)

@@ -109,12 +109,19 @@ class _Checker:
                      pages=values["pages"], doi=values["doi"])
 
 
-def _text(path, data):
+def _text(path, data, csv_file):
     try:
         return data.decode("utf-8-sig")
     except UnicodeDecodeError as e:
-        row = data[:e.start].count(b"\n") + 1
-        raise TableError([f"{path}: line {row}: not UTF-8 (byte 0x{data[e.start]:02X}): save "
+        before = data[:e.start].decode("utf-8-sig")
+        where = f"line {before.count(chr(10)) + 1}"
+        if csv_file:
+            rows = list(csv.reader(io.StringIO(before, newline=""))) or [[""]]
+            column = len(rows[-1]) - 1
+            header = rows[0] if len(rows) > 1 else []
+            name = header[column].strip().lower() if column < len(header) else ""
+            where = f"row {len(rows)}" + (f", column '{name}'" if name else "")
+        raise TableError([f"{path}: {where}: not UTF-8 (byte 0x{data[e.start]:02X}): save "
                           "the table as UTF-8"]) from e
 
 
@@ -133,10 +140,10 @@ def _csv_papers(path, text, content):
         if len(header) == 1 and ";" in header[0]:
             raise TableError([f"{path}: row 1: the columns are separated by ';': save the table "
                               "as CSV with ',' between columns"])
-        for h in header:
+        for n, h in enumerate(header):
             if h not in COLUMNS:
                 checker.fault(1, h, f"unknown column (known: {', '.join(COLUMNS)})")
-            elif header.count(h) > 1:
+            elif h in header[:n]:
                 checker.fault(1, h, "named twice")
         for h in REQUIRED:
             if h not in header:
@@ -191,8 +198,9 @@ def load(path, content):
             data = f.read()
     except OSError as e:
         raise TableError([f"{path}: cannot read it: {e.strerror}"]) from e
-    text = _text(path, data)
-    read = _bibtex_papers if path.lower().endswith(".bib") else _csv_papers
+    bib = path.lower().endswith(".bib")
+    text = _text(path, data, csv_file=not bib)
+    read = _bibtex_papers if bib else _csv_papers
     papers, faults = read(path, text, content)
     if faults:
         raise TableError(faults)
