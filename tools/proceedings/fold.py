@@ -22,8 +22,19 @@ def fold_char(c):
     return "".join(p for p in parts if not unicodedata.combining(p)).lower()
 
 
+class _Folded(dict):
+    """fold_char() by code point, for str.translate, each worked out once."""
+
+    def __missing__(self, code):
+        self[code] = fold_char(chr(code))
+        return self[code]
+
+
+_FOLDED = _Folded()
+
+
 def fold(text):
-    return "".join(fold_char(c) for c in text)
+    return text.translate(_FOLDED)
 
 
 def table(texts):
@@ -32,4 +43,4 @@ def table(texts):
     chars = set(TYPED)
     for text in texts:
         chars.update(c for c in text if not c.isascii())
-    return {c: fold_char(c) for c in sorted(chars) if fold_char(c) != c.lower()}
+    return {c: fold(c) for c in sorted(chars) if fold(c) != c.lower()}

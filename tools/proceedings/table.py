@@ -41,6 +41,16 @@ class _Checker:
         self.faults = []
         self.files = {}
         self.ids = {}
+        self.listings = {}
+
+    def names(self, folder):
+        """The names in a folder, listed once."""
+        if folder not in self.listings:
+            try:
+                self.listings[folder] = set(os.listdir(folder))
+            except (FileNotFoundError, NotADirectoryError):
+                self.listings[folder] = set()
+        return self.listings[folder]
 
     def fault(self, row, column, what):
         self.faults.append(f"{self.path}: {self.where(row, column)}: {what}")
@@ -62,10 +72,7 @@ class _Checker:
             return None
         folder = self.content
         for part in parts:
-            try:
-                names = os.listdir(folder)
-            except (FileNotFoundError, NotADirectoryError):
-                names = []
+            names = self.names(folder)
             if part not in names:
                 same = [n for n in names if n.lower() == part.lower()]
                 what = (f"the letter case differs from the content folder's '{same[0]}' "
