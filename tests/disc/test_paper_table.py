@@ -172,6 +172,73 @@ class Conference:
         return os.path.join(self.out, "html", name)
 
 
+class LayoutTest(unittest.TestCase):
+    def conference(self, changes=None):
+        folder = tempfile.mkdtemp(prefix="anais-papers-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        return Conference(folder, 5, changes)
+
+    def read(self, path):
+        with open(path, encoding="utf-8") as f:
+            return f.read()
+
+    def test_the_settings_language(self):
+        for language, heading in (("en", "Papers by session"), ("es", "Trabajos por sesión"),
+                                  ("pt", "Trabalhos por sessão")):
+            with self.subTest(language=language):
+                made = self.conference({"language": language})
+                self.assertEqual(made.make().returncode, 0)
+                text = self.read(made.page("livros.htm"))
+                self.assertIn(f'<html lang="{language}">', text)
+                self.assertIn(f"<h1>{heading}</h1>", text)
+
+    def test_every_field_is_escaped(self):
+        made = self.conference()
+        with open(os.path.join(made.content, "papers.csv"), "w", encoding="utf-8") as f:
+            f.write('title,authors,file,session,doi\n"<script>x()</script> & ""y""",'
+                    'A <b>; O\'Brien,papers/0001 Rádio comunitária em escolas rurais.doc,'
+                    '<i>S</i>,10.1/<x>\n')
+        done = made.make()
+        self.assertEqual(done.returncode, 0, done.stderr)
+        for page in ("livros.htm", "livros-authors.htm"):
+            with self.subTest(page=page):
+                text = self.read(made.page(page))
+                for raw in ("<script>x", "A <b>", "<i>S", "<x>"):
+                    self.assertNotIn(raw, text)
+                self.assertIn("&lt;script&gt;x()&lt;/script&gt; &amp; &quot;y&quot;", text)
+        # The index holds the search page's texts escaped; its folded words are only searched.
+        self.assertIn('"&lt;script&gt;x()&lt;/script&gt; &amp; &quot;y&quot;","A &lt;b&gt;, '
+                      "O&#x27;Brien\",\"&lt;i&gt;S&lt;/i&gt;\"", self.read(made.page("livros-index.js")))
+
+    def test_the_content_folders_templates_replace_ours_and_stay_off_the_disc(self):
+        made = self.conference()
+        os.makedirs(os.path.join(made.content, "templates"))
+        with open(os.path.join(made.content, "templates", "paper.html"), "w") as f:
+            f.write('<li class="mine"><a href="$href">$title</a> ($session)</li>\n')
+        self.assertEqual(made.make().returncode, 0)
+        self.assertEqual(self.read(made.page("livros.htm")).count('<li class="mine">'), 5)
+        self.assertFalse(os.path.exists(os.path.join(made.out, "templates")))
+
+    def test_what_stops_it(self):
+        cases = (
+            ("a page of the content folder with a made page's name", "html/livros-search.htm",
+             "<p>mine</p>", "livros-search.htm: the paper table"),
+            ("a template with an unknown name", "templates/page.html", "$body $colour",
+             "$colour is not known here"),
+        )
+        for case, name, text, message in cases:
+            with self.subTest(case=case):
+                made = self.conference()
+                path = os.path.join(made.content, name)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "w") as f:
+                    f.write(text)
+                done = made.make()
+                self.assertEqual(done.returncode, 1)
+                self.assertIn(message, done.stderr)
+                self.assertFalse(os.path.exists(made.out), "a disc folder made all the same")
+
+
 def folded(text):
     return "".join(ch for ch in unicodedata.normalize("NFKD", text.lower())
                    if not unicodedata.combining(ch))
