@@ -16,8 +16,9 @@ class ProceedingsError(Exception):
     pass
 
 
-def papers_section(data, labels):
-    """(page relative to html/, label) of the section that shows the papers."""
+def papers_section(data):
+    """(page relative to html/, label) of the section that shows the papers: the
+    [[section]] entry with papers = true, else the papers button's."""
     sections = data.get("section")
     if isinstance(sections, list):
         chosen = [s for s in sections if isinstance(s, dict) and s.get("papers") is True]
@@ -26,7 +27,7 @@ def papers_section(data, labels):
                                    "shows the paper table")
         return chosen[0]["page"], chosen[0]["label"]
     button = next(b for b in BUTTONS if b.label == "papers")
-    return button.page, labels["papers"]
+    return button.page, data["labels"]["papers"]
 
 
 def made_files(conf, content):
@@ -43,7 +44,7 @@ def made_files(conf, content):
                                'papers = "papers.csv"')
     path = os.path.join(os.path.dirname(os.path.abspath(conf)), name)
     papers = table.load(path, content)
-    page, label = papers_section(data, s.labels)
+    page, label = papers_section(data)
     if not os.path.isfile(os.path.join(content, "html", pages.STYLESHEET)):
         raise ProceedingsError(f"{content}: the made pages use html/{pages.STYLESHEET}, which "
                                "the content folder lacks: copy the sample disc's")
