@@ -2,7 +2,6 @@
 named with its row and column; 300 papers by session, the author index and the search
 page, whose links pass the link check; the search page run by Chromium."""
 
-import csv
 import html.parser
 import os
 import shutil
@@ -11,6 +10,7 @@ import sys
 import tempfile
 import unicodedata
 import unittest
+import urllib.parse
 
 import conference as c
 import paper_table
@@ -311,7 +311,6 @@ def search_in_chromium(page, query, folder):
     chromium = shutil.which("chromium")
     if chromium is None:
         raise AssertionError("no chromium: tools/install_packages.sh test installs it")
-    import urllib.parse
     url = "file://" + urllib.parse.quote(page) + "?q=" + urllib.parse.quote(query)
     sandbox = ["--no-sandbox"] if os.geteuid() == 0 else []
     profile = tempfile.mkdtemp(dir=folder)
