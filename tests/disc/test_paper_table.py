@@ -305,13 +305,38 @@ class PagesTest(unittest.TestCase):
                 self.assertEqual(search_in_chromium(self.conference.page("livros-search.htm"),
                                                     query, self.folder), want)
 
+    def test_the_scripts_are_ecmascript_5_for_internet_explorer_11(self):
+        acorn = shutil.which("acorn")
+        if acorn is None:
+            raise AssertionError("no acorn: tools/install_packages.sh test installs node-acorn")
+        for script in ("livros-search.js", "livros-index.js"):
+            with self.subTest(script=script):
+                path = self.conference.page(script)
+                done = subprocess.run([acorn, "--ecma5", "--silent", path], capture_output=True,
+                                      text=True, timeout=60)
+                self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+                with open(path, encoding="ascii") as f:
+                    text = f.read()
+                for newer in NEWER_THAN_IE11:
+                    self.assertNotIn(newer, text)
+
+
+# What Internet Explorer 11's engine lacks, and reading file: addresses from a script.
+NEWER_THAN_IE11 = (".normalize(", "fetch(", "XMLHttpRequest", "Promise", ".includes(",
+                   ".startsWith(", ".endsWith(", "Array.from", "Object.assign")
+
+
+def search_url(page, query):
+    """The search page's address that runs the query as it opens."""
+    return "file://" + urllib.parse.quote(page) + "?q=" + urllib.parse.quote(query)
+
 
 def search_in_chromium(page, query, folder):
     """The documents that the search page lists for the query, as Chromium runs it."""
     chromium = shutil.which("chromium")
     if chromium is None:
         raise AssertionError("no chromium: tools/install_packages.sh test installs it")
-    url = "file://" + urllib.parse.quote(page) + "?q=" + urllib.parse.quote(query)
+    url = search_url(page, query)
     sandbox = ["--no-sandbox"] if os.geteuid() == 0 else []
     profile = tempfile.mkdtemp(dir=folder)
     done = subprocess.run([chromium, "--headless", *sandbox, "--disable-gpu",

@@ -22,6 +22,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "disc"))
 import conference  # noqa: E402
 import paper_table  # noqa: E402
+import test_paper_table  # noqa: E402
 
 MAKE_PROCEEDINGS = os.path.join(conference.ROOT, "tools", "make_proceedings.py")
 COUNT = 300
@@ -129,6 +130,51 @@ class PapersTest(p.DesktopTest):
             items = [x for x in found if x.item]
             self.assertEqual(len(items), 1, f"results for 'educacao': {found}")
             self.opens(items[0].point, self.rows[paper_table.EDUCACAO - 1])
+
+
+# Loads the page in a bare WebKitGTK view and prints the addresses of its results.
+WEBKIT_RESULTS = r"""
+import sys
+import gi
+gi.require_version("Gtk", "3.0")
+gi.require_version("WebKit2", "4.1")
+from gi.repository import Gtk, WebKit2
+SCRIPT = ("Array.prototype.map.call(document.querySelectorAll('#results a'), "
+          "function (a) { return a.getAttribute('href'); }).join('\\n')")
+def done(view, result):
+    print(view.run_javascript_finish(result).get_js_value().to_string())
+    Gtk.main_quit()
+def loaded(view, event):
+    if event == WebKit2.LoadEvent.FINISHED:
+        view.run_javascript(SCRIPT, None, done)
+view = WebKit2.WebView()
+view.connect("load-changed", loaded)
+window = Gtk.Window()
+window.add(view)
+window.show_all()
+view.load_uri(sys.argv[1])
+Gtk.main()
+"""
+
+
+class EnginesTest(p.DesktopTest):
+    def test_the_search_page_finds_the_same_in_webkitgtk_and_chromium(self):
+        python = links.python_with("import gi; gi.require_version('WebKit2', '4.1')")
+        self.assertIsNotNone(python, "no Python with WebKitGTK (python3-gi, gir1.2-webkit2-4.1)")
+        run = self.desktop.path(f"engines-{len(os.listdir(self.desktop.folder))}")
+        disc, rows = make_disc(run)
+        page = os.path.join(disc, "html", "livros-search.htm")
+        for query in ("educacao", "EDUCAÇÃO  de jovens", "abia assuncao", "letramento",
+                      "Tânia Sá", "nothing-like-this"):
+            with self.subTest(query=query):
+                url = test_paper_table.search_url(page, query)
+                done = subprocess.run([python, "-c", WEBKIT_RESULTS, url], env=self.desktop.env,
+                                      capture_output=True, text=True, timeout=120)
+                self.assertEqual(done.returncode, 0, done.stderr[-2000:])
+                webkit = test_paper_table.documents(done.stdout.split())
+                chromium = test_paper_table.search_in_chromium(page, query, run)
+                self.assertEqual(webkit, chromium)
+                self.assertEqual(bool(webkit), query != "nothing-like-this", webkit)
 
 
 if __name__ == "__main__":
