@@ -1,6 +1,6 @@
 #include "platform/gtk/WebKitLibrary.h"
 
-#include "platform/os/linux/DynamicLibrary.h"
+#include "platform/os/posix/DynamicLibrary.h"
 
 namespace platform::webkit {
 
