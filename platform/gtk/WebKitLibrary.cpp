@@ -2,6 +2,8 @@
 
 #include "platform/os/posix/DynamicLibrary.h"
 
+#include <csignal>
+
 namespace platform::webkit {
 
 namespace {
@@ -34,6 +36,17 @@ bool ResolveAll(void* handle, Library& l)
            os::Resolve(handle, "jsc_value_to_string", l.jsc_value_to_string);
 }
 
+// JavaScriptCore suspends its threads with SIGUSR1 unless told otherwise: then a user's
+// SIGUSR1 would no longer end the program (and show the taskbar). SIGURG, whose default
+// action ends nothing, is used by no part of this program. (Its environment variable,
+// JSC_SIGNAL_FOR_GC, works too, but every WebKit process then prints that it is not a
+// valid option.)
+int ChooseSuspendSignal(void* handle)
+{
+    bool (*configure)(int) = nullptr;
+    return os::Resolve(handle, "JSConfigureSignalForGC", configure) && configure(SIGURG) ? SIGURG : 0;
+}
+
 } // namespace
 
 // Opened for good: the library stays for the life of the program.
@@ -45,8 +58,10 @@ const Library* Load()
             void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
             if (handle == nullptr)
                 continue;
-            if (ResolveAll(handle, library))
+            if (ResolveAll(handle, library)) {
+                library.suspendSignal = ChooseSuspendSignal(handle);
                 return &library;
+            }
             g_warning("%s lacks functions this program needs", name);
         }
         return nullptr;
