@@ -1,6 +1,6 @@
 #include "platform/gtk/SharedWebProcess.h"
 
-#include "platform/os/posix/Signals.h"
+#include "platform/os/linux/Signals.h"
 
 namespace platform {
 

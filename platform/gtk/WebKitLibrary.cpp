@@ -36,11 +36,11 @@ bool ResolveAll(void* handle, Library& l)
            os::Resolve(handle, "jsc_value_to_string", l.jsc_value_to_string);
 }
 
-// JavaScriptCore suspends its threads with SIGUSR1 unless told otherwise: then a user's
-// SIGUSR1 would no longer end the program (and show the taskbar). SIGURG, whose default
-// action ends nothing, is used by no part of this program. (Its environment variable,
-// JSC_SIGNAL_FOR_GC, works too, but every WebKit process then prints that it is not a
-// valid option.)
+// JavaScriptCore suspends its threads with SIGUSR1 unless told otherwise, so a user's
+// SIGUSR1 would reach its handler instead of ending the program. This process tells it
+// SIGURG, which no part of the program uses and whose default action ends nothing; the
+// web processes keep their own. (The environment variable JSC_SIGNAL_FOR_GC does the
+// same, but every WebKit process then prints that it is no valid option.)
 int ChooseSuspendSignal(void* handle)
 {
     bool (*configure)(int) = nullptr;

@@ -1,4 +1,5 @@
-// Signals that a library of this process sends to its own threads.
+// Signals that a library of this process sends to its own threads. Linux: the kernel
+// marks a signal that one thread sends to another (tgkill) with SI_TKILL.
 #pragma once
 
 namespace os {

@@ -1,4 +1,4 @@
-#include "platform/os/posix/Signals.h"
+#include "platform/os/linux/Signals.h"
 
 #include <signal.h>
 #include <unistd.h>
