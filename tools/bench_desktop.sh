@@ -98,7 +98,7 @@ read_line() {
 
 mkfifo "$work/fifo"
 # The test desktops' bus; it listens on $XDG_RUNTIME_DIR/bus.
-dbus-daemon --config-file="$root/tests/e2e/session-bus.conf" --nofork --nopidfile --print-address=3 \
+dbus-daemon --config-file="$root/tests/harness/session-bus.conf" --nofork --nopidfile --print-address=3 \
     3>"$work/fifo" >"$work/logs/dbus.log" 2>&1 &
 pids+=($!)
 DBUS_SESSION_BUS_ADDRESS=$(read_line "$work/fifo" dbus-daemon)

@@ -9,9 +9,7 @@ started here is ended in close(), also when a test fails half way.
 import os
 import time
 
-import processes
-import sound
-import xscreen
+from harness import processes, sound, xscreen
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # Also read by tools/bench_desktop.sh. It listens on $XDG_RUNTIME_DIR/bus.

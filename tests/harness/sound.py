@@ -7,7 +7,7 @@ import os
 import struct
 import wave
 
-import processes
+from harness import processes
 
 SINK = "e2e_null"
 RATE = 44100

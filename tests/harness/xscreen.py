@@ -6,8 +6,7 @@ import ctypes.util
 import re
 import subprocess
 
-import pictures
-import processes
+from harness import pictures, processes
 
 SCREEN_SIZE = (1024, 768)
 # Where the pointer rests between actions: outside every window of the tests.
