@@ -1,8 +1,8 @@
 """The Windows executable under Wine, on a private X screen, for end-to-end tests.
 
-A session is one X screen of 1024 x 768 (xscreen.Screen, without window manager or
-sound server) and one fresh 32-bit Wine prefix, with HOME beside it in the same
-temporary folder. Everything the session starts, Wine's server and services included,
+A session is one X screen of 1024 x 768 (xscreen.Screen: its own session bus, so
+that Wine autolaunches none; no window manager, no sound server) and one fresh 32-bit
+Wine prefix, with HOME beside it in the same temporary folder. Everything the session starts, Wine's server and services included,
 is ended in close(), which fails if any process of the prefix outlives it.
 """
 
