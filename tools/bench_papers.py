@@ -6,8 +6,8 @@ search page in WebKitGTK to its results drawn. Prints the figures; asserts nothi
 
     tools/bench_papers.py
 
-The search page is shown in a bare WebKitGTK window (python3-gi, gir1.2-webkit2-4.1) on a
-private Xvfb with openbox; the keys are real (xdotool type, XTEST). A script added to
+The search page is shown in a bare WebKitGTK window (python3-gi, gir1.2-webkit2-4.1) on
+the test harness's silent desktop (tests/harness); the keys are real (xdotool type, XTEST). A script added to
 the page, not written into it, takes the time of each key's keydown and of the second
 animation frame after the search has drawn its results, when they are on the screen.
 """
@@ -21,9 +21,11 @@ import time
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
+sys.path.insert(0, os.path.join(ROOT, "tests"))
 sys.path.insert(0, os.path.join(ROOT, "tests", "disc"))
 import conference  # noqa: E402
 import paper_table  # noqa: E402
+from harness import desktop  # noqa: E402
 from proceedings import disc  # noqa: E402
 
 QUERIES = ("educacao", "escola", "a")
@@ -91,51 +93,41 @@ def make_pages(folder, count):
     return os.path.join(out, "html", "livros-search.htm")
 
 
-def start(command, env, **options):
-    return subprocess.Popen(command, env=env, **options)
-
-
 def time_search(page):
-    read, write = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
-                             "-nolisten", "tcp"], pass_fds=[write], stderr=subprocess.DEVNULL)
-    os.close(write)
-    with os.fdopen(read) as f:
-        env = dict(os.environ, DISPLAY=":" + f.readline().strip())
-    processes = [xvfb]
-    try:
-        processes.append(start(["openbox"], env, stderr=subprocess.DEVNULL))
-        view = start([sys.executable, "-c", VIEW, "file://" + page, WATCH], env,
-                     stdout=subprocess.PIPE, text=True)
-        processes.append(view)
-        if view.stdout.readline().strip() != "loaded":
-            raise SystemExit("bench_papers.py: the search page did not load")
-        found = subprocess.run(["xdotool", "search", "--sync", "--name", "bench-papers"], env=env,
-                               capture_output=True, text=True, timeout=30).stdout.split()
-        subprocess.run(["xdotool", "windowactivate", "--sync", found[0]], env=env, check=True)
-        time.sleep(1)
-        typed = False
-        for query in QUERIES:
-            last = []
-            for _ in range(RUNS):
-                if typed:
-                    subprocess.run(["xdotool", "key", "ctrl+a", "BackSpace"], env=env, check=True)
-                    while json.loads(view.stdout.readline())["query"]:
-                        pass
-                typed = True
-                subprocess.run(["xdotool", "type", "--delay", "150", query], env=env, check=True)
-                while True:
-                    seen = json.loads(view.stdout.readline())
-                    if seen["query"] == query:
-                        break
-                last.append(seen)
-            ms = sorted(s["ms"] for s in last)
-            print(f"  '{query}': last key to results drawn {ms[len(ms) // 2]:.1f} ms (median of "
-                  f"{RUNS}, {ms[0]:.1f} to {ms[-1]:.1f}), {last[0]['results']} results shown")
-    finally:
-        for process in reversed(processes):
-            process.terminate()
-            process.wait()
+    with desktop.Desktop(silent=True, prefix="anais-bench-") as screen:
+        env = screen.env
+        view = subprocess.Popen([sys.executable, "-c", VIEW, "file://" + page, WATCH], env=env,
+                                stdout=subprocess.PIPE, text=True)
+        try:
+            if view.stdout.readline().strip() != "loaded":
+                raise SystemExit("bench_papers.py: the search page did not load")
+            found = subprocess.run(["xdotool", "search", "--sync", "--name", "bench-papers"],
+                                   env=env, capture_output=True, text=True, timeout=30).stdout.split()
+            subprocess.run(["xdotool", "windowactivate", "--sync", found[0]], env=env, check=True)
+            time.sleep(1)
+            typed = False
+            for query in QUERIES:
+                last = []
+                for _ in range(RUNS):
+                    if typed:
+                        subprocess.run(["xdotool", "key", "ctrl+a", "BackSpace"], env=env,
+                                       check=True)
+                        while json.loads(view.stdout.readline())["query"]:
+                            pass
+                    typed = True
+                    subprocess.run(["xdotool", "type", "--delay", "150", query], env=env,
+                                   check=True)
+                    while True:
+                        seen = json.loads(view.stdout.readline())
+                        if seen["query"] == query:
+                            break
+                    last.append(seen)
+                ms = sorted(s["ms"] for s in last)
+                print(f"  '{query}': last key to results drawn {ms[len(ms) // 2]:.1f} ms (median "
+                      f"of {RUNS}, {ms[0]:.1f} to {ms[-1]:.1f}), {last[0]['results']} results shown")
+        finally:
+            view.terminate()
+            view.wait()
 
 
 def main():

@@ -14,9 +14,10 @@ import subprocess
 import sys
 import unittest
 
-import program as p
-import test_document_links as links
-from processes import poll
+from harness import documents as links
+from harness import program as p
+from harness.processes import poll
+from test_document_links import python_with, record_tool
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "disc"))
@@ -57,7 +58,7 @@ class PapersTest(p.DesktopTest):
         self.disc, self.rows = make_disc(run)
         home = os.path.join(run, "home")
         os.makedirs(home, mode=0o700)
-        self.standin = links.record_tool()
+        self.standin = record_tool()
         links.register_application(home, self.standin)
         self.program = links.HomedProgram(self.desktop, self.disc, home, wrapper).start()
         self.programs.append(self.program)
@@ -159,7 +160,7 @@ Gtk.main()
 
 class EnginesTest(p.DesktopTest):
     def test_the_search_page_finds_the_same_in_webkitgtk_and_chromium(self):
-        python = links.python_with("import gi; gi.require_version('WebKit2', '4.1')")
+        python = python_with("import gi; gi.require_version('WebKit2', '4.1')")
         self.assertIsNotNone(python, "no Python with WebKitGTK (python3-gi, gir1.2-webkit2-4.1)")
         run = self.desktop.path(f"engines-{len(os.listdir(self.desktop.folder))}")
         disc, rows = make_disc(run)
