@@ -96,7 +96,8 @@ def make_pages(folder, count):
 def time_search(page):
     with desktop.Desktop(silent=True, prefix="anais-bench-") as screen:
         env = screen.env
-        view = subprocess.Popen([sys.executable, "-c", VIEW, "file://" + page, WATCH], env=env,
+        view = subprocess.Popen([sys.executable, "-c", VIEW, "file://" + page, WATCH],
+                                env=dict(env, NO_AT_BRIDGE="1"),
                                 stdout=subprocess.PIPE, text=True)
         try:
             if view.stdout.readline().strip() != "loaded":
