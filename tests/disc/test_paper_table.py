@@ -20,6 +20,7 @@ import check_links  # noqa: E402
 from proceedings import disc, table  # noqa: E402
 
 MAKE_PROCEEDINGS = os.path.join(c.ROOT, "tools", "make_proceedings.py")
+MAKE_DISC = os.path.join(c.ROOT, "tools", "make_disc.sh")
 HEADER = "title,authors,file,session\n"
 FILES = ("papers/a.doc", "papers/b.doc", "papers/Caso.doc")
 GOOD_BIB = """@comment{exported}
@@ -218,6 +219,20 @@ class LayoutTest(unittest.TestCase):
         self.assertEqual(made.make().returncode, 0)
         self.assertEqual(self.read(made.page("livros.htm")).count('<li class="mine">'), 5)
         self.assertFalse(os.path.exists(os.path.join(made.out, "templates")))
+
+    def test_make_disc_stops_at_a_fault_of_the_table(self):
+        made = self.conference()
+        with open(os.path.join(made.content, "papers.csv"), "a", encoding="utf-8") as f:
+            f.write("p6,Sem arquivo,Ana,papers/none.doc,S,,,\n")
+        image = os.path.join(os.path.dirname(made.out), "out.iso")
+        done = subprocess.run([MAKE_DISC, made.conf, made.content, image], capture_output=True,
+                              text=True, timeout=600,
+                              env=dict(os.environ, ANAIS_BUILD_DIR=os.path.dirname(made.out) + "/build"))
+        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+        self.assertIn("papers.csv: row 7, column 'file': no file 'papers/none.doc'", done.stderr)
+        self.assertIn("no image written", done.stderr)
+        self.assertNotIn("== Linux executable", done.stdout)
+        self.assertFalse(os.path.exists(image))
 
     def test_what_stops_it(self):
         cases = (
