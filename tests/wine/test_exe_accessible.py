@@ -10,10 +10,10 @@ import subprocess
 import unittest
 
 import test_exe_codepage as codepage
-import wine_session as w
-# wine_session puts tests/e2e, where this module is, on the path.
-from processes import poll
+from harness import wine_session as w
+from harness.processes import poll
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 TOOL = "win32_accessible"
 ROLE_PUSHBUTTON = 43
 STATE_INVISIBLE = 0x8000
@@ -31,7 +31,7 @@ class AccessibleTest(w.WineTest):
             raise unittest.SkipTest(f"{w.CROSS_COMPILER} is missing (Debian package "
                                     f"g++-mingw-w64-i686-posix): it builds {TOOL}.exe")
         super().setUpClass()
-        source = os.path.join(w.HERE, TOOL + ".cpp")
+        source = os.path.join(HERE, TOOL + ".cpp")
         built = subprocess.run([w.CROSS_COMPILER, "-std=c++20", "-O2", "-Wall", "-Wextra", "-static",
                                 "-o", cls.session.path(TOOL + ".exe"), source, "-loleacc", "-lole32",
                                 "-loleaut32", "-luuid"], capture_output=True, timeout=w.STEP_TIMEOUT)
