@@ -75,7 +75,8 @@ BROWSER_OFFSET = -2
 BAND_POINT = (100, 24)  # page coordinates, inside every page's 48 px band
 BAND_HEIGHT = 48
 # The pages keep their content in a 652 px column; right of it there is only background.
-FREE_AREA = Rect(660, 60, 56, 330)  # page coordinates
+# A page taller than the viewer has its vertical scroll bar from column 714 on.
+FREE_AREA = Rect(660, 60, 52, 330)  # page coordinates
 
 
 def picture(name):
