@@ -363,10 +363,16 @@ void TForm::MouseLeave()
         vcl::RunHandler([before] { before->Perform(CM_MOUSELEAVE); });
 }
 
+// A tab stop pressed with the mouse takes the focus, which is then no longer drawn
+// (until the next key).
 void TForm::MouseDown(TPoint p)
 {
     TControl* control = ControlAt(p);
     FCaptured = control != nullptr && control->Enabled() ? control : nullptr;
+    if (FCaptured != nullptr && FCaptured->TabStop() && (FCaptured != FFocused || FFocusShown)) {
+        FFocusShown = false;
+        vcl::RunHandler([this] { FocusControl(FCaptured); });
+    }
 }
 
 void TForm::MouseUp(TPoint p)

@@ -131,6 +131,26 @@ TEST_F(KeyboardTest, TheFocusIsDrawnOnlyOnceAKeyHasBeenUsed)
     EXPECT_EQ(frames[1].color, vcl::clBlack);
 }
 
+TEST_F(KeyboardTest, AButtonPressedWithTheMouseTakesTheFocusWithoutDrawingIt)
+{
+    Tab();
+    application->ProcessMessages();
+    ASSERT_EQ(Frames().size(), 2u);
+    backend->Window(fPrinc->Handle()).drawing.clear();
+    const vcl::TPoint p{fPrinc->ficha_btn->Left() + 5, fPrinc->ficha_btn->Top() + 5};
+    Client(fPrinc).MouseDown(p);
+    Client(fPrinc).MouseUp(p);
+    application->ProcessMessages();
+    EXPECT_EQ(fPrinc->FocusedControl(), fPrinc->ficha_btn);
+    EXPECT_FALSE(fPrinc->FocusShown());
+    EXPECT_TRUE(Frames().empty());
+    EXPECT_TRUE(fPrinc->ficha_btn->Clicked());
+    // The next Tab goes on from there, and shows.
+    Tab();
+    EXPECT_EQ(fPrinc->FocusedControl(), fPrinc->sair_btn);
+    EXPECT_TRUE(fPrinc->FocusShown());
+}
+
 TEST_F(KeyboardTest, F6GoesBetweenTheMenuAndThePage)
 {
     EXPECT_TRUE(Press(fPrinc, vcl::vkF6));
