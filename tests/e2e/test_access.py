@@ -34,32 +34,6 @@ SECTIONS = (("Início", "index", "Return", 1), ("Apresentação", "apresentacao"
 ZOOM_IN_TO_200 = ("ctrl+plus",) * 5  # 1.1, 1.25, 1.5, 1.75, 2.0
 
 
-def focus_check(shot, main, name):
-    """The focus frame of button `name`: a white line on its edge, a dark one inside it."""
-    r = p.BUTTONS[name].rect
-    wrong = []
-    for x, y in list(r.points(step=3)):
-        edge = x in (r.x, r.x + r.width - 1) or y in (r.y, r.y + r.height - 1)
-        if not edge:
-            continue
-        seen = shot.pixel(main.x + x, main.y + y)
-        if not close_to(seen, (255, 255, 255), 40):
-            wrong.append((x, y, seen))
-    inner = shot.pixel(main.x + r.x + 1, main.y + r.y + r.height // 2)
-    ok = not wrong and close_to(inner, (0, 0, 0), 60)
-    return Check(ok, f"focus frame on {name}: {len(wrong)} edge points not white "
-                 f"(first {wrong[:1]}), inner line {inner}", shot)
-
-
-def no_focus_check(shot, main):
-    """No button shows a focus frame: each still shows its up or over picture."""
-    for name in p.BUTTONS:
-        check = p.up_picture_check(shot, main, name)
-        if not check:
-            return check
-    return Check(True, "no focus frame", shot)
-
-
 def band_text_check(shot, viewer, page):
     """The page's band (at the page's left, above its content) holds all of its text: no
     text pixel on the band's last rows or in its rightmost columns, as a cut-off would
@@ -170,14 +144,14 @@ class AccessTest(p.DesktopTest):
         program = self.start_program()
         main = program.main_window()
         shot = self.desktop.screenshot()
-        self.expect(no_focus_check(shot, main), "before any key:")
+        self.expect(p.no_focus_check(shot, main), "before any key:")
         times = []
         for name, page, press, tabs in SECTIONS:
             with self.subTest(section=page):
                 self.key(*["Tab"] * (tabs - 1))
                 start = time.monotonic()
                 self.key("Tab")
-                check = poll(lambda: focus_check(self.desktop.screenshot(), main, BUTTON_OF[name]),
+                check = poll(lambda: p.focus_check(self.desktop.screenshot(), main, BUTTON_OF[name]),
                              p.STEP_TIMEOUT, interval=0.01)
                 times.append(time.monotonic() - start)
                 self.expect(check)
@@ -193,7 +167,7 @@ class AccessTest(p.DesktopTest):
         self.assertTrue(poll(lambda: self.focused_window() == viewer.id, p.STEP_TIMEOUT))
         self.key("F6")
         self.assertTrue(poll(lambda: self.focused_window() == main.id, p.STEP_TIMEOUT))
-        self.expect(poll(lambda: focus_check(self.desktop.screenshot(), main, "inicial_btn"),
+        self.expect(poll(lambda: p.focus_check(self.desktop.screenshot(), main, "inicial_btn"),
                          p.STEP_TIMEOUT))
         # Alt+F4 in the page ends the program, not the viewer alone.
         self.key("F6")

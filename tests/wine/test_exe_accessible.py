@@ -10,6 +10,7 @@ import subprocess
 import unittest
 
 import test_exe_codepage as codepage
+from harness import program as p
 from harness import wine_session as w
 from harness.processes import poll
 
@@ -65,6 +66,30 @@ class AccessibleTest(w.WineTest):
         self.assertIn("pressed", out.splitlines(), out)
         self.assertEqual(wait_navigated(program, 2), [page + "index.htm", page + "livros.htm"],
                          program.log_tail())
+
+
+class KeyboardTest(w.WineTest):
+    """The keyboard alone under Wine: Tab draws the focus, Enter presses."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.session.env.update(WINEDEBUG="-all,trace+ieframe")
+
+    def test_tab_moves_a_drawn_focus_and_enter_presses(self):
+        program = self.start_program()
+        main, _ = program.wait_windows()
+        page = codepage.windows_path(self.disc) + "\\html\\"
+        self.assertEqual(wait_navigated(program, 1), [page + "index.htm"], program.log_tail())
+        self.expect(p.no_focus_check(self.screen.screenshot(), main), "before any key:")
+        self.screen.xdotool("key", "--delay", "100", "Tab", "Tab", "Tab")
+        self.expect(poll(lambda: p.focus_check(self.screen.screenshot(), main, "trabalhos_btn"),
+                         w.STEP_TIMEOUT))
+        self.screen.xdotool("key", "Return")
+        self.assertEqual(wait_navigated(program, 2), [page + "index.htm", page + "livros.htm"],
+                         program.log_tail())
+        self.screen.xdotool("key", "alt+F4")
+        self.assertEqual(program.exit_status(), ("exited", 0))
 
 
 def navigated(program):
