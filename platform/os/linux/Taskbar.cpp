@@ -1,5 +1,6 @@
-// "Shell_TrayWnd" on an X11 desktop: the panels, that is the top-level windows of type
-// _NET_WM_WINDOW_TYPE_DOCK. They are hidden by unmapping them. While panels that were
+// "Shell_TrayWnd" on an X11 desktop: the panels, that is the windows of type
+// _NET_WM_WINDOW_TYPE_DOCK that the window manager lists. They are hidden by unmapping
+// them, and only those that were on screen; only those are mapped again. While panels that were
 // on screen are hidden, two things give them back should the process end without
 // showing them: a handler for every signal whose default action ends the process, and
 // a watcher process with its own X connection for the ends no handler sees (SIGKILL,
@@ -8,16 +9,20 @@
 #include "platform/os/linux/X11.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -28,36 +33,58 @@ namespace {
 
 using namespace x11;
 
+// The panels FindWindowA found last, those this process hid among them.
 std::vector<Window> TrayWindows;
-// The panels this process found on screen and hid: the only ones it gives back when
-// it ends abnormally.
-std::vector<Window> HiddenHere;
 
 // --- the watcher ---
 // It reads a pipe whose write end only this process holds: a byte means the panels
-// were shown here, the end of the file that this process is gone.
-pid_t WatcherPid = -1;
-volatile int WatcherFd = -1;
+// were shown here, the end of the file that this process is gone. It answers on its
+// standard output once it has its own X connection: only then are the panels hidden.
+// A thread waits for it; should it end or stop while the panels are hidden, it is
+// replaced, or when no new one starts, the panels are shown at once.
 constexpr char ShownByProgram = 's';
+constexpr char WatcherReady = 'r';
+// How long a watcher may take to answer: its start, dynamic loading and XOpenDisplay.
+constexpr int ReadyTimeoutMs = 5000;
 
-void ReleaseWatcher()
+struct TWatching {
+    std::mutex Lock;
+    // The panels this process found on screen and hid: the only ones it shows again.
+    std::vector<Window> Hidden;
+    pid_t Pid = -1;
+};
+
+// Never destroyed: a waiting thread may still reach it while the process ends.
+TWatching& Watching()
 {
-    if (WatcherFd < 0)
-        return;
-    [[maybe_unused]] auto written = write(WatcherFd, &ShownByProgram, 1);
-    close(WatcherFd);
-    WatcherFd = -1;
-    while (waitpid(WatcherPid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    WatcherPid = -1;
+    static auto* watching = new TWatching;
+    return *watching;
 }
 
-void StartWatcher(const std::vector<Window>& windows)
+// The write end of the running watcher's pipe, also for the signal handler.
+std::atomic<int> WatcherFd{-1};
+
+void Warn(const char* what)
 {
-    ReleaseWatcher();
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
-        return;
+    std::fprintf(stderr, "anais: the taskbar watcher does not start: %s; the taskbar stays on screen\n", what);
+}
+
+// Starts a watcher for these panels and waits for its answer; gives its pid and the
+// write end of its pipe, or -1 after saying why.
+pid_t SpawnWatcher(const std::vector<Window>& windows, int& fd)
+{
+    int command[2];
+    int ready[2];
+    if (pipe2(command, O_CLOEXEC) != 0) {
+        Warn(std::strerror(errno));
+        return -1;
+    }
+    if (pipe2(ready, O_CLOEXEC) != 0) {
+        Warn(std::strerror(errno));
+        close(command[0]);
+        close(command[1]);
+        return -1;
+    }
     const std::string program = GetModuleFileName();
     std::vector<std::string> args{program.substr(0, program.rfind('/') + 1) + "anais-watcher"};
     for (Window w : windows)
@@ -69,7 +96,8 @@ void StartWatcher(const std::vector<Window>& windows)
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, command[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, ready[1], STDOUT_FILENO);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t all, none;
@@ -83,14 +111,104 @@ void StartWatcher(const std::vector<Window>& windows)
     const int error = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    close(fds[0]);
-    if (error != 0) {
-        std::fprintf(stderr, "anais: the taskbar watcher does not start: %s\n", std::strerror(error));
-        close(fds[1]);
-        return;
+    close(command[0]);
+    close(ready[1]);
+    char answer = 0;
+    ssize_t got = -1;
+    if (error == 0) {
+        pollfd wait{ready[0], POLLIN, 0};
+        int polled = 0;
+        while ((polled = poll(&wait, 1, ReadyTimeoutMs)) < 0 && errno == EINTR) {
+        }
+        if (polled > 0)
+            got = read(ready[0], &answer, 1);
     }
-    WatcherPid = pid;
-    WatcherFd = fds[1];
+    close(ready[0]);
+    if (error == 0 && got == 1 && answer == WatcherReady) {
+        fd = command[1];
+        return pid;
+    }
+    close(command[1]);
+    if (error != 0) {
+        Warn(std::strerror(error));
+        return -1;
+    }
+    Warn(got == 0 ? "it ended at once" : "it does not answer");
+    kill(pid, SIGKILL);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return -1;
+}
+
+// Tells the running watcher that the panels were shown here; it then ends by itself,
+// and its waiting thread collects it: nothing here waits for it.
+void ReleaseWatcher(TWatching& watching)
+{
+    const int fd = WatcherFd.exchange(-1);
+    if (fd >= 0) {
+        [[maybe_unused]] auto written = write(fd, &ShownByProgram, 1);
+        close(fd);
+    }
+    watching.Pid = -1;
+}
+
+void Disarm();
+void WaitForWatcher(pid_t pid);
+
+// Under the lock: the watcher for these panels, the one before it released.
+bool StartWatcher(TWatching& watching, const std::vector<Window>& windows)
+{
+    int fd = -1;
+    const pid_t pid = SpawnWatcher(windows, fd);
+    if (pid < 0)
+        return false;
+    ReleaseWatcher(watching);
+    watching.Pid = pid;
+    WatcherFd = fd;
+    std::thread(WaitForWatcher, pid).detach();
+    return true;
+}
+
+// Maps the panels on a connection of this thread's own: the process's one belongs to
+// the GUI thread.
+void MapNow(const std::vector<Window>& windows)
+{
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr)
+        return;
+    {
+        ErrorTrap trap(d);
+        for (Window w : windows)
+            XMapWindow(d, w);
+    }
+    XCloseDisplay(d);
+}
+
+void WaitForWatcher(pid_t pid)
+{
+    siginfo_t info{};
+    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WSTOPPED) < 0 && errno == EINTR) {
+    }
+    // A stopped watcher would hold the panels hidden for good: it is ended.
+    if (info.si_code == CLD_STOPPED || info.si_code == CLD_TRAPPED) {
+        kill(pid, SIGKILL);
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    TWatching& watching = Watching();
+    std::lock_guard<std::mutex> held(watching.Lock);
+    if (watching.Pid != pid)
+        return; // released, or replaced
+    const int fd = WatcherFd.exchange(-1);
+    if (fd >= 0)
+        close(fd);
+    watching.Pid = -1;
+    std::fprintf(stderr, "anais: the taskbar watcher ended; starting another\n");
+    if (StartWatcher(watching, watching.Hidden))
+        return;
+    MapNow(watching.Hidden);
+    watching.Hidden.clear();
+    Disarm();
 }
 
 // --- restoring the panels from a signal handler ---
@@ -117,9 +235,9 @@ std::vector<int> TerminatingSignals()
 void RestoreAndDie(int sig)
 {
     const std::size_t length = RestoreLength;
-    if (length > 0 && write(RestoreFd, RestoreRequests, length) == static_cast<ssize_t>(length) &&
-        WatcherFd >= 0)
-        [[maybe_unused]] auto written = write(WatcherFd, &ShownByProgram, 1);
+    const int watcher = WatcherFd.load();
+    if (length > 0 && write(RestoreFd, RestoreRequests, length) == static_cast<ssize_t>(length) && watcher >= 0)
+        [[maybe_unused]] auto written = write(watcher, &ShownByProgram, 1);
     signal(sig, SIG_DFL);
     raise(sig);
 }
@@ -161,7 +279,7 @@ void ArmSignals()
 }
 
 // Only where the handler is still ours: one installed since stays.
-void DisarmSignals()
+void Disarm()
 {
     RestoreLength = 0;
     for (int s : TerminatingSignals()) {
@@ -172,33 +290,37 @@ void DisarmSignals()
     }
 }
 
+// Only panels on screen are hidden, and only while a watcher runs for them.
 void Hide(Display* d, const std::vector<Window>& targets)
 {
-    bool added = false;
+    TWatching& watching = Watching();
+    std::lock_guard<std::mutex> held(watching.Lock);
+    std::vector<Window> hidden = watching.Hidden;
     for (Window w : targets)
-        if (std::find(HiddenHere.begin(), HiddenHere.end(), w) == HiddenHere.end() && IsMapped(d, w)) {
-            HiddenHere.push_back(w);
-            added = true;
-        }
-    // The watcher is there before the panels go.
-    if (added)
-        StartWatcher(HiddenHere);
-    for (Window w : targets)
+        if (std::find(hidden.begin(), hidden.end(), w) == hidden.end() && IsMapped(d, w))
+            hidden.push_back(w);
+    if (hidden.size() == watching.Hidden.size() || !StartWatcher(watching, hidden))
+        return;
+    for (Window w : hidden)
         XUnmapWindow(d, w);
-    if (!HiddenHere.empty()) {
-        EncodeRestore(d, HiddenHere);
-        ArmSignals();
-    }
+    XSync(d, False);
+    watching.Hidden = hidden;
+    EncodeRestore(d, hidden);
+    ArmSignals();
 }
 
+// Only what was hidden here is shown: a dock window that was never on screen stays off.
 void Show(Display* d, const std::vector<Window>& targets)
 {
+    TWatching& watching = Watching();
+    std::lock_guard<std::mutex> held(watching.Lock);
     for (Window w : targets)
-        XMapWindow(d, w);
+        if (std::find(watching.Hidden.begin(), watching.Hidden.end(), w) != watching.Hidden.end())
+            XMapWindow(d, w);
     XSync(d, False);
-    HiddenHere.clear();
-    DisarmSignals();
-    ReleaseWatcher();
+    watching.Hidden.clear();
+    Disarm();
+    ReleaseWatcher(watching);
 }
 
 } // namespace
@@ -209,6 +331,7 @@ bool RunAsTaskbarWatcher(int, char**, int&)
     return false;
 }
 
+// The panels the window manager lists, and those hidden here, which it no longer lists.
 HWND FindWindowA(const char* className, const char* windowName)
 {
     Display* d = OsDisplay();
@@ -217,6 +340,11 @@ HWND FindWindowA(const char* className, const char* windowName)
         return 0;
     ErrorTrap trap(d);
     TrayWindows = FindDocks(d);
+    TWatching& watching = Watching();
+    std::lock_guard<std::mutex> held(watching.Lock);
+    for (Window w : watching.Hidden)
+        if (std::find(TrayWindows.begin(), TrayWindows.end(), w) == TrayWindows.end())
+            TrayWindows.push_back(w);
     return TrayWindows.empty() ? 0 : static_cast<HWND>(TrayWindows.front());
 }
 
