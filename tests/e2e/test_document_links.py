@@ -61,13 +61,19 @@ DISC = "disc"
 # A place of the launcher, served with an endless tree by slow_tree.py.
 SLOW_PLACE = "/opt"
 SLOW_TREE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "slow_tree.py")
-# An application registered for Word documents: the stand-in that records its arguments.
+# An application registered for documents of some types: the stand-in that records its
+# arguments.
 STANDIN_ENTRY = """[Desktop Entry]
 Type=Application
 Name=Stand-in
 Exec="{program}" %f
-MimeType=application/msword;
+MimeType={types};
 """
+WORD_TYPE = "application/msword"
+PDF_TYPE = "application/pdf"
+# The PDF that the PDF test's disc copy holds in place of Mesa 01.doc, with its link.
+PDF_DOCUMENT = "html/Anais Mesa 01.pdf"
+PDF_LINK = ("arq=Mesa%2001.doc", "arq=Anais%20Mesa%2001.pdf")
 # A disc mounted under its label, with marks that an address encodes.
 LABELLED_DISC = "IV CBET 2003 – edição #1"
 # A disc folder whose own path holds the parameter's name.
@@ -214,16 +220,16 @@ def record_tool():
                            "the target record_args")
 
 
-def register_application(home, program):
-    """Makes program the desktop's application for Word documents in that HOME: a .desktop
-    file and mimeapps.list, where the HomedProgram's XDG folders point."""
+def register_application(home, program, types=(WORD_TYPE,)):
+    """Makes program the desktop's default application for those types in that HOME: a
+    .desktop file and mimeapps.list, where the HomedProgram's XDG folders point."""
     applications = os.path.join(home, ".local", "share", "applications")
     os.makedirs(applications, exist_ok=True)
     with open(os.path.join(applications, "anais-standin.desktop"), "w") as f:
-        f.write(STANDIN_ENTRY.format(program=program))
+        f.write(STANDIN_ENTRY.format(program=program, types=";".join(types)))
     os.makedirs(os.path.join(home, ".config"), exist_ok=True)
     with open(os.path.join(home, ".config", "mimeapps.list"), "w") as f:
-        f.write("[Default Applications]\napplication/msword=anais-standin.desktop\n")
+        f.write("[Default Applications]\n" + "".join(f"{t}=anais-standin.desktop\n" for t in types))
 
 
 # --- processes ------------------------------------------------------------------------
@@ -263,11 +269,12 @@ def named(pids, name):
 
 # --- hiding the word processor ------------------------------------------------------------
 
-# Run as `python3 -c HIDE [--slow PYTHON SCRIPT FOLDER LOG] FOLDER... -- PROGRAM [ARGS]`:
-# in a mount namespace of its own, serves slow_tree.py over FOLDER when asked (before the
-# folders are covered, since its Python may lie in one of them), covers each FOLDER with
-# an empty tmpfs, then runs the program; without a program, only tells by its exit status
-# whether that can be done here.
+# Run as `python3 -c HIDE [--slow PYTHON SCRIPT FOLDER LOG] [--dangling] FOLDER... --
+# PROGRAM [ARGS]`: in a mount namespace of its own, serves slow_tree.py over FOLDER when
+# asked (before the folders are covered, since its Python may lie in one of them), covers
+# each FOLDER with an empty tmpfs (holding only a dangling link named soffice, with
+# --dangling, as a removed LibreOffice leaves /usr/bin/soffice), then runs the program;
+# without a program, only tells by its exit status whether that can be done here.
 HIDE = r"""
 import ctypes, os, subprocess, sys, time
 libc = ctypes.CDLL(None, use_errno=True)
@@ -278,6 +285,8 @@ folders, command = args[:split], args[split + 1:]
 slow = None
 if folders[:1] == ["--slow"]:
     slow, folders = folders[1:5], folders[5:]
+dangling = folders[:1] == ["--dangling"]
+folders = folders[1:] if dangling else folders
 def must(result, what):
     if result != 0:
         sys.exit(f"{what}: {os.strerror(ctypes.get_errno())}")
@@ -293,6 +302,8 @@ if slow:
         time.sleep(0.05)
 for folder in folders:
     must(libc.mount(b"none", folder.encode(), b"tmpfs", 0, None), "tmpfs on " + folder)
+    if dangling:
+        os.symlink(os.path.join(folder, "removed", "soffice"), os.path.join(folder, "soffice"))
 if command:
     os.execv(command[0], command)
 """
@@ -302,12 +313,13 @@ class CannotHide(Exception):
     pass
 
 
-def hiding_word_processor(first_place_missing=False, slow=None):
+def hiding_word_processor(first_place_missing=False, slow=None, dangling=False):
     """A wrapper that runs the program where no place of the launcher holds soffice.
 
     With first_place_missing the launcher's first place does not exist at all; slow,
-    (PYTHON, SCRIPT, FOLDER, LOG), serves an endless tree over FOLDER. Raises CannotHide
-    where that cannot be done.
+    (PYTHON, SCRIPT, FOLDER, LOG), serves an endless tree over FOLDER; with dangling, each
+    folder that held soffice holds a dangling link of that name. Raises CannotHide where
+    that cannot be done.
     """
     if os.geteuid() != 0:
         raise CannotHide("hiding the word processor needs root, for a private mount namespace")
@@ -320,7 +332,7 @@ def hiding_word_processor(first_place_missing=False, slow=None):
     if probe.returncode != 0:
         raise CannotHide(f"cannot cover {hide} in a private mount namespace: "
                          f"{probe.stderr.decode(errors='replace').strip()}")
-    options = ["--slow", *slow] if slow else []
+    options = (["--slow", *slow] if slow else []) + (["--dangling"] if dangling else [])
     return [sys.executable, "-c", HIDE, *options, *hide, "--"]
 
 
@@ -613,6 +625,49 @@ class DocumentLinksTest(p.DesktopTest):
                              "the arguments of the application registered for the type")
             self.assertEqual(poll(program.dialogs, QUIET), [], "a message although it opened")
 
+    def test_a_dangling_soffice_is_passed_over(self):
+        standin = record_tool()
+        register = lambda home: register_application(home, standin)  # noqa: E731
+        wrapper = self.hiding_word_processor(dangling=True)
+        with self.homed(wrapper=wrapper, prepare_home=register) as program:
+            self.follow(program, "trabalhos_btn", [("livros", MESA_01, "livros")])
+            started = poll(program.started, p.STEP_TIMEOUT)
+            path = os.path.join(os.path.realpath(program.disc), "html", "Mesa 01.doc")
+            self.assertEqual(started, [standin.encode(), path.encode()],
+                             "the arguments of the application registered for the type")
+            self.assertEqual(poll(program.dialogs, QUIET), [], "a message although it opened")
+
+    def test_a_pdf_goes_to_the_pdf_reader_and_a_doc_to_the_word_processor(self):
+        # The stand-in is the default for Word documents too: a .doc still goes to the
+        # word processor, which the launcher finds first.
+        standin = record_tool()
+        register = lambda home: register_application(home, standin, (PDF_TYPE, WORD_TYPE))  # noqa: E731
+
+        def with_pdf(disc):
+            shutil.copy(os.path.join(disc, "html", "Mesa 01.doc"), os.path.join(disc, PDF_DOCUMENT))
+            livros = os.path.join(disc, "html", "livros.htm")
+            with open(livros, encoding="utf-8") as f:
+                page = f.read()
+            with open(livros, "w", encoding="utf-8") as f:
+                f.write(page.replace(*PDF_LINK))
+
+        with self.homed(prepare=with_pdf, prepare_home=register) as program:
+            _, point = self.follow(program, "trabalhos_btn", [("livros", MESA_01, "livros")])
+            pdf = os.path.join(os.path.realpath(program.disc), PDF_DOCUMENT)
+            self.assertEqual(poll(program.started, p.STEP_TIMEOUT), [standin.encode(), pdf.encode()],
+                             "the arguments of the PDF reader registered for application/pdf")
+            self.assertEqual(named(started_by(program), "soffice.bin"), [],
+                             "the word processor started for a PDF")
+            os.remove(program.record)
+            self.follow(program, "trabalhos_btn", [("livros", EDUCACAO, "livros")], opens=True)
+            doc = os.path.join(os.path.realpath(program.disc), "html",
+                               "Educação a distância no sertão.doc")
+            writers = poll(lambda: [pid for pid in named(started_by(program), "soffice.bin")
+                                    if argv(pid)[1:2] == [doc.encode()]], WRITER_TIMEOUT)
+            self.assertTrue(writers, f"no word processor on {doc}: started "
+                            f"{[argv(pid) for pid in started_by(program)]}")
+            self.assertIsNone(program.started(), "the .doc reached the desktop's application")
+
     def test_a_program_left_in_the_current_folder_never_runs(self):
         standin = record_tool()
 
@@ -649,10 +704,10 @@ class DocumentLinksTest(p.DesktopTest):
             self.assertEqual(program.exit_status(), ("exited", 0),
                              "the program does not end while the search runs")
 
-    def hiding_word_processor(self, first_place_missing=False, slow=None):
+    def hiding_word_processor(self, first_place_missing=False, slow=None, dangling=False):
         """hiding_word_processor() for this test, which it skips where that cannot be done."""
         try:
-            return hiding_word_processor(first_place_missing, slow)
+            return hiding_word_processor(first_place_missing, slow, dangling)
         except CannotHide as e:
             self.skipTest(str(e))
 
