@@ -7,11 +7,11 @@ import sys
 import time
 import unittest
 
-import desktop
-import program as p
-from panel import HIDDEN
-import panel
-from processes import poll
+from harness import desktop
+from harness import panel
+from harness import program as p
+from harness.panel import HIDDEN
+from harness.processes import poll
 
 
 def exit_button(program):
