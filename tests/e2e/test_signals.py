@@ -9,7 +9,7 @@ import signal
 import sys
 import unittest
 
-import program as p
+from harness import program as p
 
 SIGNALS = [number for number in range(1, signal.SIGRTMAX + 1)
            if number not in (signal.SIGKILL, signal.SIGSTOP)]
