@@ -1,10 +1,9 @@
 // "Shell_TrayWnd" on an X11 desktop: the panels, that is the windows of type
-// _NET_WM_WINDOW_TYPE_DOCK that the window manager lists. They are hidden by unmapping
-// them, and only those that were on screen; only those are mapped again. While panels that were
-// on screen are hidden, two things give them back should the process end without
-// showing them: a handler for every signal whose default action ends the process, and
-// a watcher process with its own X connection for the ends no handler sees (SIGKILL,
-// the X connection lost).
+// _NET_WM_WINDOW_TYPE_DOCK that the window manager lists. Those on screen are hidden by
+// unmapping them, and only those are mapped again. While they are hidden, two things
+// give them back should the process end without showing them: a handler for every
+// signal whose default action ends the process, and a watcher process with its own X
+// connection for the ends no handler sees (SIGKILL, the X connection lost).
 #include "platform/os/Os.h"
 #include "platform/os/linux/X11.h"
 
@@ -33,7 +32,7 @@ namespace {
 
 using namespace x11;
 
-// The panels FindWindowA found last, those this process hid among them.
+// The panels FindWindowA found last, with those this process hid.
 std::vector<Window> TrayWindows;
 
 // --- the watcher ---
