@@ -37,10 +37,12 @@ std::vector<Window> TrayWindows;
 
 // --- the watcher ---
 // It reads a pipe whose write end only this process holds: a byte means the panels
-// were shown here, the end of the file that this process is gone. It answers on its
-// standard output once it has its own X connection: only then are the panels hidden.
-// A thread waits for it; should it end or stop while the panels are hidden, it is
-// replaced, or when no new one starts, the panels are shown at once.
+// were shown here, the end of the file that this process is gone. Once it has its own
+// X connection it answers on its standard output, and only then are the panels hidden.
+// Its start must not hold up the windows: a thread of its own waits for the answer,
+// hides the panels, and then waits for the watcher's end. Should the watcher end or
+// stop while the panels are hidden, another is started; when none starts, the panels
+// are shown at once.
 constexpr char ShownByProgram = 's';
 constexpr char WatcherReady = 'r';
 // How long a watcher may take to answer: its start, dynamic loading and XOpenDisplay.
@@ -48,8 +50,9 @@ constexpr int ReadyTimeoutMs = 5000;
 
 struct TWatching {
     std::mutex Lock;
-    // The panels this process found on screen and hid: the only ones it shows again.
+    // The panels this process hid: the only ones it shows again.
     std::vector<Window> Hidden;
+    // The watcher that stands for them, or is about to.
     pid_t Pid = -1;
 };
 
@@ -60,7 +63,8 @@ TWatching& Watching()
     return *watching;
 }
 
-// The write end of the running watcher's pipe, also for the signal handler.
+// The write end of the pipe of the watcher that stands for the hidden panels, also for
+// the signal handler.
 std::atomic<int> WatcherFd{-1};
 
 void Warn(const char* what)
@@ -68,9 +72,9 @@ void Warn(const char* what)
     std::fprintf(stderr, "anais: the taskbar watcher does not start: %s; the taskbar stays on screen\n", what);
 }
 
-// Starts a watcher for these panels and waits for its answer; gives its pid and the
-// write end of its pipe, or -1 after saying why.
-pid_t SpawnWatcher(const std::vector<Window>& windows, int& fd)
+// Starts a watcher for these panels, with the write end of its pipe in commandFd and
+// the read end of its answer in readyFd; -1 after saying why it cannot.
+pid_t SpawnWatcher(const std::vector<Window>& windows, int& commandFd, int& readyFd)
 {
     int command[2];
     int ready[2];
@@ -112,65 +116,50 @@ pid_t SpawnWatcher(const std::vector<Window>& windows, int& fd)
     posix_spawn_file_actions_destroy(&actions);
     close(command[0]);
     close(ready[1]);
-    char answer = 0;
-    ssize_t got = -1;
-    if (error == 0) {
-        pollfd wait{ready[0], POLLIN, 0};
-        int polled = 0;
-        while ((polled = poll(&wait, 1, ReadyTimeoutMs)) < 0 && errno == EINTR) {
-        }
-        if (polled > 0)
-            got = read(ready[0], &answer, 1);
-    }
-    close(ready[0]);
-    if (error == 0 && got == 1 && answer == WatcherReady) {
-        fd = command[1];
-        return pid;
-    }
-    close(command[1]);
     if (error != 0) {
         Warn(std::strerror(error));
+        close(command[1]);
+        close(ready[0]);
         return -1;
     }
-    Warn(got == 0 ? "it ended at once" : "it does not answer");
-    kill(pid, SIGKILL);
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    return -1;
+    commandFd = command[1];
+    readyFd = ready[0];
+    return pid;
 }
 
-// Tells the running watcher that the panels were shown here; it then ends by itself,
-// and its waiting thread collects it: nothing here waits for it.
+// Null when the watcher has answered in time, else what went wrong.
+const char* AnswerFailure(int readyFd)
+{
+    pollfd wait{readyFd, POLLIN, 0};
+    int polled = 0;
+    while ((polled = poll(&wait, 1, ReadyTimeoutMs)) < 0 && errno == EINTR) {
+    }
+    char answer = 0;
+    const ssize_t got = polled > 0 ? read(readyFd, &answer, 1) : -1;
+    if (got == 1 && answer == WatcherReady)
+        return nullptr;
+    return got == 0 ? "it ended at once" : "it does not answer";
+}
+
+// Tells the watcher whose pipe this is that the panels were shown here: it ends by
+// itself, and its thread collects it.
+void Release(int commandFd)
+{
+    if (commandFd < 0)
+        return;
+    [[maybe_unused]] auto written = write(commandFd, &ShownByProgram, 1);
+    close(commandFd);
+}
+
+// Under the lock.
 void ReleaseWatcher(TWatching& watching)
 {
-    const int fd = WatcherFd.exchange(-1);
-    if (fd >= 0) {
-        [[maybe_unused]] auto written = write(fd, &ShownByProgram, 1);
-        close(fd);
-    }
+    Release(WatcherFd.exchange(-1));
     watching.Pid = -1;
 }
 
-void Disarm();
-void WaitForWatcher(pid_t pid);
-
-// Under the lock: the watcher for these panels, the one before it released.
-bool StartWatcher(TWatching& watching, const std::vector<Window>& windows)
-{
-    int fd = -1;
-    const pid_t pid = SpawnWatcher(windows, fd);
-    if (pid < 0)
-        return false;
-    ReleaseWatcher(watching);
-    watching.Pid = pid;
-    WatcherFd = fd;
-    std::thread(WaitForWatcher, pid).detach();
-    return true;
-}
-
-// Maps the panels on a connection of this thread's own: the process's one belongs to
-// the GUI thread.
-void MapNow(const std::vector<Window>& windows)
+// On a connection of the calling thread's own: the process's one belongs to the GUI thread.
+void OnOwnConnection(const std::vector<Window>& windows, int (*change)(Display*, Window))
 {
     Display* d = XOpenDisplay(nullptr);
     if (d == nullptr)
@@ -178,36 +167,87 @@ void MapNow(const std::vector<Window>& windows)
     {
         ErrorTrap trap(d);
         for (Window w : windows)
-            XMapWindow(d, w);
+            change(d, w);
     }
     XCloseDisplay(d);
 }
 
-void WaitForWatcher(pid_t pid)
+void ArmRestore(const std::vector<Window>& windows);
+void Disarm();
+
+// Under the lock, when no watcher can stand for the hidden panels.
+void ShowNow(TWatching& watching)
+{
+    OnOwnConnection(watching.Hidden, XMapWindow);
+    watching.Hidden.clear();
+    Disarm();
+    ReleaseWatcher(watching);
+}
+
+// Collects the watcher once it has ended. One that stops would hold the panels hidden
+// for good: it is ended.
+void AwaitEnd(pid_t pid)
 {
     siginfo_t info{};
     while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WSTOPPED) < 0 && errno == EINTR) {
     }
-    // A stopped watcher would hold the panels hidden for good: it is ended.
     if (info.si_code == CLD_STOPPED || info.si_code == CLD_TRAPPED) {
         kill(pid, SIGKILL);
         while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
     }
+}
+
+void Watch(pid_t pid, int commandFd, int readyFd, std::vector<Window> windows);
+
+// Under the lock: a watcher for these panels, which its thread hides once it answers.
+bool StartWatcher(TWatching& watching, const std::vector<Window>& windows)
+{
+    int commandFd = -1;
+    int readyFd = -1;
+    const pid_t pid = SpawnWatcher(windows, commandFd, readyFd);
+    if (pid < 0)
+        return false;
+    watching.Pid = pid;
+    std::thread(Watch, pid, commandFd, readyFd, windows).detach();
+    return true;
+}
+
+// The watcher's thread: its answer, the panels hidden, its end, and what follows.
+void Watch(pid_t pid, int commandFd, int readyFd, std::vector<Window> windows)
+{
+    const char* failure = AnswerFailure(readyFd);
+    close(readyFd);
     TWatching& watching = Watching();
+    {
+        std::lock_guard<std::mutex> held(watching.Lock);
+        if (watching.Pid != pid) {
+            // The panels were shown meanwhile.
+            Release(commandFd);
+        } else if (failure != nullptr) {
+            Warn(failure);
+            close(commandFd);
+            kill(pid, SIGKILL);
+            watching.Pid = -1;
+            if (!watching.Hidden.empty())
+                ShowNow(watching);
+        } else {
+            // It stands for the panels from now on, in place of any before it.
+            Release(WatcherFd.exchange(commandFd));
+            OnOwnConnection(windows, XUnmapWindow);
+            watching.Hidden = windows;
+            ArmRestore(windows);
+        }
+    }
+    AwaitEnd(pid);
     std::lock_guard<std::mutex> held(watching.Lock);
     if (watching.Pid != pid)
-        return; // released, or replaced
-    const int fd = WatcherFd.exchange(-1);
-    if (fd >= 0)
-        close(fd);
+        return; // released, or never answered
+    close(WatcherFd.exchange(-1));
     watching.Pid = -1;
     std::fprintf(stderr, "anais: the taskbar watcher ended; starting another\n");
-    if (StartWatcher(watching, watching.Hidden))
-        return;
-    MapNow(watching.Hidden);
-    watching.Hidden.clear();
-    Disarm();
+    if (!StartWatcher(watching, watching.Hidden))
+        ShowNow(watching);
 }
 
 // --- restoring the panels from a signal handler ---
@@ -289,7 +329,13 @@ void Disarm()
     }
 }
 
-// Only panels on screen are hidden, and only while a watcher runs for them.
+void ArmRestore(const std::vector<Window>& windows)
+{
+    EncodeRestore(OsDisplay(), windows);
+    ArmSignals();
+}
+
+// Only panels on screen are hidden, and only once a watcher runs for them.
 void Hide(Display* d, const std::vector<Window>& targets)
 {
     TWatching& watching = Watching();
@@ -298,14 +344,8 @@ void Hide(Display* d, const std::vector<Window>& targets)
     for (Window w : targets)
         if (std::find(hidden.begin(), hidden.end(), w) == hidden.end() && IsMapped(d, w))
             hidden.push_back(w);
-    if (hidden.size() == watching.Hidden.size() || !StartWatcher(watching, hidden))
-        return;
-    for (Window w : hidden)
-        XUnmapWindow(d, w);
-    XSync(d, False);
-    watching.Hidden = hidden;
-    EncodeRestore(d, hidden);
-    ArmSignals();
+    if (hidden.size() > watching.Hidden.size())
+        StartWatcher(watching, hidden);
 }
 
 // Only what was hidden here is shown: a dock window that was never on screen stays off.

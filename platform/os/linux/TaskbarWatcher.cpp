@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <vector>
 
@@ -20,9 +21,11 @@ int main(int argc, char** argv)
     Display* d = XOpenDisplay(nullptr);
     if (d == nullptr)
         return 1;
+    // The program may be gone already: then the answer finds no reader, and the end of
+    // the pipe below tells the rest.
+    signal(SIGPIPE, SIG_IGN);
     const char ready = 'r';
-    if (write(STDOUT_FILENO, &ready, 1) != 1)
-        return 1;
+    [[maybe_unused]] auto written = write(STDOUT_FILENO, &ready, 1);
     close(STDOUT_FILENO);
     char byte = 0;
     ssize_t got = 0;
