@@ -184,7 +184,11 @@ gint LayoutChildCount(AtkObject* object)
 AtkObject* LayoutChild(AtkObject* object, gint i)
 {
     GtkFormWindow* w = WindowOf(object);
-    const gint own = w != nullptr ? (EnsureButtons(*w), static_cast<gint>(w->accessibles.size())) : 0;
+    gint own = 0;
+    if (w != nullptr) {
+        EnsureButtons(*w);
+        own = static_cast<gint>(w->accessibles.size());
+    }
     if (i >= 0 && i < own)
         return ATK_OBJECT(g_object_ref(w->accessibles[static_cast<std::size_t>(i)]));
     return ATK_OBJECT_CLASS(layout_accessible_parent_class)->ref_child(object, i - own);
