@@ -7,8 +7,6 @@
 #include "tests/common/ApplicationTest.h"
 #include "viewer/html_frm.h"
 
-#include <algorithm>
-
 namespace {
 
 class KeyboardTest : public test::ApplicationTest {
