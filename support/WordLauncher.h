@@ -20,8 +20,11 @@ struct TWordLauncher {
 // The first program found by FindProgram in the places, in order, or empty text.
 std::string FindInPlaces(const std::vector<std::string>& Places, const std::string& Mask);
 
-// Refuses, silently, a Document with a double quote anywhere but at its ends, with a
-// control character, or whose path ends in a delimiter. Otherwise returns at once and
+// Whether Document (a quoted path) is one that no program must be given: a double quote
+// anywhere but at its ends, or a path that ends in a delimiter or a backslash.
+bool DocumentRefused(const std::string& Document);
+
+// Refuses, silently, a Document that DocumentRefused refuses. Otherwise returns at once and
 // searches off the GUI thread; back on it, starts the program found on Document, or
 // else hands the document to the desktop's application, or else shows the message that
 // the word processor is needed, unless that message already shows.

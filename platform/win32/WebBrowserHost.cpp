@@ -272,7 +272,9 @@ public:
             const VARIANT* url = Argument(params, 0, VT_BSTR);
             if (url == nullptr)
                 return DISP_E_TYPEMISMATCH;
-            FClient->NavigateComplete(os::Utf8(TextOf(url->bstrVal)));
+            // The control tells no click from a page's own navigations: each counts as the
+            // reader's, and the document-link rule's other checks remain.
+            FClient->NavigateComplete(os::Utf8(TextOf(url->bstrVal)), true);
         } else if (member == DISPID_NEWWINDOW3 && FHost != nullptr) {
             // NewWindow3(ppDisp, Cancel, dwFlags, bstrUrlContext, bstrUrl)
             const VARIANT* cancel = Argument(params, 3, VT_BYREF | VT_BOOL);

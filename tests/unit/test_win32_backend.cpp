@@ -73,7 +73,7 @@ struct RecordingForm : vcl::WindowClient {
 
 struct RecordingBrowser : vcl::BrowserClient {
     std::vector<std::string> urls;
-    void NavigateComplete(const std::string& url) override { urls.push_back(url); }
+    void NavigateComplete(const std::string& url, bool) override { urls.push_back(url); }
 };
 
 // Raises an event of DWebBrowserEvents2 as the control does: the arguments last to
