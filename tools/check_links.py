@@ -6,10 +6,12 @@
 Every page that a button of the main window opens must exist. Every href and src of
 every page (.htm, .html) must name a file of the disc with exactly that letter case
 (Windows forgives a difference, Linux does not). Every document link (arq=) must name an
-existing document by the menu's rule: arq is looked for in the query, after the first
-"?"; the document lies in the folder of the page the link points to, or in a subfolder
-of it named in the value (papers/x.odt, papers%2Fx.odt); escapes decode as UTF-8 where
-they are valid UTF-8, else as code page 1252. Web links are listed, not checked.
+existing document by the menu's own rule (document_link.py), on Linux and on Windows
+alike: the query's parameter named exactly arq; the document lies in the folder of the
+page the link points to, or in a subfolder of it named in the value (papers/x.odt,
+papers%2Fx.odt); escapes decode as UTF-8 where they are valid UTF-8, else as code page
+1252. Links that leave the disc (web and mail) are listed, not checked; links of other
+schemes, which the menu opens nothing for, are listed with a warning.
 Each problem names the page, the line and the link. Exit status 1 when there is one.
 """
 import collections
@@ -18,7 +20,9 @@ import os
 import posixpath
 import re
 import sys
+import urllib.parse
 
+import document_link
 from artwork.main_window import BUTTONS
 
 PAGES_FOLDER = "html"
@@ -28,7 +32,15 @@ LINK_ATTRIBUTES = {"href", "src", "background"}
 SCHEME = re.compile(r"[A-Za-z][A-Za-z0-9+.-]+:")
 DRIVE = re.compile(r"[A-Za-z]:")
 HEX = "0123456789abcdefABCDEF"
-PARAM_MAX = 2000  # the menu reads at most this much of a value
+BROKEN_ESCAPE = re.compile(r"%(?![0-9A-Fa-f]{2})")
+# What the menu hands to the reader's browser and mail program; scripts run in the page.
+LEAVING_SCHEMES = ("http", "https", "mailto")
+PAGE_SCHEMES = ("javascript",)
+# Where the disc lies when the rule is asked, on each platform, and how the browser
+# writes a page of it in an address.
+RULE_DISC = {"linux": (b"/disc/", "file:///disc/"), "windows": (b"D:\\", "file:///D:/")}
+# What a browser escapes in a query it reports (the rest stays as written).
+QUERY_SAFE = "".join(chr(c) for c in range(0x21, 0x7F) if chr(c) not in "\"<>'#")
 
 Problem = collections.namedtuple("Problem", "page line link what")
 Link = collections.namedtuple("Link", "page line attribute value")
@@ -83,17 +95,6 @@ def decoded_path(text):
         return None
 
 
-def decoded_value(text):
-    """A document link's value as the menu decodes it, or None for a broken escape."""
-    data, whole = escaped_bytes(text, plus_is_blank=True)
-    if not whole:
-        return None
-    try:
-        return data.decode("utf-8")
-    except UnicodeDecodeError:
-        return data.decode("cp1252", errors="replace")
-
-
 class Disc:
     """The files of a disc folder, looked up with exact letter case."""
 
@@ -129,23 +130,21 @@ class Disc:
 
 
 def split_link(value):
-    """The path, and the query after the first '?' (fragment included), of a link."""
+    """The path, and the query after the first '?' (without the fragment), of a link."""
     path_end = len(value)
     for mark in "?#":
         at = value.find(mark)
         if at >= 0:
             path_end = min(path_end, at)
-    question = value.find("?")
-    query = value[question + 1:] if question >= 0 else ""
+    before_fragment = value.split("#", 1)[0]
+    question = before_fragment.find("?")
+    query = before_fragment[question + 1:] if question >= 0 else ""
     return value[:path_end], query
 
 
-def arq_value(query):
-    """The arq value as the menu reads it from a query: up to the first '&'."""
-    at = query.find("arq=")
-    if at < 0:
-        return ""
-    return query[at + 4:at + 4 + PARAM_MAX].split("&", 1)[0]
+def scheme_of(value):
+    match = SCHEME.match(value)
+    return match.group(0)[:-1].lower() if match else ""
 
 
 class Checker:
@@ -153,6 +152,7 @@ class Checker:
         self.disc = Disc(root)
         self.problems = []
         self.web = []
+        self.dead = []
         self.checked = 0
 
     def problem(self, link, what):
@@ -171,8 +171,14 @@ class Checker:
         value = link.value
         if not value or value.startswith("#"):
             return
-        if value.startswith("//") or (SCHEME.match(value) and not value.lower().startswith("file:")):
+        scheme = scheme_of(value)
+        if scheme in PAGE_SCHEMES:
+            return
+        if value.startswith("//") or scheme in LEAVING_SCHEMES:
             self.web.append(link)
+            return
+        if scheme and scheme != "file":
+            self.dead.append(link)
             return
         self.checked += 1
         if value.lower().startswith("file:") or DRIVE.match(value) or value.startswith("/"):
@@ -194,26 +200,31 @@ class Checker:
         if what:
             self.problem(link, what)
             return
-        self.check_document(link, query, posixpath.dirname(target))
+        self.check_document(link, query, target)
 
-    def check_document(self, link, query, folder):
-        value = arq_value(query)
+    def check_document(self, link, query, page):
+        value = document_link.arq_value(query)
         if not value:
             return
-        name = decoded_value(value)
-        if name is None:
-            self.problem(link, f"arq: '{value}' holds a '%' that is not followed by two hex "
-                         "digits: escape '%' itself as %25")
+        opened = {}
+        for platform, (disc, url) in RULE_DISC.items():
+            address = url + urllib.parse.quote(page) + "?" + urllib.parse.quote(query, safe=QUERY_SAFE)
+            path = document_link.document_path(address, disc, platform)
+            opened[platform] = None if path is None else path[len(disc):].decode("utf-8")
+        if None in opened.values():
+            if BROKEN_ESCAPE.search(value):
+                self.problem(link, f"arq: '{value}' holds a '%' that is not followed by two hex "
+                             "digits: escape '%' itself as %25")
+            else:
+                self.problem(link, f"arq: '{value}' opens nothing (a control character, a double "
+                             "quote or a folder)")
             return
-        if any(ord(c) < 32 for c in name) or '"' in name or name.endswith(("/", "\\")):
-            self.problem(link, f"arq: '{name}' opens nothing (a control character, a double "
-                         "quote or a folder)")
+        linux, windows = opened["linux"], opened["windows"].replace("\\", "/")
+        if linux != windows:
+            self.problem(link, f"arq: '{linux}' on Linux is '{windows}' on Windows: write '/' "
+                         "between folders")
             return
-        if "\\" in name:
-            self.problem(link, f"arq: '{name}': write '/' between folders")
-            return
-        document = posixpath.normpath(posixpath.join(folder, name))
-        what = self.disc.lookup(document)
+        what = self.disc.lookup(posixpath.normpath(linux))
         if what:
             self.problem(link, f"arq: {what}")
 
@@ -248,14 +259,20 @@ def main(argv):
     checker = Checker(root)
     pages = checker.run()
     if checker.web:
-        print("Links off the disc (web, mail, scripts; not checked):")
+        print("Links off the disc (the reader's web browser or mail program opens them; not checked):")
         for link in checker.web:
+            print(f"  {link.page}:{link.line}: {link.value}")
+    if checker.dead:
+        print("Warning: links that nothing opens (the menu opens only the disc's files, web and mail "
+              "links):")
+        for link in checker.dead:
             print(f"  {link.page}:{link.line}: {link.value}")
     for p in checker.problems:
         where = f"{p.page}:{p.line}" if p.line else p.page
         print(f"{where}: {p.link}: {p.what}", file=sys.stderr)
     print(f"Links of {root}: {pages} pages, {checker.checked} links to the disc's files, "
-          f"{len(checker.web)} web links, {len(checker.problems)} problems")
+          f"{len(checker.web)} links off the disc, {len(checker.dead)} that nothing opens, "
+          f"{len(checker.problems)} problems")
     return 1 if checker.problems else 0
 
 
