@@ -33,6 +33,7 @@ struct WebViews::Browser {
     webkit::UserContentManager* content = nullptr;
     vcl::BrowserClient* client = nullptr;
     ExternalBrowser* external = nullptr;
+    const FileUris* uris = nullptr;
     GtkWidget* layout = nullptr;
     vcl::TRect bounds;
     std::string uri;        // the page asked for last
@@ -97,7 +98,7 @@ void OnNavigationMessage(webkit::UserContentManager*, webkit::JavascriptResult* 
     const bool byReader = made != reader.end();
     if (byReader)
         reader.erase(made);
-    b->client->NavigateComplete(text, byReader);
+    b->client->NavigateComplete(b->uris->Reported(text), byReader);
 }
 
 std::string SchemeOf(const std::string& uri)
@@ -171,6 +172,7 @@ vcl::BrowserId WebViews::Create(GtkWidget* layout, const vcl::TRect& bounds, vcl
     auto b = std::make_unique<Browser>();
     b->client = client;
     b->external = &FExternal;
+    b->uris = &FUris;
     b->layout = layout;
     b->bounds = bounds;
     Browser& browser = *b;
@@ -217,14 +219,7 @@ void WebViews::SetVisible(vcl::BrowserId id, bool visible)
 
 void WebViews::Navigate(vcl::BrowserId id, const std::string& address)
 {
-    std::string uri = address;
-    if (!address.empty() && address.front() == '/') {
-        gchar* fileUri = g_filename_to_uri(address.c_str(), nullptr, nullptr);
-        if (fileUri == nullptr)
-            throw vcl::EFrameworkError("The address " + address + " cannot be navigated to");
-        uri = fileUri;
-        g_free(fileUri);
-    }
+    const std::string uri = !address.empty() && address.front() == '/' ? FUris.ForPath(address) : address;
     Browser& b = At(id);
     b.uri = uri;
     b.waiting = true;

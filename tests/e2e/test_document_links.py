@@ -419,7 +419,9 @@ class HomedProgram(p.Program):
         return text.split(b"\0")[:-1] if text and text.endswith(b"\0") else None
 
 
-class DocumentLinksTest(p.DesktopTest):
+class HomedTest(p.DesktopTest):
+    """Runs of the program each with a HOME and a copy of the disc of its own."""
+
     @contextlib.contextmanager
     def homed(self, wrapper=(), name=DISC, prepare=None, prepare_home=None):
         """A run of the program with a HOME and a copy of the disc of its own.
@@ -474,6 +476,15 @@ class DocumentLinksTest(p.DesktopTest):
             page = shown
         return viewer, point
 
+    def hiding_word_processor(self, first_place_missing=False, slow=None):
+        """hiding_word_processor() for this test, which it skips where that cannot be done."""
+        try:
+            return hiding_word_processor(first_place_missing, slow)
+        except CannotHide as e:
+            self.skipTest(str(e))
+
+
+class DocumentLinksTest(HomedTest):
     def test_document_link_opens_the_document_in_the_word_processor(self):
         for case, name, button, clicks, document in DOCUMENT_LINKS:
             with self.subTest(case=case), self.homed(name=name) as program:
@@ -648,13 +659,6 @@ class DocumentLinksTest(p.DesktopTest):
             program.click("sair_btn")
             self.assertEqual(program.exit_status(), ("exited", 0),
                              "the program does not end while the search runs")
-
-    def hiding_word_processor(self, first_place_missing=False, slow=None):
-        """hiding_word_processor() for this test, which it skips where that cannot be done."""
-        try:
-            return hiding_word_processor(first_place_missing, slow)
-        except CannotHide as e:
-            self.skipTest(str(e))
 
     def check_message(self, dialog, reference):
         """Centred on the screen, up to the frame that the window manager adds above it;

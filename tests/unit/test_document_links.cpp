@@ -86,8 +86,10 @@ TEST(DocumentLinks, TheWordLauncherTakesEachDocumentAsOneArgument)
             continue;
         const std::string command = '"' + c.document + '"';
         EXPECT_FALSE(DocumentRefused(command)) << "line " << c.line;
+#ifndef _WIN32 // Windows splits the line itself
         const std::vector<std::string> expected = {"/p/soffice", c.document};
         EXPECT_EQ(os::SplitCommandLine("\"/p/soffice\"  " + command), expected) << "line " << c.line;
+#endif
     }
 }
 
