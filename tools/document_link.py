@@ -136,9 +136,10 @@ PAGE_PATH = {"linux": linux_page_path, "windows": windows_page_path}
 
 
 def inside(path, folder, platform):
-    """Whether the page's path lies in the folder: no '.' or '..' segment, and the folder's
-    own bytes first (Windows ignores the letter case of ASCII letters)."""
-    if not folder or any(s in (b".", b"..") for s in path.split(DELIMITER[platform])[1:]):
+    """Whether the page's path lies in the folder: no '.' or '..' segment, no double quote
+    (the word processor could not be given it), and the folder's own bytes first (Windows
+    ignores the letter case of ASCII letters)."""
+    if not folder or b'"' in path or any(s in (b".", b"..") for s in path.split(DELIMITER[platform])[1:]):
         return False
     if platform == "windows":
         return path[:len(folder)].lower() == folder.lower()

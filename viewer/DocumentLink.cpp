@@ -20,9 +20,11 @@ bool HasDotSegment(const std::string& path)
     return false;
 }
 
+// A double quote in the page's folder (Linux allows one) could not be handed to the word
+// processor as part of one argument.
 bool InsideFolder(const std::string& path, const std::string& folder)
 {
-    if (folder.empty() || HasDotSegment(path))
+    if (folder.empty() || HasDotSegment(path) || path.find('"') != std::string::npos)
         return false;
 #ifdef _WIN32
     return vcl::StartsText(folder, path); // Windows paths ignore letter case
