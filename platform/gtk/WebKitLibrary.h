@@ -53,6 +53,9 @@ struct Library {
     URIRequest* (*navigation_action_get_request)(NavigationAction*);
     const char* (*uri_request_get_uri)(URIRequest*);
     void (*policy_decision_ignore)(PolicyDecision*);
+    // The signal the engine suspends its threads with in this process, chosen before the
+    // engine starts; 0 where this WebKit cannot be told (it keeps its own).
+    int suspendSignal = 0;
 };
 
 // Opens the library at the first call (about a tenth of a second, so not before the
