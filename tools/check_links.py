@@ -31,7 +31,6 @@ PAGE_ENDINGS = (".htm", ".html")
 LINK_ATTRIBUTES = {"href", "src", "background"}
 SCHEME = re.compile(r"[A-Za-z][A-Za-z0-9+.-]+:")
 DRIVE = re.compile(r"[A-Za-z]:")
-HEX = "0123456789abcdefABCDEF"
 BROKEN_ESCAPE = re.compile(r"%(?![0-9A-Fa-f]{2})")
 # What the menu hands to the reader's browser and mail program; scripts run in the page.
 LEAVING_SCHEMES = ("http", "https", "mailto")
@@ -70,27 +69,10 @@ def page_text(path):
         return data.decode("cp1252", errors="replace")
 
 
-def escaped_bytes(text, plus_is_blank):
-    """The bytes that text with %XX escapes stands for, and whether every escape was whole."""
-    out, whole, i = bytearray(), True, 0
-    while i < len(text):
-        c = text[i]
-        if c == "%" and i + 2 < len(text) and text[i + 1] in HEX and text[i + 2] in HEX:
-            out.append(int(text[i + 1:i + 3], 16))
-            i += 3
-            continue
-        if c == "%":
-            whole = False
-        out += b" " if plus_is_blank and c == "+" else c.encode("utf-8")
-        i += 1
-    return bytes(out), whole
-
-
 def decoded_path(text):
     """A link's path as the browser reads it (UTF-8 escapes), or None when it cannot."""
-    data, _ = escaped_bytes(text, plus_is_blank=False)
     try:
-        return data.decode("utf-8")
+        return urllib.parse.unquote_to_bytes(text).decode("utf-8")
     except UnicodeDecodeError:
         return None
 

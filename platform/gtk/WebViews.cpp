@@ -109,6 +109,19 @@ std::string SchemeOf(const std::string& uri)
     return text;
 }
 
+// What the reader's programs open, outside the viewer.
+bool LeavesTheViewer(const std::string& scheme)
+{
+    return scheme == "http" || scheme == "https" || scheme == "mailto";
+}
+
+void NoteReaderAddress(Browser& b, const std::string& uri)
+{
+    if (b.readerAddresses.size() == ReaderAddressesKept)
+        b.readerAddresses.erase(b.readerAddresses.begin());
+    b.readerAddresses.push_back(uri);
+}
+
 // The reader's links that leave the disc go to the desktop's programs and the viewer
 // keeps its page; a link that asks for a new window opens its page in this view. The
 // reader's own navigations are noted, so that their documents' reports say so.
@@ -122,20 +135,18 @@ gboolean OnDecidePolicy(webkit::WebView* view, webkit::PolicyDecision* decision,
     const char* requested = wk.uri_request_get_uri(wk.navigation_action_get_request(action));
     const std::string uri = requested != nullptr ? requested : "";
     const std::string scheme = SchemeOf(uri);
-    if (scheme == "http" || scheme == "https" || scheme == "mailto") {
-        if (!byReader && type == webkit::PolicyNavigationAction)
-            return FALSE;
+    const bool newWindow = type == webkit::PolicyNewWindowAction;
+    if (LeavesTheViewer(scheme)) {
+        if (!byReader && !newWindow)
+            return FALSE; // a page's own frames and scripts, as before
         wk.policy_decision_ignore(decision);
         if (byReader)
             b->external->Open(uri);
         return TRUE;
     }
-    if (byReader) {
-        if (b->readerAddresses.size() == ReaderAddressesKept)
-            b->readerAddresses.erase(b->readerAddresses.begin());
-        b->readerAddresses.push_back(uri);
-    }
-    if (type == webkit::PolicyNavigationAction)
+    if (byReader)
+        NoteReaderAddress(*b, uri);
+    if (!newWindow)
         return FALSE;
     wk.policy_decision_ignore(decision);
     if (scheme == "file")
