@@ -49,7 +49,7 @@ bool HasControlCharacter(const std::string& text)
 // On both platforms a trailing "\" would also escape the closing quote of the command.
 bool IsDocumentName(const std::string& name)
 {
-    return !HasControlCharacter(name) && name.find('"') == std::string::npos && name.back() != '/' &&
+    return !name.empty() && !HasControlCharacter(name) && name.find('"') == std::string::npos && name.back() != '/' &&
            name.back() != '\\';
 }
 
