@@ -5,7 +5,6 @@ against the program's own table of cases, tests/cases/document_links.tsv.
 
 import codecs
 
-PLATFORMS = ("linux", "windows")
 DELIMITER = {"linux": b"/", "windows": b"\\"}
 PARAM_MAX = 2000  # the menu reads at most this much of a value
 HEX = "0123456789abcdefABCDEF"
