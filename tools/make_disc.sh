@@ -58,7 +58,7 @@ label=$(/usr/bin/python3 -c 'import sys; sys.path.insert(0, sys.argv[1])
 from artwork import settings; print(settings.load(sys.argv[2]).name)' "$tools" "$conf")
 
 step "Links of $content"
-"$tools/check_disc.sh" "$content" ||
+"$tools/check_disc.sh" "$conf" "$content" ||
     fail "mend the links named above in the pages of $content, then run it again"
 
 step "Linux executable"
