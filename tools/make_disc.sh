@@ -81,7 +81,7 @@ else
 fi
 
 step "Preview sheet"
-"$tools/preview_disc.py" "$disc" "$preview" ||
+"$tools/preview_disc.py" "$conf" "$disc" "$preview" ||
     fail "the program did not show its pages for the preview (see above)"
 
 step "Image"
