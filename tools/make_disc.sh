@@ -81,7 +81,8 @@ else
 fi
 
 step "Preview sheet"
-"$tools/preview_disc.py" "$conf" "$disc" "$preview" ||
+# On the test harness's desktop.
+PYTHONPATH="$root/tests" "$tools/preview_disc.py" "$conf" "$disc" "$preview" ||
     fail "the program did not show its pages for the preview (see above)"
 
 step "Image"

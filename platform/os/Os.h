@@ -3,8 +3,6 @@
 // semantics the units rely on.
 #pragma once
 
-#include "platform/framework/Types.h"
-
 #include <cstdint>
 #include <string>
 
@@ -26,9 +24,6 @@ constexpr const char* FileUrlPrefix = "file://";
 
 // Milliseconds since an arbitrary start, wrapping at 2^32.
 std::uint32_t GetTickCount();
-
-// Changes r by dx and dy in both corners.
-void OffsetRect(vcl::TRect& r, int dx, int dy);
 
 // The full path of the running executable.
 std::string GetModuleFileName();

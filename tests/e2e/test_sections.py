@@ -6,9 +6,9 @@ import os
 import shutil
 import unittest
 
-import pictures
-import program as p
-from processes import poll
+from harness import pictures
+from harness import program as p
+from harness.processes import poll
 
 # From the home page: the button clicked, the page it shows, and whether the viewer
 # window that was open stays (only the presentation reuses it).

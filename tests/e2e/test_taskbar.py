@@ -3,10 +3,10 @@
 import signal
 import unittest
 
-import program as p
-from panel import HIDDEN
-import panel
-from processes import poll
+from harness import panel
+from harness import program as p
+from harness.panel import HIDDEN
+from harness.processes import poll
 
 
 def exit_button(program):

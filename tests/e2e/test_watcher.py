@@ -6,10 +6,10 @@ import sys
 import time
 import unittest
 
-import panel
-import program as p
-from panel import HIDDEN, watchers
-from processes import poll
+from harness import panel
+from harness import program as p
+from harness.panel import HIDDEN, watchers
+from harness.processes import poll
 
 
 def send(number):

@@ -8,9 +8,10 @@ import shutil
 import subprocess
 import unittest
 
-import wine_session as w
-# wine_session puts tests/e2e, where these modules are, on the path.
-from processes import poll
+from harness import wine_session as w
+from harness.processes import poll
+
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 DESKTOP = "shell"
 SIZE = "1024x768"
@@ -64,7 +65,7 @@ class ShellDesktopTest(w.WineTest):
                                     "g++-mingw-w64-i686-posix): it builds win32_tray_state.exe")
         super().setUpClass()
         for tool in TOOLS:
-            source = os.path.join(w.HERE, tool + ".cpp")
+            source = os.path.join(HERE, tool + ".cpp")
             built = subprocess.run([w.CROSS_COMPILER, "-std=c++20", "-O2", "-Wall", "-Wextra",
                                     "-static", "-o", cls.session.path(tool + ".exe"), source],
                                    capture_output=True, timeout=w.STEP_TIMEOUT)
