@@ -48,6 +48,8 @@ FAULTS = (
      "[[section]] 7: one section too many: the bar holds at most 6"),
     ({"section": SIX[:1]}, "[[section]]: 1 entries: the bar needs at least 2"),
     ({"section": SIX[:2] + [{"page": "x.htm"}]}, "[[section]] 3 label: missing or not a text"),
+    ({"section": SIX[:2] + [{"label": " ", "page": "x.htm"}]},
+     "[[section]] 3 label: empty: write the text of the section's button"),
     ({"section": SIX[:2] + [{"label": "X"}]}, "[[section]] 3 page: missing or not a text"),
     ({"section": SIX[:2] + [{"label": "X", "page": "x.htm", "pagina": "y.htm"}]},
      "[[section]] 3 pagina: unknown entry (known: label, page, hint, keep_viewer, papers)"),

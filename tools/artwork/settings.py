@@ -78,7 +78,10 @@ class _Reader:
             if key not in SECTION_KEYS:
                 self.fail(f"{where} {key}", f"unknown entry (known: {', '.join(SECTION_KEYS)})")
         hint = self.text(data, "hint", f"{where} hint") if "hint" in data else None
-        return Section(label=self.text(data, "label", f"{where} label"),
+        label = self.text(data, "label", f"{where} label")
+        if not label.strip():
+            self.fail(f"{where} label", "empty: write the text of the section's button")
+        return Section(label=label,
                        page=self.page(data, f"{where} page"), hint=hint,
                        keep_viewer=self.flag(data, "keep_viewer", f"{where} keep_viewer"),
                        papers=self.flag(data, "papers", f"{where} papers"))
