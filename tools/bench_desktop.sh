@@ -1,6 +1,6 @@
 #!/bin/bash
-# Times the program on the sample disc in a private X desktop (Xvfb 1024x768x24, openbox,
-# a bare session bus, a sound server on a null sink) beside references measured in the
+# Times the program on the sample disc in the test harness's private desktop (Xvfb 1024x768x24,
+# openbox, a bare session bus, a sound server on a null sink) beside references measured in the
 # same run: a bare GTK 3 window painting the main window's background picture (no WebKit
 # linked), a bare GTK window holding one WebKit view on the same home page with the
 # program's web settings, and Chromium in app mode on it. Prints figures only; nothing is

@@ -16,7 +16,8 @@ import harness
 from harness import program as p
 from harness import xscreen
 from harness.documents import (DEBATE_FINAL, EDUCACAO, MESA_01, PAGES, PAINEL_INCLUSAO,
-                               POSTER_12, RELATO, TO_SESSAO, TO_SESSOES, TO_ZAPLO,
+                               PDF_TYPE, POSTER_12, RELATO, TO_SESSAO, TO_SESSOES, TO_ZAPLO,
+                               WORD_TYPE,
                                CannotHide, HomedProgram, argv, end_processes,
                                hiding_word_processor, named, read_file,
                                register_application, started_by, wait_links)
@@ -34,6 +35,9 @@ DISC = "disc"
 # A place of the launcher, served with an endless tree by slow_tree.py.
 SLOW_PLACE = "/opt"
 SLOW_TREE = os.path.join(os.path.dirname(harness.__file__), "slow_tree.py")
+# The PDF that the PDF test's disc copy holds in place of Mesa 01.doc, with its link.
+PDF_DOCUMENT = "html/Anais Mesa 01.pdf"
+PDF_LINK = ("arq=Mesa%2001.doc", "arq=Anais%20Mesa%2001.pdf")
 # A disc mounted under its label, with marks that an address encodes.
 LABELLED_DISC = "IV CBET 2003 – edição #1"
 # A disc folder whose own path holds the parameter's name.
@@ -325,6 +329,49 @@ class DocumentLinksTest(p.DesktopTest):
                              "the arguments of the application registered for the type")
             self.assertEqual(poll(program.dialogs, QUIET), [], "a message although it opened")
 
+    def test_a_dangling_soffice_is_passed_over(self):
+        standin = record_tool()
+        register = lambda home: register_application(home, standin)  # noqa: E731
+        wrapper = self.hiding_word_processor(dangling=True)
+        with self.homed(wrapper=wrapper, prepare_home=register) as program:
+            self.follow(program, "trabalhos_btn", [("livros", MESA_01, "livros")])
+            started = poll(program.started, p.STEP_TIMEOUT)
+            path = os.path.join(os.path.realpath(program.disc), "html", "Mesa 01.doc")
+            self.assertEqual(started, [standin.encode(), path.encode()],
+                             "the arguments of the application registered for the type")
+            self.assertEqual(poll(program.dialogs, QUIET), [], "a message although it opened")
+
+    def test_a_pdf_goes_to_the_pdf_reader_and_a_doc_to_the_word_processor(self):
+        # The stand-in is the default for Word documents too: a .doc still goes to the
+        # word processor, which the launcher finds first.
+        standin = record_tool()
+        register = lambda home: register_application(home, standin, (PDF_TYPE, WORD_TYPE))  # noqa: E731
+
+        def with_pdf(disc):
+            shutil.copy(os.path.join(disc, "html", "Mesa 01.doc"), os.path.join(disc, PDF_DOCUMENT))
+            livros = os.path.join(disc, "html", "livros.htm")
+            with open(livros, encoding="utf-8") as f:
+                page = f.read()
+            with open(livros, "w", encoding="utf-8") as f:
+                f.write(page.replace(*PDF_LINK))
+
+        with self.homed(prepare=with_pdf, prepare_home=register) as program:
+            self.follow(program, "trabalhos_btn", [("livros", MESA_01, "livros")])
+            pdf = os.path.join(os.path.realpath(program.disc), PDF_DOCUMENT)
+            self.assertEqual(poll(program.started, p.STEP_TIMEOUT), [standin.encode(), pdf.encode()],
+                             "the arguments of the PDF reader registered for application/pdf")
+            self.assertEqual(named(started_by(program), "soffice.bin"), [],
+                             "the word processor started for a PDF")
+            os.remove(program.record)
+            self.follow(program, "trabalhos_btn", [("livros", EDUCACAO, "livros")], opens=True)
+            doc = os.path.join(os.path.realpath(program.disc), "html",
+                               "Educação a distância no sertão.doc")
+            writers = poll(lambda: [pid for pid in named(started_by(program), "soffice.bin")
+                                    if argv(pid)[1:2] == [doc.encode()]], WRITER_TIMEOUT)
+            self.assertTrue(writers, f"no word processor on {doc}: started "
+                            f"{[argv(pid) for pid in started_by(program)]}")
+            self.assertIsNone(program.started(), "the .doc reached the desktop's application")
+
     def test_a_program_left_in_the_current_folder_never_runs(self):
         standin = record_tool()
 
@@ -361,10 +408,10 @@ class DocumentLinksTest(p.DesktopTest):
             self.assertEqual(program.exit_status(), ("exited", 0),
                              "the program does not end while the search runs")
 
-    def hiding_word_processor(self, first_place_missing=False, slow=None):
+    def hiding_word_processor(self, first_place_missing=False, slow=None, dangling=False):
         """hiding_word_processor() for this test, which it skips where that cannot be done."""
         try:
-            return hiding_word_processor(first_place_missing, slow)
+            return hiding_word_processor(first_place_missing, slow, dangling)
         except CannotHide as e:
             self.skipTest(str(e))
 

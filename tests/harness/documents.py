@@ -46,13 +46,15 @@ TO_ZAPLO = ("line", -1)      # livros.htm: "Comunicações e pôsteres"
 TO_SESSAO = ("line", -2)     # zaplo.htm: mesas/sessao.htm, without arq
 TO_SESSOES = ("line", -1)    # zaplo.htm: sessoes.htm, the page with a frame
 
-# An application registered for Word documents, for a stand-in.
+# An application registered for documents of some types, for a stand-in.
 STANDIN_ENTRY = """[Desktop Entry]
 Type=Application
 Name=Stand-in
 Exec="{program}" %f
-MimeType=application/msword;
+MimeType={types};
 """
+WORD_TYPE = "application/msword"
+PDF_TYPE = "application/pdf"
 
 
 # --- links on the screen ------------------------------------------------------------
@@ -153,16 +155,16 @@ def read_file(path):
         return None
 
 
-def register_application(home, program):
-    """Makes program the desktop's application for Word documents in that HOME: a .desktop
-    file and mimeapps.list, where the HomedProgram's XDG folders point."""
+def register_application(home, program, types=(WORD_TYPE,)):
+    """Makes program the desktop's default application for those types in that HOME: a
+    .desktop file and mimeapps.list, where the HomedProgram's XDG folders point."""
     applications = os.path.join(home, ".local", "share", "applications")
     os.makedirs(applications, exist_ok=True)
     with open(os.path.join(applications, "anais-standin.desktop"), "w") as f:
-        f.write(STANDIN_ENTRY.format(program=program))
+        f.write(STANDIN_ENTRY.format(program=program, types=";".join(types)))
     os.makedirs(os.path.join(home, ".config"), exist_ok=True)
     with open(os.path.join(home, ".config", "mimeapps.list"), "w") as f:
-        f.write("[Default Applications]\napplication/msword=anais-standin.desktop\n")
+        f.write("[Default Applications]\n" + "".join(f"{t}=anais-standin.desktop\n" for t in types))
 
 
 # --- processes ------------------------------------------------------------------------
@@ -202,11 +204,12 @@ def named(pids, name):
 
 # --- hiding the word processor ------------------------------------------------------------
 
-# Run as `python3 -c HIDE [--slow PYTHON SCRIPT FOLDER LOG] FOLDER... -- PROGRAM [ARGS]`:
-# in a mount namespace of its own, serves slow_tree.py over FOLDER when asked (before the
-# folders are covered, since its Python may lie in one of them), covers each FOLDER with
-# an empty tmpfs, then runs the program; without a program, only tells by its exit status
-# whether that can be done here.
+# Run as `python3 -c HIDE [--slow PYTHON SCRIPT FOLDER LOG] [--dangling] FOLDER... --
+# PROGRAM [ARGS]`: in a mount namespace of its own, serves slow_tree.py over FOLDER when
+# asked (before the folders are covered, since its Python may lie in one of them), covers
+# each FOLDER with an empty tmpfs (holding only a dangling link named soffice, with
+# --dangling, as a removed LibreOffice leaves /usr/bin/soffice), then runs the program;
+# without a program, only tells by its exit status whether that can be done here.
 HIDE = r"""
 import ctypes, os, subprocess, sys, time
 libc = ctypes.CDLL(None, use_errno=True)
@@ -217,6 +220,8 @@ folders, command = args[:split], args[split + 1:]
 slow = None
 if folders[:1] == ["--slow"]:
     slow, folders = folders[1:5], folders[5:]
+dangling = folders[:1] == ["--dangling"]
+folders = folders[1:] if dangling else folders
 def must(result, what):
     if result != 0:
         sys.exit(f"{what}: {os.strerror(ctypes.get_errno())}")
@@ -232,6 +237,8 @@ if slow:
         time.sleep(0.05)
 for folder in folders:
     must(libc.mount(b"none", folder.encode(), b"tmpfs", 0, None), "tmpfs on " + folder)
+    if dangling:
+        os.symlink(os.path.join(folder, "removed", "soffice"), os.path.join(folder, "soffice"))
 if command:
     os.execv(command[0], command)
 """
@@ -241,11 +248,12 @@ class CannotHide(Exception):
     pass
 
 
-def hiding_word_processor(first_place_missing=False, slow=None):
+def hiding_word_processor(first_place_missing=False, slow=None, dangling=False):
     """A wrapper that runs the program where no place of the launcher holds soffice.
 
     With first_place_missing the launcher's first place does not exist at all; slow,
-    (PYTHON, SCRIPT, FOLDER, LOG), serves an endless tree over FOLDER. Raises CannotHide
+    (PYTHON, SCRIPT, FOLDER, LOG), serves an endless tree over FOLDER; with dangling, each
+    folder that held soffice holds a dangling link of that name. Raises CannotHide
     where that cannot be done.
     """
     if os.geteuid() != 0:
@@ -259,7 +267,7 @@ def hiding_word_processor(first_place_missing=False, slow=None):
     if probe.returncode != 0:
         raise CannotHide(f"cannot cover {hide} in a private mount namespace: "
                          f"{probe.stderr.decode(errors='replace').strip()}")
-    options = ["--slow", *slow] if slow else []
+    options = (["--slow", *slow] if slow else []) + (["--dangling"] if dangling else [])
     return [sys.executable, "-c", HIDE, *options, *hide, "--"]
 
 
