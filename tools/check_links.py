@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Checks the links of a disc folder as the menu and the readers' browsers follow them.
 
-    tools/check_links.py DISC_FOLDER
+    tools/check_links.py [conference.toml] DISC_FOLDER
 
-Every page that a button of the main window opens must exist. Every href and src of
+Every page that a button of the main window opens must exist: the settings file's
+sections (by default the sample disc's, disc/conference.toml) and the upright button's. Every href and src of
 every page (.htm, .html) must name a file of the disc with exactly that letter case
 (Windows forgives a difference, Linux does not). Every document link (arq=) must name an
 existing document by the menu's own rule (document_link.py), on Linux and on Windows
@@ -23,7 +24,8 @@ import sys
 import urllib.parse
 
 import document_link
-from artwork.main_window import BUTTONS
+from artwork import settings
+from artwork.main_window import opened_pages
 
 PAGES_FOLDER = "html"
 PAGE_ENDINGS = (".htm", ".html")
@@ -129,8 +131,13 @@ def scheme_of(value):
     return match.group(0)[:-1].lower() if match else ""
 
 
+SAMPLE_SETTINGS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "disc",
+                               "conference.toml")
+
+
 class Checker:
-    def __init__(self, root):
+    def __init__(self, root, conference):
+        self.conference = conference
         self.disc = Disc(root)
         self.problems = []
         self.web = []
@@ -141,13 +148,11 @@ class Checker:
         self.problems.append(Problem(link.page, link.line, f'{link.attribute}="{link.value}"', what))
 
     def check_buttons(self):
-        for b in BUTTONS:
-            if b.page:
-                page = f"{PAGES_FOLDER}/{b.page}"
-                what = self.disc.lookup(page)
-                if what:
-                    self.problems.append(Problem("(the main window)", 0, f"{b.name} opens {page}",
-                                                 what))
+        for entry, page in opened_pages(self.conference):
+            path = f"{PAGES_FOLDER}/{page}"
+            what = self.disc.lookup(path)
+            if what:
+                self.problems.append(Problem(self.conference.source, 0, f"{entry} opens {path}", what))
 
     def check_link(self, link):
         value = link.value
@@ -231,14 +236,19 @@ class Checker:
 
 
 def main(argv):
-    if len(argv) != 1:
-        print("usage: check_disc.sh DISC_FOLDER", file=sys.stderr)
+    if len(argv) not in (1, 2):
+        print("usage: check_disc.sh [conference.toml] DISC_FOLDER", file=sys.stderr)
         return 2
-    root = argv[0]
+    *conf, root = argv
     if not os.path.isdir(root):
         print(f"check_disc.sh: no disc folder '{root}'", file=sys.stderr)
         return 2
-    checker = Checker(root)
+    try:
+        conference = settings.load(conf[0] if conf else os.path.normpath(SAMPLE_SETTINGS))
+    except settings.SettingsError as e:
+        print(f"check_disc.sh: {e}", file=sys.stderr)
+        return 1
+    checker = Checker(root, conference)
     pages = checker.run()
     if checker.web:
         print("Links off the disc (the reader's web browser or mail program opens them; not checked):")

@@ -9,6 +9,8 @@ import subprocess
 import tempfile
 import unittest
 
+import conference as c
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOOLS = os.path.normpath(os.path.join(HERE, "..", "..", "tools"))
 CHECK = os.path.join(TOOLS, "check_disc.sh")
@@ -152,9 +154,35 @@ class CheckDiscTest(unittest.TestCase):
 
     def test_the_pages_the_buttons_open_must_exist(self):
         done = self.check()
-        # The sample of this test has no html/ficha.htm.
-        self.assertIn("ficha_btn opens html/ficha.htm: no file 'html/ficha.htm'", done.stderr)
-        self.assertNotIn("inicial_btn", done.stderr)
+        # The sample's settings; this disc has no html/ficha.htm.
+        self.assertIn(f"{c.SAMPLE}: [[section]] 4 (Ficha Técnica) opens html/ficha.htm: "
+                      "no file 'html/ficha.htm'", done.stderr)
+        self.assertNotIn("[[section]] 1", done.stderr)
+        self.assertNotIn("upright", done.stderr)
+
+    def test_the_sections_of_a_settings_file_are_checked_naming_the_entry(self):
+        write(os.path.join(self.disc, "html", "ficha.htm"))
+        six = c.sections(("Início", "index.htm"), ("Apresentação", "apresentacao.htm"),
+                         ("Trabalhos", "livros.htm"), ("Palestras", "talks/talk.htm"),
+                         ("Autores", "autores.htm"), ("Ficha", "ficha.htm"))
+        cases = (
+            (six, 1, "[[section]] 5 (Autores) opens html/autores.htm: no file 'html/autores.htm'"),
+            (six[:2], 0, None),
+            (six + c.sections(("Mais uma", "index.htm")), 1,
+             "[[section]] 7: one section too many: the bar holds at most 6"),
+        )
+        for sections, status, named in cases:
+            with self.subTest(sections=len(sections)):
+                folder = tempfile.mkdtemp(prefix="anais-settings-")
+                self.addCleanup(shutil.rmtree, folder)
+                conf = c.write_settings(folder, {"section": sections})
+                write(os.path.join(self.disc, "html", "links.htm"))
+                done = subprocess.run([CHECK, conf, self.disc], capture_output=True, text=True,
+                                      timeout=60)
+                self.assertEqual(done.returncode, status, done.stdout + done.stderr)
+                if named:
+                    self.assertIn(f"{conf}: {named}", done.stderr)
+                self.assertEqual(len(done.stderr.splitlines()), status)
 
     def test_web_links_are_listed_not_failed(self):
         write(os.path.join(self.disc, "html", "ficha.htm"))
