@@ -30,6 +30,8 @@ public:
     static double ZoomFactor();
 
     TWebBrowserNavigateComplete2 OnNavigateComplete2;
+    // While OnNavigateComplete2 runs: whether the reader made that navigation.
+    bool ReaderNavigation() const { return FReaderNavigation; }
 
     void SetParent(TForm* parent) override;
     void SetVisible(bool value) override;
@@ -40,9 +42,10 @@ protected:
 
 private:
     // Every committed navigation, frames included: raises OnNavigateComplete2.
-    void NavigateComplete(const std::string& url) override;
+    void NavigateComplete(const std::string& url, bool byReader) override;
 
     BrowserId FBrowser = 0;
+    bool FReaderNavigation = false;
     std::string FControlData;
 };
 

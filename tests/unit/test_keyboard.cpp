@@ -24,6 +24,9 @@ protected:
         return Client(form).KeyDown(key, shift);
     }
     bool Tab(bool back = false) { return Press(fPrinc, vcl::vkTab, {back, false, false}); }
+    // The button of the sample table's section: Início, Apresentação, Trabalhos, Ficha
+    // Técnica, then the upright button's.
+    static TImage3StateButton* Section(std::size_t index) { return fPrinc->Sections().at(index).Button; }
 
     platform::BrowserRecord& ViewerBrowser()
     {
@@ -45,9 +48,9 @@ protected:
 
 TEST_F(KeyboardTest, TabGoesAlongTheBarThenTheUprightButtonTheSoundSwitchAndIntoThePage)
 {
-    const std::vector<TImage3StateButton*> order = {fPrinc->inicial_btn,  fPrinc->apresentacao_btn,
-                                                    fPrinc->trabalhos_btn, fPrinc->ficha_btn,
-                                                    fPrinc->sair_btn,      fPrinc->trabalhos2_btn,
+    const std::vector<TImage3StateButton*> order = {Section(0),  Section(1),
+                                                    Section(2), Section(3),
+                                                    fPrinc->sair_btn,      Section(4),
                                                     fPrinc->ativasom_btn};
     for (TImage3StateButton* expected : order) {
         EXPECT_TRUE(Tab());
@@ -60,7 +63,7 @@ TEST_F(KeyboardTest, TabGoesAlongTheBarThenTheUprightButtonTheSoundSwitchAndInto
 
     // The page hands the keyboard back past its last element, and past its first.
     Client(html_form).BrowserFocusLeft(true);
-    EXPECT_EQ(fPrinc->FocusedControl(), fPrinc->inicial_btn);
+    EXPECT_EQ(fPrinc->FocusedControl(), Section(0));
     Client(html_form).BrowserFocusLeft(false);
     EXPECT_EQ(fPrinc->FocusedControl(), fPrinc->ativasom_btn);
 
@@ -78,12 +81,12 @@ TEST_F(KeyboardTest, EnterAndSpacePressTheFocusedButtonAsAClickDoes)
     const struct {
         vcl::TKey key;
         int tabs;
-        TImage3StateButton* TfPrinc::*latched;
+        std::size_t section;
         const char* page;
     } cases[] = {
-        {vcl::vkReturn, 2, &TfPrinc::apresentacao_btn, "apresentacao.htm"},
-        {vcl::vkSpace, 3, &TfPrinc::trabalhos_btn, "livros.htm"},
-        {vcl::vkReturn, 6, &TfPrinc::trabalhos2_btn, "zaplo.htm"},
+        {vcl::vkReturn, 2, 1, "apresentacao.htm"},
+        {vcl::vkSpace, 3, 2, "livros.htm"},
+        {vcl::vkReturn, 6, 4, "zaplo.htm"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
@@ -91,7 +94,7 @@ TEST_F(KeyboardTest, EnterAndSpacePressTheFocusedButtonAsAClickDoes)
         for (int i = 1; i < c.tabs; ++i)
             Tab();
         EXPECT_TRUE(Press(fPrinc, c.key));
-        EXPECT_TRUE((fPrinc->*c.latched)->Clicked());
+        EXPECT_TRUE(Section(c.section)->Clicked());
         EXPECT_EQ(ViewerBrowser().navigations.back().substr(ViewerBrowser().navigations.back().size() - std::string(c.page).size()), c.page);
     }
     // Nothing focused: the keys are not the menu's.
@@ -115,8 +118,8 @@ TEST_F(KeyboardTest, TheSoundSwitchKeepsTheFocusOnTheButtonShownInItsPlace)
 
 TEST_F(KeyboardTest, TheFocusIsDrawnOnlyOnceAKeyHasBeenUsed)
 {
-    fPrinc->SelectSection(6);
-    fPrinc->inicial_btn->Click();
+    fPrinc->SelectSection(2);
+    Section(0)->Click();
     application->ProcessMessages();
     EXPECT_TRUE(Frames().empty());
 
@@ -124,7 +127,7 @@ TEST_F(KeyboardTest, TheFocusIsDrawnOnlyOnceAKeyHasBeenUsed)
     application->ProcessMessages();
     const std::vector<platform::DrawOp> frames = Frames();
     ASSERT_EQ(frames.size(), 2u);
-    EXPECT_EQ(frames[0].rect, fPrinc->inicial_btn->BoundsRect());
+    EXPECT_EQ(frames[0].rect, Section(0)->BoundsRect());
     EXPECT_EQ(frames[0].color, vcl::clWhite);
     EXPECT_EQ(frames[1].color, vcl::clBlack);
 }
@@ -135,14 +138,14 @@ TEST_F(KeyboardTest, AButtonPressedWithTheMouseTakesTheFocusWithoutDrawingIt)
     application->ProcessMessages();
     ASSERT_EQ(Frames().size(), 2u);
     backend->Window(fPrinc->Handle()).drawing.clear();
-    const vcl::TPoint p{fPrinc->ficha_btn->Left() + 5, fPrinc->ficha_btn->Top() + 5};
+    const vcl::TPoint p{Section(3)->Left() + 5, Section(3)->Top() + 5};
     Client(fPrinc).MouseDown(p);
     Client(fPrinc).MouseUp(p);
     application->ProcessMessages();
-    EXPECT_EQ(fPrinc->FocusedControl(), fPrinc->ficha_btn);
+    EXPECT_EQ(fPrinc->FocusedControl(), Section(3));
     EXPECT_FALSE(fPrinc->FocusShown());
     EXPECT_TRUE(Frames().empty());
-    EXPECT_TRUE(fPrinc->ficha_btn->Clicked());
+    EXPECT_TRUE(Section(3)->Clicked());
     // The next Tab goes on from there, and shows.
     Tab();
     EXPECT_EQ(fPrinc->FocusedControl(), fPrinc->sair_btn);
@@ -156,7 +159,7 @@ TEST_F(KeyboardTest, F6GoesBetweenTheMenuAndThePage)
     // In the page Tab is the page's own.
     EXPECT_FALSE(Press(html_form, vcl::vkTab));
     EXPECT_TRUE(Press(html_form, vcl::vkF6));
-    EXPECT_EQ(fPrinc->FocusedControl(), fPrinc->inicial_btn);
+    EXPECT_EQ(fPrinc->FocusedControl(), Section(0));
     EXPECT_GT(backend->Window(fPrinc->Handle()).focused, 0);
 }
 
@@ -179,7 +182,7 @@ TEST_F(KeyboardTest, CtrlPlusMinusAndZeroZoomEveryPageAlsoTheNextViewers)
     EXPECT_TRUE(Press(fPrinc, vcl::vkOemPlus, {false, true, false}));
     EXPECT_TRUE(Press(html_form, vcl::vkAdd, {false, true, false}));
     EXPECT_DOUBLE_EQ(ViewerBrowser().zoom, 1.25);
-    fPrinc->SelectSection(2);
+    fPrinc->SelectSection(3);
     EXPECT_DOUBLE_EQ(ViewerBrowser().zoom, 1.25);
     EXPECT_TRUE(Press(html_form, vcl::vkOemMinus, {false, true, false}));
     EXPECT_DOUBLE_EQ(ViewerBrowser().zoom, 1.1);
@@ -210,7 +213,7 @@ TEST_F(KeyboardTest, ScreenReadersSeeEachButtonByItsLabelWithItsHintAndPressIt)
         EXPECT_EQ(items[i].visible, expected[i].visible);
         EXPECT_FALSE(items[i].focused);
     }
-    EXPECT_EQ(items[0].bounds, fPrinc->inicial_btn->BoundsRect());
+    EXPECT_EQ(items[0].bounds, Section(0)->BoundsRect());
 
     const int changes = backend->Window(fPrinc->Handle()).accessibleChanged;
     Tab();
@@ -218,7 +221,7 @@ TEST_F(KeyboardTest, ScreenReadersSeeEachButtonByItsLabelWithItsHintAndPressIt)
     EXPECT_GT(backend->Window(fPrinc->Handle()).accessibleChanged, changes);
 
     Client(fPrinc).AccessiblePress(3);
-    EXPECT_TRUE(fPrinc->ficha_btn->Clicked());
+    EXPECT_TRUE(Section(3)->Clicked());
     Client(fPrinc).AccessiblePress(6); // hidden: nothing
     Client(fPrinc).AccessiblePress(99);
     EXPECT_TRUE(SoundEnabled);
