@@ -114,6 +114,11 @@ int TScreen::Height() const
     return Application->Platform().ScreenSize().Y;
 }
 
+TRect TScreen::WorkAreaRect() const
+{
+    return Application->Platform().WorkArea();
+}
+
 void TScreen::SetCursor(TCursor value)
 {
     FCursor = value;

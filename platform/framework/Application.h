@@ -99,6 +99,8 @@ class TScreen {
 public:
     int Width() const;
     int Height() const;
+    // The primary monitor's area that the desktop's panels leave free.
+    TRect WorkAreaRect() const;
     TCursor Cursor() const { return FCursor; }
     // The application-wide cursor, on every window of the program.
     void SetCursor(TCursor value);

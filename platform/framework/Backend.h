@@ -42,6 +42,9 @@ public:
     virtual void MouseUp(TPoint p) = 0;   // left button
     virtual std::string HintAt(TPoint p) const = 0;
     virtual void CloseRequested() = 0;
+    // Where the window really is, in screen coordinates, whenever the desktop reports
+    // it (also after the window manager moved it elsewhere than asked).
+    virtual void Moved(TPoint topLeft) = 0;
 };
 
 class BrowserClient {
@@ -76,6 +79,8 @@ public:
 
     // Screen and application-wide state.
     virtual TPoint ScreenSize() = 0; // primary monitor, X = width, Y = height
+    // The primary monitor's area less the desktop's panels, in screen coordinates.
+    virtual TRect WorkArea() = 0;
     virtual void SetCursor(TCursor cursor) = 0;
     // Returns when the user has closed it, or when the loop is quit meanwhile. It holds
     // the caller only: the program's windows go on working while it shows.

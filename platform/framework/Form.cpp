@@ -8,6 +8,13 @@ namespace vcl {
 
 namespace {
 
+// Every form that exists, for the forms that keep their places relative to their owner.
+std::vector<TForm*>& AllForms()
+{
+    static std::vector<TForm*> forms;
+    return forms;
+}
+
 TColor ColorFromValue(const LayoutValue& value, const std::string& property)
 {
     if (value.kind == LayoutValue::Kind::Integer)
@@ -23,6 +30,7 @@ TForm::TForm(TComponent* AOwner, std::string layoutResource)
 {
     StoreVisible(false);
     FWindow = Application->Platform().CreateWindow(this, Style());
+    AllForms().push_back(this);
 }
 
 TForm::~TForm()
@@ -31,6 +39,7 @@ TForm::~TForm()
     // browsers before its window, as the backends rely on.
     while (!Components().empty())
         Free(Components().back());
+    std::erase(AllForms(), this);
     Application->Platform().DestroyWindow(FWindow);
 }
 
@@ -362,6 +371,22 @@ void TForm::MouseUp(TPoint p)
 void TForm::CloseRequested()
 {
     vcl::RunHandler([this] { Close(); });
+}
+
+// The window manager may place a window elsewhere than asked (a screen smaller than the
+// window, say): the forms it owns move with it, so that they keep their places on it.
+void TForm::Moved(TPoint topLeft)
+{
+    const int dx = topLeft.X - Left();
+    const int dy = topLeft.Y - Top();
+    if (dx == 0 && dy == 0)
+        return;
+    TControl::SetBounds(topLeft.X, topLeft.Y, Width(), Height());
+    vcl::RunHandler([this, dx, dy] {
+        for (TForm* form : AllForms())
+            if (form->PopupParent() == this && form->Visible())
+                form->SetBounds(form->Left() + dx, form->Top() + dy, form->Width(), form->Height());
+    });
 }
 
 std::string TForm::HintAt(TPoint p) const

@@ -112,6 +112,7 @@ private:
     void MouseUp(TPoint p) override;
     std::string HintAt(TPoint p) const override;
     void CloseRequested() override;
+    void Moved(TPoint topLeft) override;
 
     void PaintWaiting();
 

@@ -55,16 +55,33 @@ void GtkBackend::RunOnGuiThread(std::function<void()> work)
     g_idle_add_full(G_PRIORITY_DEFAULT, RunWork, new std::function<void()>(std::move(work)), DeleteWork);
 }
 
-vcl::TPoint GtkBackend::ScreenSize()
+namespace {
+
+// The primary monitor, or the first where none is primary.
+GdkMonitor* PrimaryMonitor()
 {
     GdkDisplay* display = gdk_display_get_default();
     GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-    if (monitor == nullptr)
-        monitor = gdk_display_get_monitor(display, 0);
+    return monitor != nullptr ? monitor : gdk_display_get_monitor(display, 0);
+}
+
+} // namespace
+
+vcl::TPoint GtkBackend::ScreenSize()
+{
     GdkRectangle geometry{0, 0, 0, 0};
-    if (monitor != nullptr)
+    if (GdkMonitor* monitor = PrimaryMonitor())
         gdk_monitor_get_geometry(monitor, &geometry);
     return {geometry.width, geometry.height};
+}
+
+// In logical pixels, as windows are placed: at a device scale of 2, half the pixels.
+vcl::TRect GtkBackend::WorkArea()
+{
+    GdkRectangle area{0, 0, 0, 0};
+    if (GdkMonitor* monitor = PrimaryMonitor())
+        gdk_monitor_get_workarea(monitor, &area);
+    return {area.x, area.y, area.x + area.width, area.y + area.height};
 }
 
 void GtkBackend::SetCursor(vcl::TCursor cursor)

@@ -41,6 +41,7 @@ public:
     void ProcessPendingEvents() override;
     void RunOnGuiThread(std::function<void()> work) override;
     vcl::TPoint ScreenSize() override;
+    vcl::TRect WorkArea() override;
     void SetCursor(vcl::TCursor cursor) override;
     void MessageBox(const std::string& title, const std::string& text, bool error) override;
     std::string LoadResource(const std::string& path) override;

@@ -106,6 +106,13 @@ gboolean OnQueryTooltip(GtkWidget*, gint x, gint y, gboolean, GtkTooltip* toolti
     return TRUE;
 }
 
+// Root coordinates: GDK translates them for a window the window manager has reparented.
+gboolean OnConfigure(GtkWidget*, GdkEventConfigure* e, GtkFormWindow* w)
+{
+    w->client->Moved({e->x, e->y});
+    return FALSE;
+}
+
 gboolean OnDelete(GtkWidget*, GdkEvent*, GtkFormWindow* w)
 {
     w->client->CloseRequested();
@@ -135,6 +142,7 @@ WindowId GtkBackend::CreateWindow(vcl::WindowClient* client, const vcl::WindowSt
     g_signal_connect(w->layout, "query-tooltip", G_CALLBACK(OnQueryTooltip), raw);
     g_signal_connect(w->layout, "realize", G_CALLBACK(OnRealize), raw);
     g_signal_connect(w->window, "delete-event", G_CALLBACK(OnDelete), raw);
+    g_signal_connect(w->window, "configure-event", G_CALLBACK(OnConfigure), raw);
     const WindowId id = reinterpret_cast<WindowId>(raw);
     FWindows[id] = std::move(w);
     SetWindowStyle(id, style);

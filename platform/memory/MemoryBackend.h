@@ -74,6 +74,7 @@ public:
 
     // --- what tests set and read ---
     vcl::TPoint screenSize{1024, 768};
+    vcl::TRect workArea{0, 0, 1024, 768};
     std::map<vcl::WindowId, WindowRecord> windows;
     std::map<vcl::BrowserId, BrowserRecord> browsers;
     std::vector<vcl::TCursor> cursors; // every SetCursor, in order
@@ -104,6 +105,7 @@ public:
     void RunOnGuiThread(std::function<void()> work) override;
 
     vcl::TPoint ScreenSize() override { return screenSize; }
+    vcl::TRect WorkArea() override { return workArea; }
     void SetCursor(vcl::TCursor cursor) override { cursors.push_back(cursor); }
     void MessageBox(const std::string& title, const std::string& text, bool error) override;
     std::string LoadResource(const std::string& path) override;

@@ -313,6 +313,14 @@ public:
 
     TPoint ScreenSize() override { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
 
+    // The primary monitor's, less the taskbar; the whole screen should the call fail.
+    TRect WorkArea() override
+    {
+        RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+        return {area.left, area.top, area.right, area.bottom};
+    }
+
     void SetCursor(vcl::TCursor cursor) override
     {
         FCursor = cursor;
