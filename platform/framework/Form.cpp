@@ -193,6 +193,8 @@ void TForm::SetCaption(const std::string& value)
 
 void TForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 {
+    if (FPopupParent != nullptr)
+        FOwnerOffset = {ALeft - FPopupParent->Left(), ATop - FPopupParent->Top()};
     TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
     Application->Platform().SetWindowBounds(FWindow, BoundsRect());
 }
@@ -375,17 +377,17 @@ void TForm::CloseRequested()
 
 // The window manager may place a window elsewhere than asked (a screen smaller than the
 // window, say): the forms it owns move with it, so that they keep their places on it.
+// Their places are kept as offsets: the positions the desktop reports may be stale.
 void TForm::Moved(TPoint topLeft)
 {
-    const int dx = topLeft.X - Left();
-    const int dy = topLeft.Y - Top();
-    if (dx == 0 && dy == 0)
+    if (topLeft == TPoint{Left(), Top()})
         return;
     TControl::SetBounds(topLeft.X, topLeft.Y, Width(), Height());
-    vcl::RunHandler([this, dx, dy] {
+    vcl::RunHandler([this] {
         for (TForm* form : AllForms())
             if (form->PopupParent() == this && form->Visible())
-                form->SetBounds(form->Left() + dx, form->Top() + dy, form->Width(), form->Height());
+                form->SetBounds(Left() + form->FOwnerOffset.X, Top() + form->FOwnerOffset.Y, form->Width(),
+                                form->Height());
     });
 }
 

@@ -31,6 +31,8 @@ struct GtkFormWindow {
     vcl::WindowClient* client = nullptr;
     vcl::TColor color = vcl::clBtnFace;
     vcl::WindowId owner = 0; // the window this one is transient for
+    vcl::TPoint asked;       // where the framework put it last
+    bool placed = false;     // the window manager has placed it since it was shown
 };
 
 class GtkBackend final : public vcl::Backend {

@@ -107,8 +107,16 @@ gboolean OnQueryTooltip(GtkWidget*, gint x, gint y, gboolean, GtkTooltip* toolti
 }
 
 // Root coordinates: GDK translates them for a window the window manager has reparented.
+// A window manager may put a new window elsewhere than asked (a window larger than the
+// screen, moved to lie on it from its top): asked once more, as a move of a window on
+// the screen is granted where a new window's place is not.
 gboolean OnConfigure(GtkWidget*, GdkEventConfigure* e, GtkFormWindow* w)
 {
+    if (gtk_widget_get_mapped(w->window) && !w->placed) {
+        w->placed = true;
+        if (e->x != w->asked.X || e->y != w->asked.Y)
+            gtk_window_move(GTK_WINDOW(w->window), w->asked.X, w->asked.Y);
+    }
     w->client->Moved({e->x, e->y});
     return FALSE;
 }
@@ -188,10 +196,18 @@ void GtkBackend::SetWindowIcon(WindowId id, const std::string& icoData)
 void GtkBackend::SetWindowBounds(WindowId id, const TRect& r)
 {
     GtkFormWindow& w = At(id);
-    gtk_window_move(GTK_WINDOW(w.window), r.Left, r.Top);
-    gtk_window_resize(GTK_WINDOW(w.window), std::max(1, r.Width()), std::max(1, r.Height()));
     w.width = std::max(1, r.Width());
     w.height = std::max(1, r.Height());
+    // Of a fixed size: a window manager would otherwise shrink a window larger than the
+    // screen, and cut off what lies at its bottom.
+    GdkGeometry size{};
+    size.min_width = size.max_width = w.width;
+    size.min_height = size.max_height = w.height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(w.window), nullptr, &size,
+                                  GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+    w.asked = {r.Left, r.Top};
+    gtk_window_move(GTK_WINDOW(w.window), r.Left, r.Top);
+    gtk_window_resize(GTK_WINDOW(w.window), w.width, w.height);
 }
 
 // A window shown before its owner (the viewer is) was transient for a window the
@@ -213,7 +229,9 @@ void GtkBackend::ShowWindow(WindowId id)
 
 void GtkBackend::HideWindow(WindowId id)
 {
-    gtk_widget_hide(At(id).window);
+    GtkFormWindow& w = At(id);
+    w.placed = false;
+    gtk_widget_hide(w.window);
 }
 
 bool GtkBackend::IsWindowActive(WindowId id)

@@ -32,8 +32,8 @@ time1_format = %H:%M
 class Desktop(xscreen.Screen):
     """Xvfb + openbox + session bus + PulseAudio (+ tint2) under a private HOME."""
 
-    def __init__(self, panel=False):
-        super().__init__()
+    def __init__(self, panel=False, size=xscreen.SCREEN_SIZE):
+        super().__init__(size=size)
         self.panel = panel
         self.panel_window = None
 

@@ -114,6 +114,11 @@ TEST_F(MainWindowTest, TheViewerKeepsItsPlaceWhereTheWindowManagerMovesTheMainWi
     main->Moved({100, 0});
     EXPECT_EQ((vcl::TPoint{fPrinc->Left(), fPrinc->Top()}), (vcl::TPoint{100, 0}));
     EXPECT_EQ(backend->Window(html_form->Handle()).bounds, (vcl::TRect{135, 175, 135 + 731, 175 + 403}));
+    // A stale report of the viewer's own place does not shift it from the main window.
+    backend->Window(html_form->Handle()).client->Moved({152, 263});
+    main->Moved({110, 10});
+    EXPECT_EQ(backend->Window(html_form->Handle()).bounds, (vcl::TRect{145, 185, 145 + 731, 185 + 403}));
+    main->Moved({100, 0});
     // A viewer opened afterwards is placed from where the main window is.
     fPrinc->SelectSection(6);
     EXPECT_EQ(backend->Window(html_form->Handle()).bounds, (vcl::TRect{135, 175, 135 + 731, 175 + 403}));
