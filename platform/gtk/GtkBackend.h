@@ -32,7 +32,7 @@ struct GtkFormWindow {
     vcl::TColor color = vcl::clBtnFace;
     vcl::WindowId owner = 0; // the window this one is transient for
     vcl::TPoint asked;       // where the framework put it last
-    bool placed = false;     // the window manager has placed it since it was shown
+    vcl::TPoint at;          // where the desktop last said it is
 };
 
 class GtkBackend final : public vcl::Backend {

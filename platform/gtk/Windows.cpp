@@ -107,17 +107,20 @@ gboolean OnQueryTooltip(GtkWidget*, gint x, gint y, gboolean, GtkTooltip* toolti
 }
 
 // Root coordinates: GDK translates them for a window the window manager has reparented.
+gboolean OnConfigure(GtkWidget*, GdkEventConfigure* e, GtkFormWindow* w)
+{
+    w->at = {e->x, e->y};
+    w->client->Moved(w->at);
+    return FALSE;
+}
+
 // A window manager may put a new window elsewhere than asked (a window larger than the
 // screen, moved to lie on it from its top): asked once more, as a move of a window on
 // the screen is granted where a new window's place is not.
-gboolean OnConfigure(GtkWidget*, GdkEventConfigure* e, GtkFormWindow* w)
+gboolean OnMap(GtkWidget*, GdkEvent*, GtkFormWindow* w)
 {
-    if (gtk_widget_get_mapped(w->window) && !w->placed) {
-        w->placed = true;
-        if (e->x != w->asked.X || e->y != w->asked.Y)
-            gtk_window_move(GTK_WINDOW(w->window), w->asked.X, w->asked.Y);
-    }
-    w->client->Moved({e->x, e->y});
+    if (w->at != w->asked)
+        gtk_window_move(GTK_WINDOW(w->window), w->asked.X, w->asked.Y);
     return FALSE;
 }
 
@@ -151,6 +154,7 @@ WindowId GtkBackend::CreateWindow(vcl::WindowClient* client, const vcl::WindowSt
     g_signal_connect(w->layout, "realize", G_CALLBACK(OnRealize), raw);
     g_signal_connect(w->window, "delete-event", G_CALLBACK(OnDelete), raw);
     g_signal_connect(w->window, "configure-event", G_CALLBACK(OnConfigure), raw);
+    g_signal_connect(w->window, "map-event", G_CALLBACK(OnMap), raw);
     const WindowId id = reinterpret_cast<WindowId>(raw);
     FWindows[id] = std::move(w);
     SetWindowStyle(id, style);
@@ -229,9 +233,7 @@ void GtkBackend::ShowWindow(WindowId id)
 
 void GtkBackend::HideWindow(WindowId id)
 {
-    GtkFormWindow& w = At(id);
-    w.placed = false;
-    gtk_widget_hide(w.window);
+    gtk_widget_hide(At(id).window);
 }
 
 bool GtkBackend::IsWindowActive(WindowId id)

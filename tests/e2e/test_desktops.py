@@ -1,10 +1,15 @@
 """The menu on desktops other than one 1024 x 768 screen: two monitors with the primary
-on the right, and a device scale of 2 on a screen smaller than the window (in logical
-pixels)."""
+on the right, a device scale of 2 on a screen smaller than the window (in logical
+pixels), a Wayland desktop without X and no desktop at all; and the disc's autorun
+script when the menu does not start."""
 
+import os
+import shutil
+import subprocess
 import unittest
 
 import desktop
+import processes
 import program as p
 from pictures import Check, close_to, colour, hex_colour
 from processes import poll
@@ -77,13 +82,19 @@ class ScaledSmallScreenTest(OwnDesktopTest):
 
     def test_every_button_is_on_screen_and_works(self):
         program = self.start_program(wait=False)
-        main, viewer = program.wait_windows()
+        program.wait_windows()
         width, height = self.size
-        for name, button in p.BUTTONS.items():
-            x, y = self.point(main, name)
-            self.assertTrue(0 <= x < width and 0 <= y < height,
-                            f"{name} at ({x}, {y}) lies off the {width} x {height} screen; "
-                            f"main window {main}")
+
+        def off_screen():
+            main = program.main_window()
+            return [name for name in p.BUTTONS
+                    if not (0 <= self.point(main, name)[0] < width
+                            and 0 <= self.point(main, name)[1] < height)] if main else ["all"]
+        # Where the window manager has placed it and the program has asked again.
+        self.assertTrue(poll(lambda: not off_screen(), p.STEP_TIMEOUT),
+                        f"buttons off the {width} x {height} screen: {off_screen()}; main window "
+                        f"{program.main_window()}")
+        main = program.main_window()
         sections = [("apresentacao_btn", "apresentacao"), ("trabalhos_btn", "livros"),
                     ("ficha_btn", "ficha"), ("trabalhos2_btn", "zaplo"), ("inicial_btn", "index")]
         for name, page in sections:
@@ -105,6 +116,135 @@ class ScaledSmallScreenTest(OwnDesktopTest):
             main = program.main_window()
         self.desktop.click(self.point(main, "sair_btn"))
         self.assertEqual(program.exit_status(), ("exited", 0))
+
+
+STANDIN_BROWSER = """[Desktop Entry]
+Type=Application
+Name=Stand-in browser
+Exec="{program}" %u
+MimeType=text/html;
+"""
+PAGES_IN_BROWSER = 3  # the program's status once it has handed the pages to the browser
+
+
+def register_browser(home, program):
+    """Makes program the desktop's application for HTML pages in that HOME."""
+    applications = os.path.join(home, ".local", "share", "applications")
+    os.makedirs(applications, exist_ok=True)
+    with open(os.path.join(applications, "anais-browser.desktop"), "w") as f:
+        f.write(STANDIN_BROWSER.format(program=program))
+    os.makedirs(os.path.join(home, ".config"), exist_ok=True)
+    with open(os.path.join(home, ".config", "mimeapps.list"), "w") as f:
+        f.write("[Default Applications]\ntext/html=anais-browser.desktop\n")
+
+
+def recorded(path):
+    """The arguments the stand-in recorded, or None before it has run."""
+    try:
+        with open(path, "rb") as f:
+            return f.read().split(b"\0")[:-1]
+    except OSError:
+        return None
+
+
+class WithoutXTest(unittest.TestCase):
+    """No X display: on a headless Weston (no Xwayland), and with no display at all. The
+    stand-in browser must be asked for the home page, and the reader told why."""
+
+    def setUp(self):
+        self.sandbox = processes.Sandbox("anais-nox-")
+        self.sandbox.needs = {"weston": "weston"}
+        self.sandbox.start()
+        self.addCleanup(self.sandbox.close)
+        tool = p.built_program("ANAIS_TEST_TOOLS", "the test tools", "record_args",
+                               "the target record_args")
+        register_browser(self.sandbox.env["HOME"], tool)
+        for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+            self.sandbox.env.pop(name, None)
+        self.record = self.sandbox.path("browser-args")
+        self.sandbox.env["ANAIS_RECORD_FILE"] = self.record
+        self.anais = os.path.join(p.disc_folder(), "anais")
+
+    def start_weston(self):
+        socket = "wayland-anais"
+        log = self.sandbox.path("logs", "weston.log")
+        weston = self.sandbox.spawn(["weston", "--backend=headless-backend.so", f"--socket={socket}",
+                                     "--idle-time=0"], log=log)
+        path = os.path.join(self.sandbox.env["XDG_RUNTIME_DIR"], socket)
+        if not poll(lambda: os.path.exists(path) or weston.status() is not None, p.START_TIMEOUT) \
+                or weston.status() is not None:
+            self.fail(f"weston did not start: {open(log, errors='replace').read()[-2000:]}")
+        self.sandbox.env["WAYLAND_DISPLAY"] = socket
+
+    def assert_home_page_asked(self, log):
+        args = poll(lambda: recorded(self.record), p.START_TIMEOUT)
+        self.assertIsNotNone(args, f"the browser was not asked; output:\n{log()}")
+        # GIO gives a program that takes addresses a local file's path.
+        page = os.path.join(os.path.realpath(p.disc_folder()), "html", "index.htm")
+        self.assertEqual(args[1:], [page.encode()], "the browser was asked for another page")
+
+    def test_on_wayland_without_x_a_dialog_says_why_and_the_browser_opens_the_pages(self):
+        self.start_weston()
+        log = self.sandbox.path("logs", "anais.log")
+        program = self.sandbox.spawn([self.anais], cwd="/", log=log)
+
+        def output():
+            with open(log, errors="replace") as f:
+                return f.read()
+        self.assert_home_page_asked(output)
+        self.assertIn("Xwayland", poll(lambda: "Xwayland" in output() and output(), p.STEP_TIMEOUT)
+                      or output(), "nothing said on stderr")
+        # The dialog holds the program until the reader closes it.
+        self.assertIsNone(program.wait(1.0), f"the program ended without its dialog:\n{output()}")
+
+    def test_without_any_display_stderr_says_why_and_the_browser_opens_the_pages(self):
+        done = subprocess.run([self.anais], cwd="/", env=self.sandbox.env, capture_output=True,
+                              timeout=p.START_TIMEOUT)
+        err = done.stderr.decode(errors="replace")
+        self.assertEqual(done.returncode, PAGES_IN_BROWSER, f"stderr: {err}")
+        self.assertIn("Xwayland", err)
+        self.assert_home_page_asked(lambda: err)
+
+
+AUTORUN = os.path.join(p.HERE, "..", "..", "tools", "disc", "autorun.sh")
+
+
+class AutorunTest(unittest.TestCase):
+    """tools/disc/autorun.sh with a stand-in program that ends with a given status and a
+    stand-in xdg-open that records its arguments."""
+
+    def test_the_pages_open_in_the_browser_on_any_failure_to_start(self):
+        sandbox = processes.Sandbox("anais-autorun-")
+        sandbox.start()
+        self.addCleanup(sandbox.close)
+        tools = sandbox.path("bin")
+        os.makedirs(tools)
+        with open(os.path.join(tools, "xdg-open"), "w") as f:
+            f.write('#!/bin/sh\nprintf "%s" "$1" > "$ANAIS_RECORD_FILE"\n')
+        os.chmod(os.path.join(tools, "xdg-open"), 0o755)
+        env = {"PATH": tools + ":/usr/bin:/bin", "HOME": sandbox.env["HOME"]}
+        # status of the menu: whether the script opens the home page itself
+        for status, falls_back in ((0, False), (PAGES_IN_BROWSER, False), (1, True), (2, True),
+                                   (126, True), (127, True), (134, True)):
+            with self.subTest(status=status):
+                disc = sandbox.path(f"disc-{status}")
+                os.makedirs(os.path.join(disc, "html"))
+                shutil.copy(AUTORUN, disc)
+                with open(os.path.join(disc, "anais"), "w") as f:
+                    f.write(f"#!/bin/sh\nexit {status}\n")
+                os.chmod(os.path.join(disc, "anais"), 0o755)
+                record = os.path.join(disc, "opened")
+                done = subprocess.run(["sh", os.path.join(disc, "autorun.sh")], env={**env, "ANAIS_RECORD_FILE": record},
+                                      capture_output=True, timeout=p.STEP_TIMEOUT)
+                self.assertEqual(done.returncode, status)
+                opened = poll(lambda: os.path.exists(record), 2 if falls_back else 0.5)
+                want = os.path.join(os.path.realpath(disc), "html", "index.htm")
+                if falls_back:
+                    self.assertTrue(opened, "the home page was not opened in the browser")
+                    with open(record) as f:
+                        self.assertEqual(f.read(), want)
+                else:
+                    self.assertFalse(opened, "the browser was asked although the menu needs no help")
 
 
 if __name__ == "__main__":
