@@ -314,7 +314,48 @@ void ApplyIconMask(const ByteReader& image, std::size_t at, const DibInfo& info,
             pixels.argb[i] &= ~kOpaque;
 }
 
+// One bitmap image of an icon: the colour rows, then the mask's.
+TPixels DecodeIconImage(const ByteReader& image)
+{
+    const DibInfo info = ReadDibInfo(image, 0, true);
+    const int bits = info.bitCount;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
+        image.Fail(std::to_string(bits) + " bits per pixel");
+    const std::size_t colours = info.headerSize + info.paletteEntries * 4;
+    TPixels pixels =
+        DecodeDibRows(image, colours, info, bits <= 8 ? ReadPalette(image, info.headerSize, info)
+                                                      : std::vector<std::uint32_t>{});
+    if (bits == 32)
+        OpaqueWhenNoAlpha(pixels);
+    ApplyIconMask(image, colours + RowStride(info.width, bits) * static_cast<std::size_t>(info.height),
+                  info, pixels);
+    pixels.opaque =
+        std::all_of(pixels.argb.begin(), pixels.argb.end(), [](std::uint32_t p) { return (p >> 24) == 0xFF; });
+    return pixels;
+}
+
+ByteReader IconFile(std::string_view data, const std::string& source)
+{
+    const ByteReader file(data, source, "icon");
+    if (file.U16(0) != 0 || file.U16(2) != 1 || file.U16(4) == 0)
+        file.Fail("not an icon file");
+    return file;
+}
+
 } // namespace
+
+std::vector<TPixels> DecodeIconImages(std::string_view data, const std::string& source)
+{
+    const ByteReader file = IconFile(data, source);
+    std::vector<TPixels> images;
+    for (std::size_t i = 0; i < file.U16(4); ++i) {
+        const std::size_t entry = kIconHeaderSize + kIconEntrySize * i;
+        const ByteReader image = file.Part(file.U32(entry + 12), file.U32(entry + 8));
+        if (!IsPng(image.Bytes(0, 4)))
+            images.push_back(DecodeIconImage(image));
+    }
+    return images;
+}
 
 void TJPEGImage::LoadFromBytes(std::string_view data, const std::string& source)
 {
@@ -338,27 +379,10 @@ void TBitmap::LoadFromBytes(std::string_view data, const std::string& source)
 
 void TIcon::LoadFromBytes(std::string_view data, const std::string& source)
 {
-    const ByteReader file(data, source, "icon");
-    if (file.U16(0) != 0 || file.U16(2) != 1 || file.U16(4) == 0)
-        file.Fail("not an icon file");
-    const ByteReader image = LargestIconImage(file);
+    const ByteReader image = LargestIconImage(IconFile(data, source));
     if (IsPng(image.Bytes(0, 4)))
         image.Fail("PNG-compressed icon images are not supported");
-    const DibInfo info = ReadDibInfo(image, 0, true);
-    const int bits = info.bitCount;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
-        image.Fail(std::to_string(bits) + " bits per pixel");
-    const std::size_t colours = info.headerSize + info.paletteEntries * 4;
-    TPixels pixels =
-        DecodeDibRows(image, colours, info, bits <= 8 ? ReadPalette(image, info.headerSize, info)
-                                                      : std::vector<std::uint32_t>{});
-    if (bits == 32)
-        OpaqueWhenNoAlpha(pixels);
-    ApplyIconMask(image, colours + RowStride(info.width, bits) * static_cast<std::size_t>(info.height),
-                  info, pixels);
-    pixels.opaque =
-        std::all_of(pixels.argb.begin(), pixels.argb.end(), [](std::uint32_t p) { return (p >> 24) == 0xFF; });
-    FPixels = std::move(pixels);
+    FPixels = DecodeIconImage(image);
     FData = data;
 }
 

@@ -73,6 +73,10 @@ private:
     std::string FData;
 };
 
+// Every bitmap image of an icon file, in the file's order (its PNG images are passed
+// over); throws EFrameworkError naming `source` when one cannot be decoded.
+std::vector<TPixels> DecodeIconImages(std::string_view data, const std::string& source);
+
 // The graphic kind for a resource name by its ending (.jpg/.jpeg, .bmp, .ico); throws
 // EFrameworkError for any other ending.
 std::unique_ptr<TGraphic> NewGraphicFor(const std::string& resource);

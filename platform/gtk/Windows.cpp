@@ -51,6 +51,24 @@ void QueueDraw(GtkFormWindow& w, const TRect& r)
     gtk_widget_queue_draw_area(w.layout, r.Left, r.Top, r.Width(), r.Height());
 }
 
+// Not premultiplied, bytes R, G, B, A.
+GdkPixbuf* NewPixbuf(const vcl::TPixels& image)
+{
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, image.width, image.height);
+    guchar* rows = gdk_pixbuf_get_pixels(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint32_t p = image.argb[static_cast<std::size_t>(y * image.width + x)];
+            guchar* out = rows + y * stride + x * 4;
+            out[0] = static_cast<guchar>(p >> 16);
+            out[1] = static_cast<guchar>(p >> 8);
+            out[2] = static_cast<guchar>(p);
+            out[3] = static_cast<guchar>(p >> 24);
+        }
+    return pixbuf;
+}
+
 TPoint PointOf(gdouble x, gdouble y)
 {
     return {static_cast<int>(x), static_cast<int>(y)};
@@ -184,17 +202,14 @@ void GtkBackend::SetWindowStyle(WindowId id, const vcl::WindowStyle& style)
     w.color = style.color;
 }
 
+// Decoded by the framework: gdk-pixbuf takes the PNG image of an icon for noise.
 void GtkBackend::SetWindowIcon(WindowId id, const std::string& icoData)
 {
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(icoData.data()), icoData.size(), nullptr) &&
-        gdk_pixbuf_loader_close(loader, nullptr)) {
-        if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader))
-            gtk_window_set_icon(GTK_WINDOW(At(id).window), icon);
-    } else {
-        gdk_pixbuf_loader_close(loader, nullptr);
-    }
-    g_object_unref(loader);
+    GList* icons = nullptr;
+    for (const vcl::TPixels& image : vcl::DecodeIconImages(icoData, "the window icon"))
+        icons = g_list_append(icons, NewPixbuf(image));
+    gtk_window_set_icon_list(GTK_WINDOW(At(id).window), icons);
+    g_list_free_full(icons, g_object_unref);
 }
 
 void GtkBackend::SetWindowBounds(WindowId id, const TRect& r)

@@ -5,6 +5,7 @@ script when the menu does not start."""
 
 import os
 import shutil
+import struct
 import subprocess
 import unittest
 
@@ -116,6 +117,56 @@ class ScaledSmallScreenTest(OwnDesktopTest):
             main = program.main_window()
         self.desktop.click(self.point(main, "sair_btn"))
         self.assertEqual(program.exit_status(), ("exited", 0))
+
+
+def icon_bitmaps(path):
+    """{(width, height): [0xAARRGGBB, ...] top row first} of the icon file's 32-bit
+    bitmap images (its PNG image left out), with the mask's transparency."""
+    with open(path, "rb") as f:
+        data = f.read()
+    images = {}
+    for i in range(struct.unpack_from("<H", data, 4)[0]):
+        size, offset = struct.unpack_from("<II", data, 6 + 16 * i + 8)
+        image = data[offset:offset + size]
+        if image.startswith(b"\x89PNG"):
+            continue
+        _, w, h2, _, bits = struct.unpack_from("<IiiHH", image, 0)
+        h = h2 // 2
+        assert bits == 32, f"{path}: a {bits}-bit image"
+        colour = image[40:40 + 4 * w * h]
+        stride = (w + 31) // 32 * 4
+        mask = image[40 + 4 * w * h:]
+        pixels = []
+        for y in range(h - 1, -1, -1):
+            for x in range(w):
+                b, g, r, a = colour[4 * (y * w + x):4 * (y * w + x) + 4]
+                if mask[y * stride + x // 8] & (0x80 >> (x % 8)):
+                    a = 0
+                pixels.append(a << 24 | r << 16 | g << 8 | b)
+        images[(w, h)] = pixels
+    return images
+
+
+class WindowIconTest(p.DesktopTest):
+    def test_the_window_icon_holds_the_icons_pictures(self):
+        program = self.start_program(wait=False)
+        main, _ = program.wait_windows()
+        out = self.desktop.run(["xprop", "-id", str(main.id), "-f", "_NET_WM_ICON", "32c",
+                                "_NET_WM_ICON"])
+        values = [int(v) for v in out.split("=", 1)[1].replace(",", " ").split()]
+        shown = {}
+        while values:
+            w, h = values[:2]
+            shown[(w, h)] = values[2:2 + w * h]
+            values = values[2 + w * h:]
+        want = icon_bitmaps(os.path.join(p.PICTURES, "anais.ico"))
+        self.assertEqual(sorted(shown), sorted(want), "the sizes of the window icon")
+        for size, pixels in want.items():
+            # Where a pixel is transparent its colour does not matter.
+            wrong = [i for i, (a, b) in enumerate(zip(shown[size], pixels))
+                     if a != b and (a >> 24 or b >> 24)]
+            self.assertFalse(wrong, f"{len(wrong)} pixels of the {size[0]}-pixel icon differ "
+                             f"from anais.ico's; first at {wrong[:1]}")
 
 
 STANDIN_BROWSER = """[Desktop Entry]
