@@ -58,7 +58,9 @@ void TfPrinc::FormCreate(vcl::TObject*)
     CenterOnScreen();
     AppFolder = vcl::ExtractFilePath(os::GetModuleFileName());
     SetSoundEnabled(true);
-    HideTaskbar();
+    // Once the menu is on the screen: the panels' search and the watcher's start need
+    // not hold up its first frame.
+    vcl::Application->AfterFirstFrame(HideTaskbar);
     SelectSection(8);
 }
 

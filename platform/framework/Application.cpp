@@ -73,6 +73,11 @@ void TApplication::ProcessMessages()
     FBackend->ProcessPendingEvents();
 }
 
+void TApplication::AfterFirstFrame(std::function<void()> work)
+{
+    FBackend->AfterFirstFrame([work = std::move(work)] { RunHandler(work); });
+}
+
 void TApplication::HandleException(const std::exception& e)
 {
     ShowException(e.what());

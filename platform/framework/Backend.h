@@ -76,6 +76,9 @@ public:
     // order posted; never at once, not even when posted from the GUI thread. Work that
     // is still waiting when the backend goes is dropped.
     virtual void RunOnGuiThread(std::function<void()> work) = 0;
+    // On the GUI thread, once every window shown has been put on the screen (where the
+    // desktop does not tell, when the queue is next served); dropped like the above.
+    virtual void AfterFirstFrame(std::function<void()> work) = 0;
 
     // Screen and application-wide state.
     virtual TPoint ScreenSize() = 0; // primary monitor, X = width, Y = height

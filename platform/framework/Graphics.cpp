@@ -73,14 +73,18 @@ struct JpegSession {
     JpegSession(const JpegSession&) = delete;
     JpegSession& operator=(const JpegSession&) = delete;
 
-    void AppendRow()
+    // The row just read into `row`, as row `y` of the pixels (sized beforehand).
+    void StoreRow(std::size_t y)
     {
         const auto width = static_cast<std::size_t>(info.output_width);
-        const bool gray = info.output_components == 1;
-        for (std::size_t x = 0; x < width; ++x) {
-            const JSAMPLE* p = &row[gray ? x : 3 * x];
-            pixels.argb.push_back(gray ? Argb(p[0], p[0], p[0]) : Argb(p[0], p[1], p[2]));
-        }
+        std::uint32_t* out = pixels.argb.data() + y * width;
+        const JSAMPLE* p = row.data();
+        if (info.output_components == 1)
+            for (std::size_t x = 0; x < width; ++x)
+                out[x] = Argb(p[x], p[x], p[x]);
+        else
+            for (std::size_t x = 0; x < width; ++x, p += 3)
+                out[x] = Argb(p[0], p[1], p[2]);
     }
 };
 
@@ -107,10 +111,12 @@ bool DecodeJpeg(JpegSession& s, std::string_view data)
                  static_cast<std::size_t>(s.info.output_components));
     s.pixels.width = static_cast<int>(s.info.output_width);
     s.pixels.height = static_cast<int>(s.info.output_height);
+    s.pixels.argb.resize(static_cast<std::size_t>(s.info.output_width) * s.info.output_height);
     while (s.info.output_scanline < s.info.output_height) {
         JSAMPROW rowPointer = s.row.data();
-        jpeg_read_scanlines(&s.info, &rowPointer, 1);
-        s.AppendRow();
+        const std::size_t y = s.info.output_scanline;
+        if (jpeg_read_scanlines(&s.info, &rowPointer, 1) == 1)
+            s.StoreRow(y);
     }
     jpeg_finish_decompress(&s.info);
     return true;

@@ -33,6 +33,7 @@ struct GtkFormWindow {
     vcl::WindowId owner = 0; // the window this one is transient for
     vcl::TPoint asked;       // where the framework put it last
     vcl::TPoint at;          // where the desktop last said it is
+    bool waitingForOwner = false; // shown, to be mapped once its owner is
 };
 
 class GtkBackend final : public vcl::Backend {
@@ -42,6 +43,7 @@ public:
     void QuitLoop() override;
     void ProcessPendingEvents() override;
     void RunOnGuiThread(std::function<void()> work) override;
+    void AfterFirstFrame(std::function<void()> work) override;
     vcl::TPoint ScreenSize() override;
     vcl::TRect WorkArea() override;
     void SetCursor(vcl::TCursor cursor) override;
@@ -86,6 +88,8 @@ private:
     WebViews FWebViews;
     std::map<vcl::WindowId, std::unique_ptr<GtkFormWindow>> FWindows;
     bool FStartQueued = false;
+    std::vector<std::function<void()>> FAfterFirstFrame; // until the start
+    bool FStarted = false;
     std::vector<GMainLoop*> FMessageLoops; // of the message boxes showing, innermost last
     vcl::TCursor FCursor = vcl::crDefault;
 };

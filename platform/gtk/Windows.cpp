@@ -3,11 +3,14 @@
 #include "platform/gtk/GtkBackend.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace platform {
 
 namespace {
+
+constexpr guint StartTimeoutMs = 500;
 
 using vcl::TColor;
 using vcl::TPoint;
@@ -229,26 +232,29 @@ void GtkBackend::SetWindowBounds(WindowId id, const TRect& r)
     gtk_window_resize(GTK_WINDOW(w.window), w.width, w.height);
 }
 
-// A window shown before its owner (the viewer is) was transient for a window the
-// window manager did not know yet: told again, and raised, once the owner is shown.
+// A window shown before its owner (the viewer is) waits for it: it is mapped right
+// after its owner, so that the window manager takes the owner first (its first frame
+// comes sooner) and knows the window it is transient for.
 void GtkBackend::ShowWindow(WindowId id)
 {
     GtkFormWindow& w = At(id);
-    gtk_widget_show(w.window);
-    GdkWindow* shown = gtk_widget_get_window(w.window);
-    gdk_window_raise(shown);
-    for (const auto& [otherId, other] : FWindows) {
-        if (other->owner != id || !gtk_widget_get_mapped(other->window))
-            continue;
-        GdkWindow* owned = gtk_widget_get_window(other->window);
-        gdk_window_set_transient_for(owned, shown);
-        gdk_window_raise(owned);
+    if (w.owner != 0 && !gtk_widget_get_visible(At(w.owner).window)) {
+        w.waitingForOwner = true;
+        return;
     }
+    w.waitingForOwner = false;
+    gtk_widget_show(w.window);
+    gdk_window_raise(gtk_widget_get_window(w.window));
+    for (const auto& [otherId, other] : FWindows)
+        if (other->owner == id && other->waitingForOwner)
+            ShowWindow(otherId);
 }
 
 void GtkBackend::HideWindow(WindowId id)
 {
-    gtk_widget_hide(At(id).window);
+    GtkFormWindow& w = At(id);
+    w.waitingForOwner = false;
+    gtk_widget_hide(w.window);
 }
 
 bool GtkBackend::IsWindowActive(WindowId id)
@@ -354,10 +360,29 @@ bool GtkBackend::AllShownWindowsDrawn() const
     return true;
 }
 
+// The panels go first: they take a few milliseconds, the web engine far more.
 gboolean GtkBackend::OnStartIdle(gpointer self)
 {
-    static_cast<GtkBackend*>(self)->FWebViews.Start();
+    auto* backend = static_cast<GtkBackend*>(self);
+    if (backend->FStarted)
+        return G_SOURCE_REMOVE;
+    backend->FStarted = true;
+    for (auto& work : std::exchange(backend->FAfterFirstFrame, {}))
+        work();
+    backend->FWebViews.Start();
     return G_SOURCE_REMOVE;
+}
+
+void GtkBackend::AfterFirstFrame(std::function<void()> work)
+{
+    if (FStarted) {
+        RunOnGuiThread(std::move(work));
+        return;
+    }
+    // In case a window is never drawn (a desktop that does not show it), start anyway.
+    if (FAfterFirstFrame.empty())
+        g_timeout_add(StartTimeoutMs, OnStartIdle, this);
+    FAfterFirstFrame.push_back(std::move(work));
 }
 
 GtkFormWindow& GtkBackend::At(WindowId id)

@@ -103,6 +103,8 @@ public:
     void ProcessPendingEvents() override;
     // Into the queue, from any thread.
     void RunOnGuiThread(std::function<void()> work) override;
+    // Queued: nothing is put on a screen here.
+    void AfterFirstFrame(std::function<void()> work) override { Queue(std::move(work)); }
 
     vcl::TPoint ScreenSize() override { return screenSize; }
     vcl::TRect WorkArea() override { return workArea; }

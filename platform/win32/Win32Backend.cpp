@@ -311,6 +311,9 @@ public:
             delete held;
     }
 
+    // Windows paints only once the queue is empty: posted work would run before.
+    void AfterFirstFrame(std::function<void()> work) override { RunOnGuiThread(std::move(work)); }
+
     TPoint ScreenSize() override { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
 
     // The primary monitor's, less the taskbar; the whole screen should the call fail.
