@@ -97,6 +97,8 @@ public:
     virtual void SetWindowStyle(WindowId window, const WindowStyle& style) = 0;
     virtual void SetWindowIcon(WindowId window, const std::string& icoData) = 0;
     virtual void SetWindowBounds(WindowId window, const TRect& screenRect) = 0;
+    // Device pixels per unit of the window's coordinates: 2 on a desktop scaled to 200 %.
+    virtual int WindowScale(WindowId window) = 0;
     virtual void ShowWindow(WindowId window) = 0; // map and bring to the front
     virtual void HideWindow(WindowId window) = 0;
     virtual bool IsWindowActive(WindowId window) = 0;
@@ -106,6 +108,7 @@ public:
     // Drawing on a window's surface, in client coordinates, clipped to clip.
     virtual void FillRect(WindowId window, const TRect& rect, const TRect& clip, TColor color) = 0;
     virtual void FrameRect(WindowId window, const TRect& rect, const TRect& clip, TColor color, bool dashed) = 0;
+    // pixels may be larger than rect (a picture made for the window's scale).
     virtual void StretchDraw(WindowId window, const TRect& rect, const TRect& clip, const TPixels& pixels) = 0;
     // See the contracts above for what each promises.
     virtual void InvalidateRect(WindowId window, const TRect& rect) = 0;

@@ -15,6 +15,16 @@ std::vector<TForm*>& AllForms()
     return forms;
 }
 
+// "pictures/fundo.jpg" -> "pictures/fundo@2x.jpg"
+std::string DoubleSizeName(const std::string& resource)
+{
+    const std::size_t dot = resource.rfind('.');
+    const std::size_t slash = resource.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return resource + "@2x";
+    return resource.substr(0, dot) + "@2x" + resource.substr(dot);
+}
+
 TColor ColorFromValue(const LayoutValue& value, const std::string& property)
 {
     if (value.kind == LayoutValue::Kind::Integer)
@@ -106,8 +116,22 @@ std::unique_ptr<TGraphic> TForm::LoadGraphic(const std::string& resource) const
 {
     std::unique_ptr<TGraphic>& decoded = FDecoded[resource];
     if (!decoded) {
+        Backend& backend = Application->Platform();
         std::unique_ptr<TGraphic> graphic = NewGraphicFor(resource);
-        graphic->LoadFromBytes(Application->Platform().LoadResource(resource), resource);
+        graphic->LoadFromBytes(backend.LoadResource(resource), resource);
+        // On a scaled desktop, the picture made at twice the size where there is one; it
+        // is not read where nothing would draw it.
+        if (backend.WindowScale(FWindow) >= 2) {
+            const std::string doubled = DoubleSizeName(resource);
+            std::string data;
+            try {
+                data = backend.LoadResource(doubled);
+            } catch (const EFrameworkError&) {
+                // None: the picture is scaled up.
+            }
+            if (!data.empty())
+                graphic->LoadDoubleFromBytes(data, doubled);
+        }
         decoded = std::move(graphic);
     }
     return decoded->Clone();

@@ -392,6 +392,23 @@ void TIcon::LoadFromBytes(std::string_view data, const std::string& source)
     FData = data;
 }
 
+const TPixels& TGraphic::PixelsForScale(int scale) const
+{
+    return scale >= 2 && !FDouble.argb.empty() ? FDouble : FPixels;
+}
+
+void TGraphic::LoadDoubleFromBytes(std::string_view data, const std::string& source)
+{
+    std::unique_ptr<TGraphic> twin = Clone();
+    twin->LoadFromBytes(data, source);
+    const TGraphic& decoded = *twin;
+    if (decoded.Width() != 2 * Width() || decoded.Height() != 2 * Height())
+        throw EFrameworkError(source + ": " + std::to_string(decoded.Width()) + " x " +
+                              std::to_string(decoded.Height()) + " pixels, not twice the picture's " +
+                              std::to_string(Width()) + " x " + std::to_string(Height()));
+    FDouble = decoded.FPixels;
+}
+
 std::unique_ptr<TGraphic> NewGraphicFor(const std::string& resource)
 {
     std::string name = resource;

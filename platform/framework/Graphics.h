@@ -29,6 +29,12 @@ public:
     int Height() const { return FPixels.height; }
     bool Empty() const { return FPixels.width == 0 || FPixels.height == 0; }
     const TPixels& Pixels() const { return FPixels; }
+    // The pixels to draw on a surface of that scale: those made at twice the size where
+    // the scale is 2 or more and they were given, else the picture's own.
+    const TPixels& PixelsForScale(int scale) const;
+    // Decodes the same picture made at twice the size; throws EFrameworkError naming
+    // `source` when it cannot be decoded or is not twice the size.
+    void LoadDoubleFromBytes(std::string_view data, const std::string& source);
 
     virtual bool Transparent() const { return FTransparent; }
     virtual void SetTransparent(bool value) { FTransparent = value; }
@@ -43,6 +49,7 @@ public:
 
 protected:
     TPixels FPixels;
+    TPixels FDouble; // empty: none
     bool FTransparent = false;
     bool FPaletteModified = false;
 };

@@ -56,6 +56,7 @@ public:
     void SetWindowStyle(vcl::WindowId window, const vcl::WindowStyle& style) override;
     void SetWindowIcon(vcl::WindowId window, const std::string& icoData) override;
     void SetWindowBounds(vcl::WindowId window, const vcl::TRect& screenRect) override;
+    int WindowScale(vcl::WindowId window) override;
     void ShowWindow(vcl::WindowId window) override;
     void HideWindow(vcl::WindowId window) override;
     bool IsWindowActive(vcl::WindowId window) override;

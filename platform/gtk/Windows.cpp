@@ -28,14 +28,17 @@ void ClipTo(cairo_t* cr, const TRect& clip)
     cairo_clip(cr);
 }
 
-// The window's surface at its present size. A resize keeps what was drawn; made only
-// when drawn on, so that the moves and resizes of a window being built cost nothing.
+// The window's surface at its present size, in device pixels at the window's scale. A
+// resize keeps what was drawn; made only when drawn on, so that the moves and resizes
+// of a window being built cost nothing.
 cairo_surface_t* Surface(GtkFormWindow& w)
 {
-    if (w.surface != nullptr && cairo_image_surface_get_width(w.surface) == w.width &&
-        cairo_image_surface_get_height(w.surface) == w.height)
+    const int scale = gtk_widget_get_scale_factor(w.window);
+    if (w.surface != nullptr && cairo_image_surface_get_width(w.surface) == w.width * scale &&
+        cairo_image_surface_get_height(w.surface) == w.height * scale)
         return w.surface;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w.width, w.height);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w.width * scale, w.height * scale);
+    cairo_surface_set_device_scale(surface, scale, scale);
     cairo_t* cr = cairo_create(surface);
     SetSourceColor(cr, w.color);
     cairo_paint(cr);
@@ -255,6 +258,11 @@ void GtkBackend::HideWindow(WindowId id)
     GtkFormWindow& w = At(id);
     w.waitingForOwner = false;
     gtk_widget_hide(w.window);
+}
+
+int GtkBackend::WindowScale(WindowId id)
+{
+    return gtk_widget_get_scale_factor(At(id).window);
 }
 
 bool GtkBackend::IsWindowActive(WindowId id)

@@ -75,6 +75,7 @@ public:
     // --- what tests set and read ---
     vcl::TPoint screenSize{1024, 768};
     vcl::TRect workArea{0, 0, 1024, 768};
+    int windowScale = 1;
     std::map<vcl::WindowId, WindowRecord> windows;
     std::map<vcl::BrowserId, BrowserRecord> browsers;
     std::vector<vcl::TCursor> cursors; // every SetCursor, in order
@@ -117,6 +118,7 @@ public:
     void SetWindowStyle(vcl::WindowId window, const vcl::WindowStyle& style) override;
     void SetWindowIcon(vcl::WindowId window, const std::string& icoData) override;
     void SetWindowBounds(vcl::WindowId window, const vcl::TRect& screenRect) override;
+    int WindowScale(vcl::WindowId) override { return windowScale; }
     void ShowWindow(vcl::WindowId window) override;
     void HideWindow(vcl::WindowId window) override;
     bool IsWindowActive(vcl::WindowId window) override;

@@ -434,6 +434,9 @@ public:
         }
     }
 
+    // Not aware of the display's scale: Windows enlarges the whole window itself.
+    int WindowScale(WindowId) override { return 1; }
+
     void SetWindowBounds(WindowId id, const TRect& r) override
     {
         Window& w = At(id);
