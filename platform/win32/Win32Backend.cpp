@@ -711,13 +711,13 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 // open in the browser, after a message that says why.
 bool ExplainNoDesktop(const std::string& why, const std::string& page)
 {
-    const bool opened = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", Utf16Arg(page.c_str()).c_str(),
+    const bool opened = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", os::Utf16Arg(page.c_str()).c_str(),
                                                                 nullptr, nullptr, SW_SHOWNORMAL)) > 32;
     const std::string text = (opened ? "O menu deste disco não pôde ser iniciado; as páginas do disco foram abertas "
                                        "no navegador de internet.\n\n("
                                      : "O menu deste disco não pôde ser iniciado.\n\n(") +
                              why + ")";
-    MessageBoxW(nullptr, Utf16Arg(text.c_str()).c_str(), L"anais", MB_OK | MB_ICONWARNING);
+    MessageBoxW(nullptr, os::Utf16Arg(text.c_str()).c_str(), L"anais", MB_OK | MB_ICONWARNING);
     return opened;
 }
 

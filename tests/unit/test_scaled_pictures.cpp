@@ -1,6 +1,5 @@
 // Pictures made at twice the size ("name@2x.ext" beside "name.ext") are read and drawn
 // only on a surface of scale 2; elsewhere, and where there is none, the picture itself.
-#include "TempTree.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/Form.h"
 #include "platform/framework/Image.h"
@@ -9,10 +8,37 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
 namespace {
+
+// A resource folder of the test's own, removed with what it holds.
+class ResourceFolder {
+public:
+    ResourceFolder()
+        : FRoot(std::filesystem::temp_directory_path() /
+                ("anais-scaled-" + std::to_string(reinterpret_cast<std::uintptr_t>(this))))
+    {
+        std::filesystem::create_directories(FRoot);
+    }
+    ~ResourceFolder() { std::filesystem::remove_all(FRoot); }
+    ResourceFolder(const ResourceFolder&) = delete;
+    ResourceFolder& operator=(const ResourceFolder&) = delete;
+
+    std::string Root() const { return FRoot.generic_string() + "/"; }
+    void File(const std::string& relative, const std::string& content) const
+    {
+        const std::filesystem::path path = FRoot / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << content;
+    }
+
+private:
+    std::filesystem::path FRoot;
+};
 
 void Put(std::string& s, std::uint32_t v, int bytes)
 {
@@ -81,7 +107,7 @@ protected:
         throw std::logic_error("the picture was not drawn");
     }
 
-    testing_tree::TempTree tree;
+    ResourceFolder tree;
     platform::MemoryBackend* backend = nullptr;
     vcl::TApplication* application = nullptr;
 };
