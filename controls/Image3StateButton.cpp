@@ -126,7 +126,7 @@ vcl::TRect TImage3StateButton::PictureRect() const
     }
     vcl::TRect rect{0, 0, w, h};
     if (FCenter)
-        os::OffsetRect(rect, (cw - w) / 2, (ch - h) / 2);
+        rect.Offset((cw - w) / 2, (ch - h) / 2);
     return rect;
 }
 

@@ -4,5 +4,7 @@
 namespace messages {
 
 inline constexpr char WordNeeded[] = "Para visualizar este arquivo \303\251 necess\303\241rio o Aplicativo Word!";
+inline constexpr char PdfReaderNeeded[] = "Para visualizar este arquivo \303\251 necess\303\241rio um leitor de PDF!";
+inline constexpr char ProgramNeeded[] = "Para visualizar este arquivo \303\251 necess\303\241rio um programa que abra arquivos deste tipo!";
 
 } // namespace messages

@@ -7,9 +7,13 @@
 #include <vector>
 
 struct TWordLauncher {
-    // Off the GUI thread: the path of the program to start, or empty text. It must not
-    // reach anything that the program's end frees: it may still run then.
+    // Off the GUI thread, for a word-processor document: the path of the program to
+    // start, or empty text. Search looks where the word processor usually is, before the
+    // desktop's application is asked; SearchLast where a walk takes long, after that
+    // application has refused the document. They must not reach anything that the
+    // program's end frees: they may still run then.
     std::function<std::string()> Search;
+    std::function<std::string()> SearchLast;
     // On the GUI thread: opens the document (a plain path) with the desktop's
     // application for its type; whether one took it.
     std::function<bool(const std::string& path)> OpenWithDefault;
@@ -20,9 +24,15 @@ struct TWordLauncher {
 // The first program found by FindProgram in the places, in order, or empty text.
 std::string FindInPlaces(const std::vector<std::string>& Places, const std::string& Mask);
 
+// Whether the document (a plain path) is one for the word processor: .doc, .docx, .odt
+// or .rtf, letter case ignored.
+bool IsWordProcessorDocument(const std::string& path);
+
 // Refuses, silently, a Document with a double quote anywhere but at its ends, with a
-// control character, or whose path ends in a delimiter. Otherwise returns at once and
-// searches off the GUI thread; back on it, starts the program found on Document, or
-// else hands the document to the desktop's application, or else shows the message that
-// the word processor is needed, unless that message already shows.
+// control character, or whose path ends in a delimiter. Otherwise returns at once. A
+// word-processor document goes to the program that Search finds (off the GUI thread),
+// else to the desktop's application for its type, else to the program that SearchLast
+// finds; any other document to the desktop's application for its type. When none of
+// them starts, the message names what is needed for that type, unless a message
+// already shows.
 void OpenWithProgram(const TWordLauncher& launcher, const std::string& Document);

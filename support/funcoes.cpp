@@ -4,11 +4,14 @@
 #include "platform/os/Files.h"
 #include "platform/os/Os.h"
 #include "platform/os/Process.h"
+#include "platform/os/WordProcessor.h"
 #include "support/FindFile.h"
 #include "support/WordLauncher.h"
 
 #include "messages.h"
 
+#include <algorithm>
+#include <array>
 #include <exception>
 #include <memory>
 #include <thread>
@@ -16,25 +19,6 @@
 namespace {
 
 constexpr std::size_t MaxParamLength = 2000;
-
-const std::vector<std::string> WordPlaces = {
-#ifdef _WIN32
-    "C:\\Arquivos de programas\\Microsoft Office\\",
-    "C:\\Program Files\\Microsoft Office\\",
-    "C:\\",
-#else
-    "/usr/lib/libreoffice/program/",
-    "/usr/lib64/libreoffice/program/",
-    "/opt/",
-    "/usr/",
-#endif
-};
-#ifdef _WIN32
-const std::string WordMask = "winword.exe";
-#else
-const std::string WordMask = "soffice";
-#endif
-const std::string WordNeeded = messages::WordNeeded;
 
 // The bytes of code page 1252 from 0x80 to 0x9F; the rest of its upper half is
 // Latin-1, the code points of the same numbers. The five unassigned bytes keep their
@@ -145,23 +129,78 @@ std::string Unquoted(const std::string& Document)
     return path;
 }
 
+// The extension of the path's file name, with its dot, in small letters; empty for none.
+std::string LowerExtension(const std::string& path)
+{
+    const std::size_t name = path.find_last_of(os::PathDelim) + 1;
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot < name)
+        return {};
+    std::string extension = path.substr(dot);
+    for (char& c : extension)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return extension;
+}
+
+// What is needed for a document of that type (a plain path), in the message's words.
+const char* NeededFor(const std::string& path)
+{
+    if (IsWordProcessorDocument(path))
+        return messages::WordNeeded;
+    return LowerExtension(path) == ".pdf" ? messages::PdfReaderNeeded : messages::ProgramNeeded;
+}
+
 // Only on the GUI thread: a link that ends in the message while it shows adds none.
 bool MessageShowing = false;
 
-// Back on the GUI thread with the search's outcome.
-void StartFound(const TWordLauncher& launcher, const std::string& Document, const std::string& program)
+void ShowNeeded(const TWordLauncher& launcher, const std::string& path)
 {
-    if (!program.empty()) {
-        os::WinExec("\"" + program + "\"  " + Document, os::SW_SHOW);
-        return;
-    }
-    if (launcher.OpenWithDefault(Unquoted(Document)) || MessageShowing)
+    if (MessageShowing)
         return;
     struct Showing {
         Showing() { MessageShowing = true; }
         ~Showing() { MessageShowing = false; }
     } showing;
-    launcher.ShowMessage(WordNeeded);
+    launcher.ShowMessage(NeededFor(path));
+}
+
+// Whether the program found (when one was) started on the document.
+bool Started(const std::string& program, const std::string& Document)
+{
+    return !program.empty() && os::WinExec("\"" + program + "\"  " + Document, os::SW_SHOW) > 31;
+}
+
+// Runs search off the GUI thread and then, back on it, hands its result to then. The
+// worker holds copies of all it uses and the queue's own reference, so that the program
+// can end while it searches: it is detached, and what it queues after the application
+// has gone is dropped.
+void SearchThen(const std::function<std::string()>& search, std::function<void(const std::string&)> then)
+{
+    std::thread([search, then = std::move(then), queue = vcl::Application->MainThreadQueue()] {
+        std::string found;
+        std::exception_ptr failure;
+        try {
+            found = search();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        queue->Queue([then, found, failure] {
+            if (failure)
+                std::rethrow_exception(failure);
+            then(found);
+        });
+    }).detach();
+}
+
+// On the GUI thread, once the usual places gave nothing that started.
+void OpenWithDefaultThenLast(const TWordLauncher& launcher, const std::string& Document)
+{
+    if (launcher.OpenWithDefault(Unquoted(Document)))
+        return;
+    SearchThen(launcher.SearchLast, [launcher, Document](const std::string& program) {
+        if (!Started(program, Document))
+            ShowNeeded(launcher, Unquoted(Document));
+    });
 }
 
 } // namespace
@@ -231,8 +270,12 @@ std::string FindProgram(const std::string& Folder, const std::string& Mask)
     finder.SetPath(Folder);
     finder.SetFileMask(Mask);
     const vcl::TStringList& found = finder.Search(0);
-    // The first entry is the first program file found, whatever the case of its name.
-    return found.Count() > 0 ? found[0] : std::string();
+    // The first entry that can be started, whatever the case of its name: a dangling
+    // link, a folder or a file without the run bit of that name is passed over.
+    for (int i = 0; i < found.Count(); ++i)
+        if (os::CanStart(found[i]))
+            return found[i];
+    return {};
 }
 
 std::string FindInPlaces(const std::vector<std::string>& Places, const std::string& Mask)
@@ -245,40 +288,38 @@ std::string FindInPlaces(const std::vector<std::string>& Places, const std::stri
     return {};
 }
 
-// The worker holds copies of all it uses and the queue's own reference, so that the
-// program can end while it searches: it is detached, and what it queues after the
-// application has gone is dropped.
+bool IsWordProcessorDocument(const std::string& path)
+{
+    static constexpr std::array<const char*, 4> extensions = {".doc", ".docx", ".odt", ".rtf"};
+    const std::string extension = LowerExtension(path);
+    return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
+}
+
 void OpenWithProgram(const TWordLauncher& launcher, const std::string& Document)
 {
     if (Refused(Document))
         return;
-    std::thread([launcher, Document, queue = vcl::Application->MainThreadQueue()] {
-        std::string program;
-        std::exception_ptr failure;
-        try {
-            program = launcher.Search();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        queue->Queue([launcher, Document, program, failure] {
-            if (failure)
-                std::rethrow_exception(failure);
-            StartFound(launcher, Document, program);
+    if (!IsWordProcessorDocument(Unquoted(Document))) {
+        vcl::Application->MainThreadQueue()->Queue([launcher, Document] {
+            if (!launcher.OpenWithDefault(Unquoted(Document)))
+                ShowNeeded(launcher, Unquoted(Document));
         });
-    }).detach();
+        return;
+    }
+    SearchThen(launcher.Search, [launcher, Document](const std::string& program) {
+        if (!Started(program, Document))
+            OpenWithDefaultThenLast(launcher, Document);
+    });
 }
 
 void OpenWithWord(const std::string& Document)
 {
     TWordLauncher launcher;
-    launcher.Search = [places = WordPlaces, mask = WordMask] {
-#ifdef _WIN32
-        std::string registered = os::RegisteredProgram(mask);
-        if (!registered.empty())
-            return registered;
-#endif
-        return FindInPlaces(places, mask);
+    launcher.Search = [] {
+        const std::string registered = os::RegisteredWordProcessor();
+        return !registered.empty() ? registered : FindInPlaces(os::WordProcessorPlaces(), os::WordProcessorFile);
     };
+    launcher.SearchLast = [] { return FindInPlaces(os::LastWordProcessorPlaces(), os::WordProcessorFile); };
     launcher.OpenWithDefault = os::OpenWithDefaultApplication;
     launcher.ShowMessage = [](const std::string& text) { vcl::Application->MessageBox(text); };
     OpenWithProgram(launcher, Document);

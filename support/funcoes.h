@@ -14,12 +14,15 @@ std::string UrlDecode(const std::string& text);
 // Hexadecimal digits, with an optional trailing "H", to a number; 0 for anything else.
 std::int64_t HexToInt(const std::string& text);
 
-// The path of the first program file matching Mask in the tree below Folder, or empty;
-// empty also when Folder is not an existing folder.
+// The path of the first program file matching Mask in the tree below Folder that can be
+// started, or empty; empty also when Folder is not an existing folder.
 std::string FindProgram(const std::string& Folder, const std::string& Mask);
-// Opens Document (a quoted path) in the word processor, else with the desktop's
-// application for its type, else tells the user that the word processor is needed. The
-// search runs off the GUI thread: this returns at once.
+// Opens Document (a quoted path) with the program made for its type: a word-processor
+// document in the word processor (on Windows: its registration, the Office folders, then
+// the desktop's application for the type, then all of drive C:; on Linux: the places,
+// then the desktop's application), any other document with the desktop's application
+// for its type; else tells the user what is needed for that type. The search runs off
+// the GUI thread: this returns at once.
 void OpenWithWord(const std::string& Document);
 
 void HideTaskbar();

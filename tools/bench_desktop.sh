@@ -1,6 +1,6 @@
 #!/bin/bash
-# Times the program on the sample disc in a private X desktop (Xvfb 1024x768x24, openbox,
-# a bare session bus, a sound server on a null sink) beside references measured in the
+# Times the program on the sample disc in the test harness's private desktop (Xvfb 1024x768x24,
+# openbox, a bare session bus, a sound server on a null sink) beside references measured in the
 # same run: a bare GTK 3 window painting the main window's background picture (no WebKit
 # linked), a bare GTK window holding one WebKit view on the same home page with the
 # program's web settings, and Chromium in app mode on it. Prints figures only; nothing is
@@ -42,87 +42,37 @@ need_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing >/dev/null
 }
 
-tools/install_packages.sh build run xvfb
-need_packages chromium libxdamage-dev libxtst-dev dbus-daemon pulseaudio pulseaudio-utils x11-utils
+tools_dir=$build/bench-tools
+watch=$tools_dir/bench_watch
+if [ -z "${BENCH_DESKTOP:-}" ]; then
+    tools/install_packages.sh build run xvfb
+    need_packages chromium libxdamage-dev libxtst-dev pulseaudio pulseaudio-utils
 
-echo "Building the program and the benchmark tools..."
-if [ -z "${PROGRAM_DISC:-}" ]; then
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DANAIS_TESTS=OFF >/dev/null
-    cmake --build "$build" -j8 --target anais disc_folder >/dev/null
+    echo "Building the program and the benchmark tools..."
+    if [ -z "${PROGRAM_DISC:-}" ]; then
+        cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DANAIS_TESTS=OFF >/dev/null
+        cmake --build "$build" -j8 --target anais disc_folder >/dev/null
+    fi
+    mkdir -p "$tools_dir"
+    warnings="-Wall -Wextra -Wpedantic -Wshadow -Wconversion"
+    gcc -std=c11 -O2 $warnings tools/bench/watch.c -o "$watch" -lXdamage -lXtst -lX11 -lpthread
+    # shellcheck disable=SC2046
+    gcc -std=c11 -O2 $warnings tools/bench/bare_view.c -o "$tools_dir/bare_view" \
+        $(pkg-config --cflags --libs gtk+-3.0 webkit2gtk-4.1)
+    # shellcheck disable=SC2046
+    gcc -std=c11 -O2 $warnings tools/bench/bare_window.c -o "$tools_dir/bare_window" $(pkg-config --cflags --libs gtk+-3.0)
+
+    # The rest runs again in the test harness's private desktop: Xvfb with its own
+    # session bus, openbox and a sound server on a null sink, under a private HOME.
+    BENCH_DESKTOP=1 PYTHONPATH=$root/tests exec python3 -m harness.start -- "$0" "$@"
 fi
 disc=$(realpath "${PROGRAM_DISC:-$disc}")
 before_disc=$(realpath "${BEFORE_DISC:-/nonexistent}" 2>/dev/null || true)
 [ -n "${BEFORE_DISC:-}" ] || before_disc=""
-tools_dir=$build/bench-tools
-mkdir -p "$tools_dir"
-warnings="-Wall -Wextra -Wpedantic -Wshadow -Wconversion"
-gcc -std=c11 -O2 $warnings tools/bench/watch.c -o "$tools_dir/bench_watch" -lXdamage -lXtst -lX11 -lpthread
-# shellcheck disable=SC2046
-gcc -std=c11 -O2 $warnings tools/bench/bare_view.c -o "$tools_dir/bare_view" \
-    $(pkg-config --cflags --libs gtk+-3.0 webkit2gtk-4.1)
-# shellcheck disable=SC2046
-gcc -std=c11 -O2 $warnings tools/bench/bare_window.c -o "$tools_dir/bare_window" $(pkg-config --cflags --libs gtk+-3.0)
-watch=$tools_dir/bench_watch
-
-# ---- the private desktop
 
 work=$(mktemp -d /tmp/anais-bench.XXXXXX)
-pids=()
-cleanup() {
-    local p
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        p=${pids[i]}
-        kill "$p" 2>/dev/null && wait "$p" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-mkdir -p "$work/home" "$work/runtime" "$work/logs" "$work/out"
-chmod 700 "$work/runtime"
-for v in WAYLAND_DISPLAY XAUTHORITY PULSE_SERVER PULSE_SINK SESSION_MANAGER GDK_BACKEND \
-    XDG_SESSION_TYPE XDG_CURRENT_DESKTOP XDG_SESSION_DESKTOP; do
-    unset "$v"
-done
-export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/home/.config \
-    XDG_CACHE_HOME=$work/home/.cache XDG_DATA_HOME=$work/home/.local/share
-
-# Reads the one line a daemon writes to the pipe it was given.
-read_line() {
-    local fifo=$1 what=$2 line=""
-    if ! read -r -t 20 line <"$fifo" || [ -z "$line" ]; then
-        echo "$what did not start; logs in $work/logs" >&2
-        exit 1
-    fi
-    echo "$line"
-}
-
-mkfifo "$work/fifo"
-# The test desktops' bus; it listens on $XDG_RUNTIME_DIR/bus.
-dbus-daemon --config-file="$root/tests/e2e/session-bus.conf" --nofork --nopidfile --print-address=3 \
-    3>"$work/fifo" >"$work/logs/dbus.log" 2>&1 &
-pids+=($!)
-DBUS_SESSION_BUS_ADDRESS=$(read_line "$work/fifo" dbus-daemon)
-export DBUS_SESSION_BUS_ADDRESS
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/fifo" >"$work/logs/xvfb.log" 2>&1 &
-pids+=($!)
-DISPLAY=:$(read_line "$work/fifo" Xvfb)
-export DISPLAY
-
-openbox --sm-disable >"$work/logs/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.1
-done
-
-(unset DISPLAY; exec pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
-    -L "module-native-protocol-unix socket=$work/runtime/pulse.sock auth-anonymous=1" \
-    -L "module-null-sink sink_name=bench_null norewinds=1") >"$work/logs/pulseaudio.log" 2>&1 &
-pids+=($!)
-export PULSE_SERVER=unix:$work/runtime/pulse.sock
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl set-default-sink bench_null >/dev/null 2>&1 || true
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/logs" "$work/out"
 
 # ---- where to look (screen coordinates: the main window lies at (117, 88), the viewer
 # at (152, 263) and its browser at (-2, -2), so page pixel (100, 24) is at (250, 285))

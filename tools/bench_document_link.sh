@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Time from a click on a document link to the word processor's start being requested,
 # with LibreOffice at its Debian place: the program on the sample disc in a private X
-# desktop of the end-to-end tests, the Mesa 01 link of livros.htm clicked CLICKS times
+# desktop of the test harness, the Mesa 01 link of livros.htm clicked CLICKS times
 # through XTest, each start seen as the first process whose arguments name the document
 # (polled from /proc). Nothing is cached between clicks, so each click searches the
 # launcher's first place, which holds soffice. Then the same where no place holds the
@@ -29,10 +29,10 @@ cmake --build "$BUILD" -j"$(nproc)" --target anais disc_folder >/dev/null
 
 echo "Load before: $(cut -d' ' -f1-3 /proc/loadavg)  ($(nproc) CPUs)"
 echo "== the word processor in the first place"
-ANAIS_DISC=$BUILD/disc python3 "$SOURCE/tools/bench/doclink_watch.py" "$CLICKS"
+ANAIS_DISC=$BUILD/disc PYTHONPATH=$SOURCE/tests python3 "$SOURCE/tools/bench/doclink_watch.py" "$CLICKS"
 if [[ $(id -u) -eq 0 ]]; then
   echo "== no word processor in the places: the desktop's application"
-  ANAIS_DISC=$BUILD/disc python3 "$SOURCE/tools/bench/doclink_watch.py" --fallback "$CLICKS"
+  ANAIS_DISC=$BUILD/disc PYTHONPATH=$SOURCE/tests python3 "$SOURCE/tools/bench/doclink_watch.py" --fallback "$CLICKS"
 else
   echo "(the fallback to the desktop's application is timed as root only)"
 fi

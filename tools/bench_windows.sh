@@ -8,29 +8,25 @@ root=$PWD
 runs=${RUNS:-5}
 build=${BUILD:-$root/build-win}
 
-tools/install_packages.sh windows xvfb
-[ -x "$build/disc/anais.exe" ] || tools/build_windows.sh "$build" >/dev/null
-dpkg-query -W -f='${Status}' libxdamage-dev 2>/dev/null | grep -q "install ok installed" ||
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libxdamage-dev libxtst-dev >/dev/null
+if [ -z "${BENCH_DESKTOP:-}" ]; then
+    tools/install_packages.sh windows xvfb
+    [ -x "$build/disc/anais.exe" ] || tools/build_windows.sh "$build" >/dev/null
+    dpkg-query -W -f='${Status}' libxdamage-dev 2>/dev/null | grep -q "install ok installed" ||
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libxdamage-dev libxtst-dev >/dev/null
+    # The rest runs again in the test harness's private desktop: Xvfb with its own session
+    # bus and openbox, silent.
+    BENCH_DESKTOP=1 PYTHONPATH=$root/tests exec python3 -m harness.start --silent -- "$0" "$@"
+fi
 
 work=$(mktemp -d /tmp/anais-bench-wine.XXXXXX)
 cleanup() {
     WINEPREFIX=$work/prefix wineserver -k 2>/dev/null || true
-    [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null || true
-    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 gcc -std=c11 -O2 tools/bench/watch.c -o "$work/bench_watch" -lXdamage -lXtst -lX11 -lpthread
 
-exec 3<> "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/displayfd" ] && break; sleep 0.1; done
-export DISPLAY=:$(head -n1 "$work/displayfd")
-openbox >"$work/wm.log" 2>&1 &
-wm=$!
-export HOME=$work WINEPREFIX=$work/prefix WINEARCH=win32 WINEDEBUG=-all \
+export WINEPREFIX=$work/prefix WINEARCH=win32 WINEDEBUG=-all \
     WINEDLLOVERRIDES='mscoree=;mshtml=;winemenubuilder.exe=d'
 wineboot -i >/dev/null 2>&1
 # A running wineserver, so that each run times the program and not Wine's start.

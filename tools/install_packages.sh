@@ -2,13 +2,15 @@
 # Installs the Debian packages of the named sets that are not installed yet.
 #   build  what compiling the program needs
 #   run    what running it on a desktop needs (sound service backend, default sounds)
-#   xvfb   a virtual X server and a screenshot tool, to run it without a display
+#   xvfb   a virtual X server with its session bus, a window manager, input and
+#          screenshot tools, to run it without a display (the test harness's desktop)
 #   disc   what making a disc image needs
 #   artwork  what tools/make_artwork.py needs: Python's imaging library, the DejaVu fonts
 #   preview  what the preview sheet of a disc needs: a virtual X server, a window manager,
 #          input and screenshot tools
 #   test   what the tests need: a window manager, a panel, a sound server, input and
-#          screenshot tools, clang for the fuzzers
+#          screenshot tools, clang for the fuzzers; for the search page, Chromium,
+#          WebKitGTK from Python and an ECMAScript 5 parser (acorn)
 #   portable  building the disc's Linux executable against a Debian 11 root, and the
 #          test that runs it on Debian 11, 12 and 13 roots: debootstrap, clang, binutils
 #   windows  cross-building the 32-bit Windows program and running it under Wine: the
@@ -21,13 +23,13 @@ for set in "$@"; do
     case "$set" in
     build) packages="$packages cmake g++ make pkg-config libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.1-dev libcanberra-dev libjpeg-dev libx11-dev libgtest-dev" ;;
     run) packages="$packages libcanberra-pulse sound-theme-freedesktop fonts-dejavu-core shared-mime-info" ;;
-    xvfb) packages="$packages xvfb xauth imagemagick openbox" ;;
+    xvfb) packages="$packages xvfb xauth imagemagick openbox dbus-daemon xdotool x11-utils python3" ;;
     disc) packages="$packages xorriso" ;;
     artwork) packages="$packages python3 python3-pil fonts-dejavu-core fonts-dejavu-extra" ;;
-    preview) packages="$packages python3 python3-pil fonts-dejavu-core xvfb xauth openbox xdotool x11-utils imagemagick" ;;
-    test) packages="$packages xorriso xvfb xauth openbox tint2 pulseaudio pulseaudio-utils xdotool x11-utils imagemagick sox clang libclang-rt-14-dev python3 python3-gi gir1.2-gtk-3.0 python3-fusepy dbus-daemon libreoffice-writer libreoffice-gtk3 python3-pil fonts-dejavu-core fonts-dejavu-extra weston" ;;
+    preview) packages="$packages python3 python3-pil fonts-dejavu-core xvfb xauth openbox dbus-daemon xdotool x11-utils imagemagick" ;;
+    test) packages="$packages xorriso xvfb xauth openbox tint2 pulseaudio pulseaudio-utils xdotool x11-utils imagemagick sox clang libclang-rt-14-dev python3 python3-gi gir1.2-gtk-3.0 python3-fusepy dbus-daemon libreoffice-writer libreoffice-gtk3 python3-pil fonts-dejavu-core fonts-dejavu-extra chromium node-acorn gir1.2-webkit2-4.1 weston" ;;
     portable) packages="$packages debootstrap clang binutils" ;;
-    windows) packages="$packages cmake make g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 xvfb xauth googletest dpkg-dev locales" ;;
+    windows) packages="$packages cmake make g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 xvfb xauth dbus-daemon xdotool x11-utils imagemagick python3 googletest dpkg-dev locales" ;;
     *) echo "install_packages.sh: unknown set '$set'" >&2; exit 2 ;;
     esac
 done

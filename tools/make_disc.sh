@@ -1,7 +1,8 @@
 #!/bin/bash
 # Makes a conference's disc image from its settings file and its content folder (html/,
 # sons/ and the documents the pages link to): the artwork, the link check, the Linux
-# and the Windows executables, a fresh disc folder, a preview sheet and the image.
+# and the Windows executables, a fresh disc folder, a preview sheet and the image; with a
+# paper table in the settings, the papers' pages (tools/make_proceedings.py).
 #   tools/make_disc.sh [conference.toml] [CONTENT_FOLDER] OUTPUT.iso
 # The defaults are the sample disc's: disc/conference.toml and disc/content.
 # The work is kept in build-disc/ of the checkout (ANAIS_BUILD_DIR names another
@@ -57,12 +58,17 @@ step "Artwork from $conf"
 label=$(/usr/bin/python3 -c 'import sys; sys.path.insert(0, sys.argv[1])
 from artwork import settings; print(settings.load(sys.argv[2]).name)' "$tools" "$conf")
 
+# The disc's content: the organiser's folder, with the pages made from the paper table.
+step "Pages from the paper table"
+"$tools/make_proceedings.py" "$conf" "$content" "$build/content" ||
+    fail "mend the paper table or the settings as named above"
+
 step "Links of $content"
-"$tools/check_disc.sh" "$content" ||
+"$tools/check_disc.sh" "$build/content" ||
     fail "mend the links named above in the pages of $content, then run it again"
 
 step "Linux executable"
-options=(-DANAIS_ARTWORK="$build/artwork" -DANAIS_DISC_CONTENT="$content")
+options=(-DANAIS_ARTWORK="$build/artwork" -DANAIS_DISC_CONTENT="$build/content")
 # Its own lines (the Debian 11 root it makes the first time, the disc folder) are shown.
 "$tools/build_disc_program.sh" "$build" "${options[@]}" 2>"$build/linux.log" ||
     fail "the Linux build failed; its messages are in $build/linux.log"
@@ -81,7 +87,8 @@ else
 fi
 
 step "Preview sheet"
-"$tools/preview_disc.py" "$disc" "$preview" ||
+# On the test harness's desktop.
+PYTHONPATH="$root/tests" "$tools/preview_disc.py" "$disc" "$preview" ||
     fail "the program did not show its pages for the preview (see above)"
 
 step "Image"

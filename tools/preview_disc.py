@@ -3,23 +3,21 @@
 window shown with each section's page in the viewer, and once with the pointer over the
 exit button, side by side in one PNG.
 
-    tools/preview_disc.py DISC_FOLDER OUTPUT.png
+    PYTHONPATH=tests tools/preview_disc.py DISC_FOLDER OUTPUT.png
 
-Needs Debian's xvfb, openbox, xdotool, x11-utils, imagemagick and python3-pil.
+The virtual X server is the test harness's silent desktop (tests/harness, hence the
+path): Xvfb with its own session bus, and openbox. Needs Debian's xvfb, dbus-daemon,
+openbox, xdotool, x11-utils, imagemagick and python3-pil.
 """
-import io
 import os
-import select
-import shutil
-import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 from PIL import Image, ImageDraw, ImageFont
 
 from artwork.main_window import BUTTONS, WINDOW_WIDTH
+from harness import desktop
 
 SCREEN = (1024, 768)
 WINDOW = (WINDOW_WIDTH, 593)
@@ -30,107 +28,51 @@ SCALE = 0.5
 COLUMNS = 3
 CAPTION = 22
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
-NEEDED = ("Xvfb", "openbox", "xdotool", "xprop", "import")
 
 
 class PreviewError(Exception):
     pass
 
 
-def read_line(fd, timeout):
-    """The line a daemon writes to fd once it is ready ("" if none came), read whole
-    before the pipe is closed: Xvfb writes the newline apart, and dies if it finds the
-    pipe closed."""
-    data, deadline = b"", time.monotonic() + timeout
-    while not data.endswith(b"\n"):
-        ready, _, _ = select.select([fd], [], [], max(0, deadline - time.monotonic()))
-        chunk = os.read(fd, 64) if ready else b""
-        if not chunk:
-            break
-        data += chunk
-    os.close(fd)
-    return data.decode().strip() if data.endswith(b"\n") else ""
-
-
 class Session:
-    """Xvfb, a window manager and the program, each in its own process group."""
+    """The program on a silent desktop of its own."""
 
     def __init__(self, disc):
         self.disc = disc
-        self.folder = tempfile.mkdtemp(prefix="anais-preview-")
-        self.processes = []
+        self.desktop = desktop.Desktop(silent=True, prefix="anais-preview-")
         self.program = None
-        self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.folder,
-                    "XDG_CACHE_HOME": os.path.join(self.folder, "cache"),
-                    "XDG_CONFIG_HOME": os.path.join(self.folder, "config"),
-                    "XDG_RUNTIME_DIR": self.folder,
-                    # No sound for the clicks: the preview is silent.
-                    "PULSE_SERVER": "unix:/nonexistent", "CANBERRA_DRIVER": "null"}
-
-    def spawn(self, argv, **kwargs):
-        log = open(os.path.join(self.folder, os.path.basename(argv[0]) + ".log"), "wb")
-        process = subprocess.Popen(argv, env=self.env, stdout=log, stderr=log,
-                                   start_new_session=True, **kwargs)
-        self.processes.append(process)
-        return process
 
     def start(self):
-        r, w = os.pipe()
-        self.spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
-                    "-nolisten", "tcp"], pass_fds=(w,))
-        os.close(w)
-        number = read_line(r, START_TIMEOUT)
-        if not number:
-            raise PreviewError(f"the virtual X server did not start: {self.log_tail('Xvfb')}")
-        display = ":" + number
-        self.env["DISPLAY"] = display
-        self.spawn(["openbox", "--sm-disable"])
-        if not self.wait(self.window_manager_ready, START_TIMEOUT):
-            raise PreviewError(f"the window manager did not start on {display} within "
-                               f"{START_TIMEOUT} s; its output: {self.log_tail('openbox') or 'none'}")
-        self.program = self.spawn([os.path.join(self.disc, "anais")], cwd=self.disc)
-        if not self.wait(lambda: self.find("fPrinc") and self.find("html_form"), START_TIMEOUT):
+        self.desktop.start()
+        self.program = self.desktop.spawn([os.path.join(self.disc, "anais")], cwd=self.disc,
+                                          log=self.desktop.path("logs", "anais.log"))
+        if not self.wait(lambda: self.desktop.clients_named("fPrinc")
+                         and self.desktop.clients_named("html_form"), START_TIMEOUT):
             raise PreviewError(f"the program's main window and page viewer did not appear within "
-                               f"{START_TIMEOUT} s; its output: {self.log_tail('anais') or 'none'}")
+                               f"{START_TIMEOUT} s; its output: {self.log_tail() or 'none'}")
 
     def wait(self, probe, timeout):
         """The probe's first true result, or None at the deadline."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            if self.program is not None and self.program.poll() is not None:
-                raise PreviewError(f"the program ended with status {self.program.returncode}; "
-                                   f"its output:\n{self.log_tail('anais')}")
+            status = self.program.status()
+            if status is not None:
+                raise PreviewError(f"the program ended ({status[0]} {status[1]}); "
+                                   f"its output:\n{self.log_tail()}")
             result = probe()
             if result:
                 return result
             time.sleep(0.2)
         return None
 
-    def log_tail(self, name):
-        with open(os.path.join(self.folder, name + ".log"), errors="replace") as f:
+    def log_tail(self):
+        with open(self.desktop.path("logs", "anais.log"), errors="replace") as f:
             return "".join(f.readlines()[-15:]).strip()
 
-    def run(self, *argv, check=True):
-        done = subprocess.run(argv, env=self.env, capture_output=True, timeout=30)
-        if done.returncode != 0:
-            if check:
-                raise PreviewError(f"{argv[0]} failed: {done.stderr.decode(errors='replace')}")
-            return None
-        return done.stdout
-
-    def window_manager_ready(self):
-        out = self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
-        return out is not None and b"window id" in out
-
-    def find(self, name):
-        return self.run("xdotool", "search", "--onlyvisible", "--name", f"^{name}$", check=False)
-
     def shot(self):
-        data = self.run("import", "-window", "root", "png:-")
-        with Image.open(io.BytesIO(data)) as img:
-            window = img.convert("RGB").crop((ORIGIN[0], ORIGIN[1], ORIGIN[0] + WINDOW[0],
-                                              ORIGIN[1] + WINDOW[1]))
-        return window
+        screen = self.desktop.screenshot()
+        img = Image.frombytes("RGB", (screen.width, screen.height), screen.data)
+        return img.crop((ORIGIN[0], ORIGIN[1], ORIGIN[0] + WINDOW[0], ORIGIN[1] + WINDOW[1]))
 
     def settled(self):
         """The main window once it has stayed the same for a moment (the page painted);
@@ -144,30 +86,18 @@ class Session:
             previous, now = now, self.shot()
         return now
 
-    def point(self, button, x=None, y=None):
+    def point(self, button):
         r = button.rect
-        cx = r.left + r.width // 2 if x is None else x
-        cy = r.top + r.height // 2 if y is None else y
-        self.run("xdotool", "mousemove", str(ORIGIN[0] + cx), str(ORIGIN[1] + cy))
+        self.desktop.move_pointer(ORIGIN[0] + r.left + r.width // 2, ORIGIN[1] + r.top + r.height // 2)
 
     def click(self, button):
         self.point(button)
-        self.run("xdotool", "click", "1")
+        self.desktop.xdotool("click", "1")
         # Off the window, so that no button shows its over picture.
-        self.run("xdotool", "mousemove", "0", str(SCREEN[1] - 1))
+        self.desktop.move_pointer(0, SCREEN[1] - 1)
 
     def close(self):
-        for process in reversed(self.processes):
-            try:
-                os.killpg(process.pid, signal.SIGTERM)
-                process.wait(5)
-            except (ProcessLookupError, subprocess.TimeoutExpired):
-                try:
-                    os.killpg(process.pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
-                process.wait()
-        shutil.rmtree(self.folder, ignore_errors=True)
+        self.desktop.close()
 
 
 def views(session):
@@ -203,11 +133,6 @@ def main(argv):
         print("usage: preview_disc.py DISC_FOLDER OUTPUT.png", file=sys.stderr)
         return 2
     disc, output = argv
-    missing = [p for p in NEEDED if shutil.which(p) is None]
-    if missing:
-        print(f"preview_disc.py: missing programs: {', '.join(missing)} "
-              "(tools/install_packages.sh preview installs them)", file=sys.stderr)
-        return 1
     if not os.access(os.path.join(disc, "anais"), os.X_OK):
         print(f"preview_disc.py: no program '{os.path.join(disc, 'anais')}'", file=sys.stderr)
         return 1
@@ -216,7 +141,7 @@ def main(argv):
         session.start()
         session.settled()
         picture = sheet(views(session))
-    except PreviewError as e:
+    except (PreviewError, RuntimeError) as e:
         print(f"preview_disc.py: {e}", file=sys.stderr)
         return 1
     except subprocess.TimeoutExpired as e:

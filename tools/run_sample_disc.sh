@@ -21,23 +21,11 @@ if [ "$headless" = no ]; then
     exec ./anais
 fi
 
-work=$(mktemp -d)
-trap 'kill $app $wm $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
-# Xvfb picks a free display itself and writes its number, then a newline, to the file.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-tries=0
-until [ "$(wc -l <"$work/display")" -ge 1 ]; do
-    tries=$((tries + 1))
-    [ "$tries" -le 100 ] || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-    sleep 0.1
-done
-display=:$(cat "$work/display")
-DISPLAY=$display openbox >"$work/wm.log" 2>&1 &
-wm=$!
-sleep 1
-DISPLAY=$display HOME=$work XDG_CACHE_HOME=$work/cache ./anais &
-app=$!
-sleep 4
-DISPLAY=$display import -window root ../sample-disc.png
-echo "Screenshot: $(cd .. && pwd)/sample-disc.png"
+# The test harness's private desktop (Xvfb, its own session bus, openbox; silent): the
+# program, then a screenshot once it has had time to paint its home page.
+# shellcheck disable=SC2016
+PYTHONPATH=../../tests exec python3 -m harness.start --silent -- sh -c '
+    ./anais >../sample-disc.log 2>&1 &
+    sleep 4
+    import -window root ../sample-disc.png
+    echo "Screenshot: $(cd .. && pwd)/sample-disc.png; program output: $(cd .. && pwd)/sample-disc.log"'

@@ -31,7 +31,7 @@ tools/windows/wine_run.sh --stop "$PWD/build-win/wine-session"
 # passed (seen once in many runs); such a test is run once more.
 ctest --test-dir build-win -j4 --repeat until-pass:2 --output-on-failure
 echo "== Windows: the executable under Wine"
-ANAIS_WIN_DISC="$PWD/build-win/disc" timeout 1800 python3 -m unittest discover -s tests/wine -v
+ANAIS_WIN_DISC="$PWD/build-win/disc" PYTHONPATH="$PWD/tests" timeout 1800 python3 -m unittest discover -s tests/wine -v
 echo "Windows part: $(( $(date +%s) - windows_start )) s"
 
 echo "== whole suite"
@@ -42,6 +42,6 @@ ctest --test-dir build -j4 --output-on-failure
 echo "== the disc's executable on Debian 11, 12 and 13"
 portability_start=$(date +%s)
 tools/build_disc_program.sh build-disc
-ANAIS_DISC="$PWD/build-disc/release/disc" ANAIS_ROOTS="$PWD/build-disc/roots" \
+ANAIS_DISC="$PWD/build-disc/release/disc" ANAIS_ROOTS="$PWD/build-disc/roots" PYTHONPATH="$PWD/tests" \
     timeout "${PORTABILITY_SECONDS:-1500}" python3 -m unittest discover -s tests/portability -v
 echo "Portability part: $(( $(date +%s) - portability_start )) s"

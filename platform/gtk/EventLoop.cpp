@@ -5,7 +5,6 @@
 
 #include <gio/gio.h>
 
-#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -179,11 +178,6 @@ std::unique_ptr<vcl::Backend> CreateDesktopBackend(std::string& error)
 {
     // Windows are placed at exact screen positions, which only X11 allows.
     gdk_set_allowed_backends("x11");
-    // The web engine suspends its threads with SIGUSR1 by default, and its handler
-    // crashes on a SIGUSR1 that a user sends. Before it starts it is given SIGURG, which
-    // nothing here sends and whose default action ends nothing, so that every signal
-    // that would end the program is left to the taskbar's restore.
-    g_setenv("JSC_SIGNAL_FOR_GC", std::to_string(SIGURG).c_str(), TRUE);
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = g_getenv("DISPLAY");
         error = std::string("cannot open display ") + (display != nullptr ? display : "(DISPLAY is not set)");

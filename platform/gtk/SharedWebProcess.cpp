@@ -1,5 +1,7 @@
 #include "platform/gtk/SharedWebProcess.h"
 
+#include "platform/os/linux/Signals.h"
+
 namespace platform {
 
 namespace {
@@ -29,6 +31,10 @@ webkit::WebView* SharedWebProcess::Seed()
     if (FSeed != nullptr)
         return FSeed;
     webkit::WebContext* context = FWebKit.web_context_new_ephemeral();
+    // The first context starts the engine, and with it the handler of its suspend
+    // signal, which faults on a signal the engine did not send.
+    if (FWebKit.suspendSignal != 0)
+        os::KeepSignalToOwnThreads(FWebKit.suspendSignal);
     FSeed = reinterpret_cast<webkit::WebView*>(g_object_ref_sink(FWebKit.web_view_new_with_context(context)));
     g_object_unref(context);
     // Drawn without compositing: a composited view under a tooltip or at the window's

@@ -1,6 +1,8 @@
 #include "platform/gtk/WebKitLibrary.h"
 
-#include "platform/os/linux/DynamicLibrary.h"
+#include "platform/os/posix/DynamicLibrary.h"
+
+#include <csignal>
 
 namespace platform::webkit {
 
@@ -34,6 +36,17 @@ bool ResolveAll(void* handle, Library& l)
            os::Resolve(handle, "jsc_value_to_string", l.jsc_value_to_string);
 }
 
+// JavaScriptCore suspends its threads with SIGUSR1 unless told otherwise, so a user's
+// SIGUSR1 would reach its handler instead of ending the program. This process tells it
+// SIGURG, which no part of the program uses and whose default action ends nothing; the
+// web processes keep their own. (The environment variable JSC_SIGNAL_FOR_GC does the
+// same, but every WebKit process then prints that it is no valid option.)
+int ChooseSuspendSignal(void* handle)
+{
+    bool (*configure)(int) = nullptr;
+    return os::Resolve(handle, "JSConfigureSignalForGC", configure) && configure(SIGURG) ? SIGURG : 0;
+}
+
 } // namespace
 
 // Opened for good: the library stays for the life of the program.
@@ -45,8 +58,10 @@ const Library* Load()
             void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
             if (handle == nullptr)
                 continue;
-            if (ResolveAll(handle, library))
+            if (ResolveAll(handle, library)) {
+                library.suspendSignal = ChooseSuspendSignal(handle);
                 return &library;
+            }
             g_warning("%s lacks functions this program needs", name);
         }
         return nullptr;

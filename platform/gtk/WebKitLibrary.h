@@ -43,6 +43,9 @@ struct Library {
     void (*javascript_result_unref)(JavascriptResult*);
     gboolean (*jsc_value_is_string)(JSValue*);
     char* (*jsc_value_to_string)(JSValue*);
+    // The signal the engine suspends its threads with in this process, chosen before the
+    // engine starts; 0 where this WebKit cannot be told (it keeps its own).
+    int suspendSignal = 0;
 };
 
 // Opens the library at the first call (about a tenth of a second, so not before the

@@ -3,8 +3,6 @@
 // semantics the units rely on.
 #pragma once
 
-#include "platform/framework/Types.h"
-
 #include <cstdint>
 #include <string>
 
@@ -27,22 +25,22 @@ constexpr const char* FileUrlPrefix = "file://";
 // Milliseconds since an arbitrary start, wrapping at 2^32.
 std::uint32_t GetTickCount();
 
-// Changes r by dx and dy in both corners.
-void OffsetRect(vcl::TRect& r, int dx, int dy);
-
 // The full path of the running executable.
 std::string GetModuleFileName();
 
-// Top-level windows of another program. On Linux, "Shell_TrayWnd" stands for the
-// desktop's panels (dock windows); with none, FindWindowA gives 0.
+// Top-level windows of another program. The handle for "Shell_TrayWnd" stands for every
+// taskbar: on Windows also those of the other monitors ("Shell_SecondaryTrayWnd"), on
+// Linux the desktop's panels (the dock windows the window manager lists); with none,
+// FindWindowA gives 0.
 using HWND = std::uintptr_t;
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOW = 5;
 HWND FindWindowA(const char* className, const char* windowName);
-// A null window does nothing. While a taskbar that was on screen is hidden, a watcher
-// process shows it again should this process end in any way without showing it: on
-// Windows this executable started with a switch of ours, on Linux the small program
-// anais-watcher beside it.
+// A null window does nothing. A taskbar that is on screen is hidden only once a watcher
+// process runs, which shows it again should this process end in any way without
+// showing it: on Windows this executable started with a switch of ours (and no child of
+// this process), on Linux the small program anais-watcher beside it, replaced should
+// it end first. On Linux only the panels hidden here are shown again.
 bool ShowWindow(HWND window, int cmdShow);
 // For main() before anything else: when this process was started as the watcher, runs
 // it and gives true with its exit code in exitCode; otherwise gives false at once. On

@@ -22,17 +22,15 @@ std::vector<std::string> SplitCommandLine(const std::string& cmdLine);
 // Windows call's sake; a desktop program chooses its own window.
 unsigned WinExec(const std::string& cmdLine, int uCmdShow);
 
+// Whether the path names a file that could be started as a program: on Linux a regular
+// file, links followed, that this process may run; on Windows an existing file that is
+// not a folder. A dangling link, a folder or a file without the run bit is not one.
+bool CanStart(const std::string& path);
+
 // Opens the document (a plain path) with the desktop's own application for its type:
 // on Linux the default application of its content type (GIO), started without a
 // shell; on Windows the program associated with its extension. Not waited for. False
 // when there is none or it cannot be started.
 bool OpenWithDefaultApplication(const std::string& path);
-
-#ifdef _WIN32
-// The program registered under App Paths for the executable name (the user's
-// registration first, then the machine's), when that file exists; else empty text.
-// Only read.
-std::string RegisteredProgram(const std::string& exeName);
-#endif
 
 } // namespace os

@@ -4,7 +4,6 @@ logos drawn as PNG files, the tools run on them."""
 import os
 import struct
 import subprocess
-import sys
 import tomllib
 import zlib
 
@@ -13,9 +12,6 @@ ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 SAMPLE = os.path.join(ROOT, "disc", "conference.toml")
 RESOURCES = os.path.join(ROOT, "resources")
 MAKE_ARTWORK = os.path.join(ROOT, "tools", "make_artwork.py")
-
-# The harness of the end-to-end tests: the desktop and the program's geometry.
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
 
 def sample():

@@ -9,8 +9,8 @@ import tempfile
 import unittest
 
 import conference as c
-import pictures as pic
-import program as p
+from harness import pictures as pic
+from harness import program as p
 
 # JPEG pictures decoded by another libjpeg may differ by a step or two.
 SAME_PICTURE = 3

@@ -13,10 +13,10 @@ import tempfile
 import unittest
 
 import conference as c
-import pictures as pic
-import program as p
-import sound
-from processes import poll
+from harness import pictures as pic
+from harness import program as p
+from harness import sound
+from harness.processes import poll
 
 MAKE_DISC = os.path.join(c.ROOT, "tools", "make_disc.sh")
 RUN_TIMEOUT = 1500

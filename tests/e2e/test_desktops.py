@@ -9,11 +9,11 @@ import struct
 import subprocess
 import unittest
 
-import desktop
-import processes
-import program as p
-from pictures import Check, close_to, colour, hex_colour
-from processes import poll
+from harness import desktop
+from harness import processes
+from harness import program as p
+from harness.pictures import Check, close_to, colour, hex_colour
+from harness.processes import poll
 
 
 class OwnDesktopTest(p.DesktopTest):

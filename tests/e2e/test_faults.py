@@ -4,9 +4,9 @@ import os
 import subprocess
 import unittest
 
-import program as p
-from pictures import Check, close_to, colour, hex_colour
-from processes import poll
+from harness import program as p
+from harness.pictures import Check, close_to, colour, hex_colour
+from harness.processes import poll
 
 
 def dead_display():

@@ -3,10 +3,10 @@ and leaves at once, with status 0, without touching the panel."""
 
 import unittest
 
-import panel
-import program as p
-from panel import HIDDEN, watchers
-from processes import poll
+from harness import panel
+from harness import program as p
+from harness.panel import HIDDEN, watchers
+from harness.processes import poll
 
 
 class OneMenuTest(p.DesktopTest):

@@ -2,8 +2,8 @@
 
 import unittest
 
-import program as p
-from processes import poll
+from harness import program as p
+from harness.processes import poll
 
 # From the home page: the button clicked, the page it shows, and whether the viewer
 # window that was open stays (only the presentation reuses it).

@@ -1,12 +1,17 @@
-"""The panel of the desktop (tint2) is hidden while the program runs and shown when it ends."""
+"""The panel of the desktop (tint2) is hidden while the program runs and shown when it ends,
+also where the window manager nests it two windows below the root, as KDE Plasma's does;
+a dock window that was never on screen is never mapped."""
 
 import signal
+import sys
+import time
 import unittest
 
-import program as p
-from panel import HIDDEN
-import panel
-from processes import poll
+from harness import desktop
+from harness import panel
+from harness import program as p
+from harness.panel import HIDDEN
+from harness.processes import poll
 
 
 def exit_button(program):
@@ -59,6 +64,61 @@ class TaskbarTest(p.DesktopTest):
                                      p.STEP_TIMEOUT),
                                 f"the panel is not shown again after the {how}: "
                                 f"{self.panel_state()}")
+                program.stop()
+
+
+class NestingDesktop(desktop.Desktop):
+    """The test desktop with tests/tools/x11_nesting_desktop.cpp in openbox's place: each
+    client two windows below the root, and an unmapped dock window."""
+
+    @property
+    def needs(self):
+        return {name: package for name, package in super().needs.items() if name != "openbox"}
+
+    def _start_window_manager(self):
+        tool = p.built_program("ANAIS_TEST_TOOLS", "the test tools", "x11_nesting_desktop",
+                               "the target x11_nesting_desktop")
+        wm = self.spawn([tool], log=self.path("logs", "nesting.log"))
+        if not (poll(lambda: self.root_property("_NET_SUPPORTING_WM_CHECK")
+                     or wm.status() is not None, 20) and wm.status() is None):
+            raise self.failed("x11_nesting_desktop", "nesting.log")
+
+
+class NestedPanelTest(p.DesktopTest):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = NestingDesktop(panel=True).__enter__()
+        cls.addClassCleanup(cls.desktop.close)
+
+    def depth(self, wid):
+        """How many windows lie between the window and the root."""
+        count = 0
+        while (wid := getattr(self.desktop.frame(wid), "id", None)) is not None:
+            count += 1
+        return count
+
+    def test_a_nested_panel_is_hidden_and_shown_and_an_unmapped_dock_stays_unmapped(self):
+        panel_window = self.desktop.panel_window
+        [osd] = [int(v, 16) for v in self.desktop.root_property("_ANAIS_TEST_OSD")]
+        for how, end in (("exit button", exit_button), ("SIGKILL", send(signal.SIGKILL))):
+            with self.subTest(ended_by=how):
+                self.assertTrue(poll(lambda: self.depth(panel_window) == 2, p.STEP_TIMEOUT),
+                                f"the panel is not nested two deep: {self.depth(panel_window)}")
+                program = self.start_program()
+                self.assertTrue(poll(lambda: panel.state(self.desktop) in HIDDEN, p.STEP_TIMEOUT),
+                                f"the nested panel stays on screen: {panel.state(self.desktop)}")
+                start = time.monotonic()
+                end(program)
+                self.assertTrue(poll(lambda: panel.state(self.desktop) == "IsViewable",
+                                     p.STEP_TIMEOUT, interval=0.005),
+                                f"the panel is not shown again after the {how}: "
+                                f"{panel.state(self.desktop)}")
+                print(f"\n  nested panel, {how}: mapped {1000 * (time.monotonic() - start):.0f} ms "
+                      f"after", file=sys.stderr)
+                self.assertIsNotNone(program.exit_status())
+                self.assertEqual(self.desktop.window(osd).map_state, "IsUnMapped",
+                                 "the unmapped dock window was mapped")
                 program.stop()
 
 

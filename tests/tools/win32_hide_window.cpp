@@ -1,7 +1,8 @@
 // Stands in for the program ending abnormally while the taskbar is hidden: hides the
 // window whose handle it is given with the platform's ShowWindow, as HideTaskbar does,
-// then ends as told (and is also the taskbar watcher that ShowWindow starts):
-//   win32_hide_window HANDLE exit|terminate|crash|abort|console
+// then ends as told, or waits a minute to be ended from outside (and is also the
+// taskbar watcher that ShowWindow starts):
+//   win32_hide_window HANDLE exit|terminate|crash|abort|console|wait
 #include "platform/os/Os.h"
 
 #include <windows.h>
@@ -34,6 +35,8 @@ int main(int argc, char** argv)
         ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
         ::Sleep(60000);
         return 99; // the event did not end the process
+    } else if (how == "wait") {
+        ::Sleep(60000);
     }
     return 0;
 }

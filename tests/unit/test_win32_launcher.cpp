@@ -87,12 +87,15 @@ protected:
         RegDeleteTreeW(HKEY_CURRENT_USER, AppPaths.c_str());
     }
 
-    // Runs the launcher and serves the queue once its search has come back.
-    void Open(const std::string& document)
+    // Runs the launcher and serves the queue each time a search has come back: once, or
+    // twice when it ends with the walk of drive C:, which follows the desktop's application.
+    void Open(const std::string& document, int searches = 1)
     {
         OpenWithWord(document);
-        ASSERT_TRUE(backend->WaitForPosted(std::chrono::minutes(2))) << "no outcome of the search";
-        backend->ProcessPendingEvents();
+        for (int i = 0; i < searches; ++i) {
+            ASSERT_TRUE(backend->WaitForPosted(std::chrono::minutes(2))) << "no outcome of the search";
+            backend->ProcessPendingEvents();
+        }
     }
 
     // The started stand-in may still be ending, and Windows keeps the file of a running
@@ -161,7 +164,8 @@ TEST_F(WordLauncher, StartsTheWordFoundFirstWithItsQuotedPathTwoBlanksAndTheDocu
             Install(path);
         if (!c.registered.empty())
             SetDefaultValue(HKEY_CURRENT_USER, AppPaths, c.registered);
-        Open(c.document);
+        const bool walked = c.registered.empty() && c.started.rfind(FTree.Root(), 0) == 0;
+        Open(c.document, walked ? 2 : 1);
         EXPECT_EQ(FRecord.Read(), "\"" + c.started + "\"  " + c.document) << c.started;
         EXPECT_TRUE(backend->messageBoxes.empty());
         RemoveOffice();
@@ -209,7 +213,7 @@ TEST_F(WordLauncher, AWordLeftInTheCurrentFolderNeverRuns)
 {
     Install(FCurrent + "WINWORD.EXE");
     Install(FCurrent + "Word\\WINWORD.EXE");
-    Open(Document);
+    Open(Document, 2);
     EXPECT_EQ(backend->messageBoxes.size(), 1u);
     EXPECT_FALSE(FRecord.Exists());
 }
@@ -232,9 +236,56 @@ TEST_F(WordLauncher, TheProgramAssociatedWithTheDocumentsTypeOpensIt)
     EXPECT_FALSE(os::OpenWithDefaultApplication(FTree.File("Disc A\\Mesa 01.anaisnothing")));
 }
 
+// Associates the extension with the recording stand-in, as an installed program would;
+// removed with the object.
+class Association {
+public:
+    explicit Association(const std::wstring& extension) : FExtension(extension)
+    {
+        std::string program = RecordTool;
+        std::replace(program.begin(), program.end(), '/', '\\');
+        Program = program;
+        SetDefaultValue(HKEY_CLASSES_ROOT, FExtension, "Anais.TestType");
+        SetDefaultValue(HKEY_CLASSES_ROOT, L"Anais.TestType\\shell\\open\\command", "\"" + program + "\" \"%1\"");
+    }
+    ~Association()
+    {
+        RegDeleteTreeW(HKEY_CLASSES_ROOT, FExtension.c_str());
+        RegDeleteTreeW(HKEY_CLASSES_ROOT, L"Anais.TestType");
+    }
+    std::string Program;
+
+private:
+    std::wstring FExtension;
+};
+
+// Word found only by the walk of drive C:: a document whose type has a program goes to
+// that program first, a PDF with no search at all; a .doc reaches the walk's Word only
+// when nothing is associated with .doc.
+TEST_F(WordLauncher, TheAssociationComesBeforeTheWalkOfDriveC)
+{
+    const std::string walked = Install(FTree / "Elsewhere\\WINWORD.EXE");
+    for (const std::wstring extension : {L".pdf", L".doc"}) {
+        const std::string document = FTree.File("Disco Educação\\Anais Дубна" + os::Utf8(extension));
+        {
+            Association association(extension);
+            Open("\"" + document + "\"");
+            EXPECT_EQ(FRecord.Read(), "\"" + association.Program + "\" \"" + document + "\"")
+                << os::Utf8(extension);
+        }
+        Remove(FRecord.Path());
+    }
+    const std::string pdf = FTree.File("Disco Educação\\Anais.pdf");
+    Open("\"" + pdf + "\"");
+    ASSERT_EQ(backend->messageBoxes.size(), 1u);
+    EXPECT_EQ(backend->messageBoxes[0].text, "Para visualizar este arquivo é necessário um leitor de PDF!");
+    EXPECT_FALSE(FRecord.Exists()) << "the walk's Word got a PDF";
+    Remove(walked);
+}
+
 TEST_F(WordLauncher, WithoutWordOnDriveCTheMessageIsShownAsWritten)
 {
-    Open(Document);
+    Open(Document, 2);
     ASSERT_EQ(backend->messageBoxes.size(), 1u);
     const std::string text = backend->messageBoxes[0].text;
     EXPECT_EQ(text, "Para visualizar este arquivo é necessário o Aplicativo Word!");

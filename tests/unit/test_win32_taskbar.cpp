@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <tlhelp32.h>
+
+#include <set>
 #include <string>
 
 namespace {
@@ -91,6 +94,59 @@ TEST(TaskbarRestore, AnAbnormalEndShowsTheHiddenTaskbarAgain)
         EXPECT_NE(code, 99) << how << ": the console event did not end the process";
         EXPECT_TRUE(::IsWindowVisible(taskbar.Handle())) << how;
     }
+}
+
+// What taskkill /t and Task Manager's "End process tree" do: the process and every
+// process whose parent is in the tree, ended with TerminateProcess.
+void EndProcessTree(DWORD root)
+{
+    std::set<DWORD> tree{root};
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    for (bool grown = true; grown;) {
+        grown = false;
+        PROCESSENTRY32W entry{};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry))
+            if (tree.count(entry.th32ParentProcessID) != 0 && tree.insert(entry.th32ProcessID).second)
+                grown = true;
+    }
+    ::CloseHandle(snapshot);
+    for (DWORD pid : tree) {
+        HANDLE process = ::OpenProcess(PROCESS_TERMINATE, FALSE, pid);
+        if (process != nullptr) {
+            ::TerminateProcess(process, 1);
+            ::CloseHandle(process);
+        }
+    }
+}
+
+// The watcher is no child of the program: ending the program's whole tree leaves it,
+// and it shows the taskbar.
+TEST(TaskbarRestore, AKillOfTheProcessTreeShowsTheHiddenTaskbarAgain)
+{
+    StandInTaskbar taskbar;
+    std::string commandLine = "\"" + HideTool + "\" " +
+                              std::to_string(reinterpret_cast<std::uintptr_t>(taskbar.Handle())) + " wait";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                 &startup, &process));
+    ::CloseHandle(process.hThread);
+    const DWORD deadline = ::GetTickCount() + 60000;
+    while (::IsWindowVisible(taskbar.Handle()) && static_cast<LONG>(deadline - ::GetTickCount()) > 0) {
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+        ServeMessages();
+    }
+    ASSERT_FALSE(::IsWindowVisible(taskbar.Handle())) << "the stand-in did not hide it";
+    EndProcessTree(process.dwProcessId);
+    EXPECT_EQ(::WaitForSingleObject(process.hProcess, 10000), WAIT_OBJECT_0);
+    ::CloseHandle(process.hProcess);
+    while (!::IsWindowVisible(taskbar.Handle()) && static_cast<LONG>(deadline - ::GetTickCount()) > 0) {
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+        ServeMessages();
+    }
+    EXPECT_TRUE(::IsWindowVisible(taskbar.Handle()));
 }
 
 struct SilentForm : vcl::WindowClient {

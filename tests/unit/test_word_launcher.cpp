@@ -28,6 +28,8 @@ using testing_tree::TempTree;
 
 const std::string RecordTool = std::string(TEST_TOOLS_DIR) + "/record_args";
 const std::string WordNeeded = "Para visualizar este arquivo é necessário o Aplicativo Word!";
+const std::string PdfReaderNeeded = "Para visualizar este arquivo é necessário um leitor de PDF!";
+const std::string ProgramNeeded = "Para visualizar este arquivo é necessário um programa que abra arquivos deste tipo!";
 
 std::vector<std::string> ReadRecord(const std::string& path)
 {
@@ -46,6 +48,22 @@ std::string InstallProgram(const std::string& path)
     return path;
 }
 
+// Entries named soffice that cannot be started, each made at path.
+const struct {
+    const char* what;
+    void (*make)(const std::string& path);
+} Strays[] = {
+    {"a dangling link", [](const std::string& path) {
+         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+         std::filesystem::create_symlink(path + ".removed", path);
+     }},
+    {"a folder", [](const std::string& path) { std::filesystem::create_directories(path + "/program"); }},
+    {"a file without the run bit", [](const std::string& path) {
+         InstallProgram(path);
+         std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+     }},
+};
+
 // A search runs off the GUI thread; its outcome comes back through the queue.
 constexpr std::chrono::seconds SearchTimeout{60};
 
@@ -60,14 +78,20 @@ protected:
         setenv("ANAIS_RECORD_FILE", FRecord.c_str(), 1);
     }
 
-    // Searches the places for soffice; records what reaches the desktop's application
-    // (which takes it when defaultTakes) and the messages.
-    TWordLauncher Launcher(const std::vector<std::string>& places, bool defaultTakes = false)
+    // Searches the places, and after the desktop's application the last places, for
+    // soffice; records what reaches that application (which takes it when defaultTakes)
+    // and the messages.
+    TWordLauncher Launcher(const std::vector<std::string>& places, bool defaultTakes = false,
+                           const std::vector<std::string>& lastPlaces = {})
     {
         TWordLauncher launcher;
         launcher.Search = [this, places] {
             ++FSearches;
             return FindInPlaces(places, "soffice");
+        };
+        launcher.SearchLast = [this, lastPlaces] {
+            ++FLastSearches;
+            return FindInPlaces(lastPlaces, "soffice");
         };
         launcher.OpenWithDefault = [this, defaultTakes](const std::string& path) {
             FDefaulted.push_back(path);
@@ -105,6 +129,7 @@ protected:
     TempTree FTree;
     std::string FRecord = FTree / "record";
     std::atomic<int> FSearches{0};
+    std::atomic<int> FLastSearches{0};
     std::vector<std::string> FDefaulted;
     std::vector<std::string> FMessages;
 };
@@ -186,7 +211,7 @@ TEST(FindProgram, GivesThePathOfTheFirstProgramFileFound)
     for (const auto& c : cases) {
         TempTree tree;
         for (const std::string& f : c.files)
-            tree.File(f);
+            std::filesystem::permissions(tree.File(f), std::filesystem::perms::owner_all);
         // The first entry of the depth-first search: the first of A and C as read.
         std::string expected;
         for (const std::string& top : ReaddirOrder(tree.Root()))
@@ -194,6 +219,18 @@ TEST(FindProgram, GivesThePathOfTheFirstProgramFileFound)
                 if (expected.empty() && f.starts_with(top + "/"))
                     expected = tree / f;
         EXPECT_EQ(FindProgram(tree.Root(), c.mask), expected) << c.files.front();
+    }
+}
+
+TEST(FindProgram, PassesOverWhatCannotBeStarted)
+{
+    for (const auto& stray : Strays) {
+        TempTree tree;
+        stray.make(tree / "place/a/soffice");
+        EXPECT_EQ(FindProgram(tree / "place/", "soffice"), "") << stray.what;
+        // A program of that name elsewhere in the same tree is found.
+        const std::string program = InstallProgram(tree / "place/b/soffice");
+        EXPECT_EQ(FindProgram(tree / "place/", "soffice"), program) << stray.what;
     }
 }
 
@@ -253,15 +290,131 @@ TEST_F(Launching, WithoutAProgramTheDesktopsApplicationTakesTheDocument)
     EXPECT_TRUE(NothingStarted());
 }
 
-TEST_F(Launching, WhenNothingCanOpenTheDocumentTheMessageShows)
+TEST_F(Launching, WhenNothingCanOpenTheDocumentTheMessageNamesWhatItsTypeNeeds)
 {
     const std::string empty = FTree.Folder("empty");
     FTree.File("other/readme.txt");
-    OpenWithProgram(Launcher({empty, FTree / "other/"}), "\"a.doc\"");
-    Settle();
-    EXPECT_EQ(FDefaulted, std::vector<std::string>{"a.doc"});
-    EXPECT_EQ(FMessages, std::vector<std::string>{WordNeeded});
+    const struct {
+        std::string document;
+        std::string message;
+        int searches;
+    } cases[] = {
+        {"/d/a.doc", WordNeeded, 1},
+        {"/d/a.RTF", WordNeeded, 1},
+        {"/d/Anais 2003.pdf", PdfReaderNeeded, 0},
+        {"/d/a.PDF", PdfReaderNeeded, 0},
+        {"/d/tabela.xlsx", ProgramNeeded, 0},
+        {"/d/v1.0/leia-me", ProgramNeeded, 0},
+    };
+    for (const auto& c : cases) {
+        FSearches = FLastSearches = 0;
+        FDefaulted.clear();
+        FMessages.clear();
+        OpenWithProgram(Launcher({empty, FTree / "other/"}), "\"" + c.document + "\"");
+        for (int step = 0; step < (c.searches > 0 ? 2 : 1); ++step)
+            Settle();
+        EXPECT_EQ(FDefaulted, std::vector<std::string>{c.document});
+        EXPECT_EQ(FMessages, std::vector<std::string>{c.message}) << c.document;
+        EXPECT_EQ(FSearches, c.searches) << c.document;
+        EXPECT_EQ(FLastSearches, c.searches) << c.document;
+    }
     EXPECT_TRUE(NothingStarted());
+}
+
+// Only word-processor documents go to the word processor; every other type to the
+// desktop's application for it, with nothing searched.
+TEST_F(Launching, EachDocumentGoesToTheProgramMadeForItsType)
+{
+    const std::string program = InstallProgram(FTree / "Office/soffice");
+    const struct {
+        std::string document;
+        bool wordProcessor;
+    } cases[] = {
+        {"/d/Mesa 01.doc", true},   {"/d/a.docx", true},        {"/d/a.odt", true},
+        {"/d/a.rtf", true},         {"/d/MESA.DOC", true},      {"/d/Anais 2003.pdf", false},
+        {"/d/a.PDF", false},        {"/d/a.pdf.txt", false},    {"/d/a.doc.pdf", false},
+        {"/d/slides.pptx", false},  {"/d/doc", false},          {"/d/x.doc/leia-me", false},
+    };
+    for (const auto& c : cases) {
+        FSearches = 0;
+        FDefaulted.clear();
+        std::filesystem::remove(FRecord);
+        OpenWithProgram(Launcher({FTree / "Office/"}, true), "\"" + c.document + "\"");
+        Settle();
+        if (c.wordProcessor) {
+            EXPECT_EQ(WaitForStarted(), std::vector<int>{0}) << c.document;
+            EXPECT_EQ(Recorded(), (std::vector<std::string>{program, c.document}));
+            EXPECT_TRUE(FDefaulted.empty()) << c.document;
+        } else {
+            EXPECT_EQ(FDefaulted, std::vector<std::string>{c.document});
+            EXPECT_EQ(FSearches, 0) << c.document;
+        }
+    }
+    EXPECT_TRUE(FMessages.empty());
+    EXPECT_TRUE(NothingStarted());
+}
+
+// A place whose soffice cannot be started is passed over like a missing one.
+TEST_F(Launching, AStraySofficeIsPassedOver)
+{
+    for (const auto& stray : Strays) {
+        TempTree tree;
+        stray.make(tree / "first/soffice");
+        // Alone: the desktop's application is asked, then the message.
+        FDefaulted.clear();
+        FMessages.clear();
+        OpenWithProgram(Launcher({tree / "first/"}), "\"/d/a.doc\"");
+        Settle();
+        Settle();
+        EXPECT_EQ(FDefaulted, std::vector<std::string>{"/d/a.doc"}) << stray.what;
+        EXPECT_EQ(FMessages, std::vector<std::string>{WordNeeded}) << stray.what;
+        EXPECT_TRUE(NothingStarted()) << stray.what;
+        // With a word processor in a later place: that one.
+        const std::string program = InstallProgram(tree / "second/soffice");
+        OpenWithProgram(Launcher({tree / "first/", tree / "second/"}), "\"/d/a.doc\"");
+        Settle();
+        EXPECT_EQ(WaitForStarted(), std::vector<int>{0}) << stray.what;
+        EXPECT_EQ(Recorded(), (std::vector<std::string>{program, "/d/a.doc"})) << stray.what;
+        std::filesystem::remove(FRecord);
+    }
+}
+
+// A program that is found but does not start (not a format this system runs): the
+// desktop's application is asked, then the last places, then the message.
+TEST_F(Launching, WhenNoStartSucceedsTheDesktopsApplicationIsAsked)
+{
+    const std::string garbage = FTree.File("first/soffice", "\x7f\x01\x02\x03 not a program");
+    std::filesystem::permissions(garbage, std::filesystem::perms::owner_all);
+    OpenWithProgram(Launcher({FTree / "first/"}, true), "\"/d/a.doc\"");
+    Settle();
+    EXPECT_EQ(FDefaulted, std::vector<std::string>{"/d/a.doc"});
+    EXPECT_EQ(FLastSearches, 0);
+    EXPECT_TRUE(FMessages.empty());
+    WaitForStarted(); // the starter that failed, ended at once
+    EXPECT_FALSE(std::filesystem::exists(FRecord));
+}
+
+// The last places (drive C: on Windows) are walked only once the desktop's application
+// has refused the document.
+TEST_F(Launching, TheLastPlacesComeAfterTheDesktopsApplication)
+{
+    const std::string last = InstallProgram(FTree / "last/soffice");
+    const std::string empty = FTree.Folder("empty");
+    OpenWithProgram(Launcher({empty}, true, {FTree / "last/"}), "\"/d/a.doc\"");
+    Settle();
+    EXPECT_EQ(FDefaulted, std::vector<std::string>{"/d/a.doc"});
+    EXPECT_EQ(FLastSearches, 0);
+    EXPECT_TRUE(NothingStarted());
+
+    FDefaulted.clear();
+    OpenWithProgram(Launcher({empty}, false, {FTree / "last/"}), "\"/d/a.doc\"");
+    Settle();
+    EXPECT_EQ(FDefaulted, std::vector<std::string>{"/d/a.doc"});
+    Settle();
+    EXPECT_EQ(FLastSearches, 1);
+    EXPECT_EQ(WaitForStarted(), std::vector<int>{0});
+    EXPECT_EQ(Recorded(), (std::vector<std::string>{last, "/d/a.doc"}));
+    EXPECT_TRUE(FMessages.empty());
 }
 
 TEST_F(Launching, OneMessageAtATime)
@@ -274,15 +427,15 @@ TEST_F(Launching, OneMessageAtATime)
     launcher.ShowMessage = [&](const std::string&) {
         if (++shown > 1)
             return;
-        OpenWithProgram(launcher, "\"b.doc\"");
+        OpenWithProgram(launcher, "\"b.pdf\"");
         Settle();
     };
-    OpenWithProgram(launcher, "\"a.doc\"");
+    OpenWithProgram(launcher, "\"a.pdf\"");
     Settle();
     EXPECT_EQ(shown, 1);
-    EXPECT_EQ(FDefaulted, (std::vector<std::string>{"a.doc", "b.doc"}));
+    EXPECT_EQ(FDefaulted, (std::vector<std::string>{"a.pdf", "b.pdf"}));
     // Closed, the next link shows it again.
-    OpenWithProgram(launcher, "\"c.doc\"");
+    OpenWithProgram(launcher, "\"c.pdf\"");
     Settle();
     EXPECT_EQ(shown, 2);
 }

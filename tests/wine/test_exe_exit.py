@@ -2,9 +2,8 @@
 
 import unittest
 
-import wine_session as w
-# wine_session puts tests/e2e, where these modules are, on the path.
-from processes import poll
+from harness import wine_session as w
+from harness.processes import poll
 
 
 class ExitButtonTest(w.WineTest):

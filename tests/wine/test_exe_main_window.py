@@ -3,10 +3,9 @@ their stacking, and what the main window paints."""
 
 import unittest
 
-import wine_session as w
-from wine_session import p
-# wine_session puts tests/e2e, where these modules are, on the path.
-from pictures import Check, close_to
+from harness import program as p
+from harness import wine_session as w
+from harness.pictures import Check, close_to
 
 WHITE = (255, 255, 255)
 

@@ -3,7 +3,7 @@ the first one's windows stay the only ones."""
 
 import unittest
 
-import wine_session as w
+from harness import wine_session as w
 
 
 class OneMenuTest(w.WineTest):

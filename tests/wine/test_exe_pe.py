@@ -8,7 +8,7 @@ import shutil
 import subprocess
 import unittest
 
-import wine_session as w
+from harness import wine_session as w
 
 OBJDUMP = "i686-w64-mingw32-objdump"
 # Every call of the program that takes text, by the names of its forms: the W form

@@ -5,9 +5,8 @@ import os
 import unittest
 import wave
 
-import wine_session as w
-# wine_session puts tests/e2e, where these modules are, on the path.
-from processes import poll
+from harness import wine_session as w
+from harness.processes import poll
 
 CLICK = os.path.join("sons", "Fx0003.wav")
 

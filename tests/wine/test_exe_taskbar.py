@@ -1,6 +1,7 @@
 """Inside Wine's desktop with its shell (explorer /desktop=shell), the taskbar window
-Shell_TrayWnd is hidden while anais.exe runs and shown again after its exit button,
-and after TerminateProcess on it, by its watcher."""
+Shell_TrayWnd, and the other monitors' taskbars (stand-ins of class
+Shell_SecondaryTrayWnd) with it, are hidden while anais.exe runs and shown again after
+its exit button, and after TerminateProcess on it, by its watcher."""
 
 import os
 import select
@@ -8,9 +9,10 @@ import shutil
 import subprocess
 import unittest
 
-import wine_session as w
-# wine_session puts tests/e2e, where these modules are, on the path.
-from processes import poll
+from harness import wine_session as w
+from harness.processes import poll
+
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 DESKTOP = "shell"
 SIZE = "1024x768"
@@ -40,9 +42,11 @@ class TrayProbe:
         """Tells anais.exe's main window that the session ends; "told" or "no window"."""
         return self.ask(b"end-session")
 
-    def wait_state(self, wanted):
-        """Polls until the taskbar is in the wanted state; returns the last state seen."""
-        return poll(lambda: self.state() == wanted and wanted, w.STEP_TIMEOUT) or self.state()
+    def wait_state(self, wanted, question=b"?"):
+        """Polls until the taskbar (or, asked "secondary?", the other monitors' ones) is in
+        the wanted state; returns the last state seen."""
+        return (poll(lambda: self.ask(question) == wanted and wanted, w.STEP_TIMEOUT)
+                or self.ask(question))
 
     def close(self):
         self.process.stdin.close()
@@ -64,7 +68,7 @@ class ShellDesktopTest(w.WineTest):
                                     "g++-mingw-w64-i686-posix): it builds win32_tray_state.exe")
         super().setUpClass()
         for tool in TOOLS:
-            source = os.path.join(w.HERE, tool + ".cpp")
+            source = os.path.join(HERE, tool + ".cpp")
             built = subprocess.run([w.CROSS_COMPILER, "-std=c++20", "-O2", "-Wall", "-Wextra",
                                     "-static", "-o", cls.session.path(tool + ".exe"), source],
                                    capture_output=True, timeout=w.STEP_TIMEOUT)
@@ -88,18 +92,22 @@ class TaskbarTest(ShellDesktopTest):
             ("TerminateProcess", lambda program: self.session.run(
                 ["wine", self.session.path("win32_end_task.exe")]), ("exited", 1)),
         )
+        self.assertEqual(self.tray.ask(b"secondary"), "made")
         for how, end, status in endings:
             with self.subTest(ended_by=how):
-                self.assertEqual(self.tray.wait_state("visible"), "visible",
-                                 "the desktop's taskbar is not on screen before the start")
+                for question in (b"?", b"secondary?"):
+                    self.assertEqual(self.tray.wait_state("visible", question), "visible",
+                                     f"{question}: a taskbar is not on screen before the start")
                 program = self.start_program()
                 program.wait_windows()
-                self.assertEqual(self.tray.wait_state("hidden"), "hidden",
-                                 "the taskbar stays on screen while anais.exe runs")
+                for question in (b"?", b"secondary?"):
+                    self.assertEqual(self.tray.wait_state("hidden", question), "hidden",
+                                     f"{question}: a taskbar stays on screen while anais.exe runs")
                 end(program)
                 self.assertEqual(program.exit_status(), status, program.log_tail())
-                self.assertEqual(self.tray.wait_state("visible"), "visible",
-                                 f"the taskbar is not shown again after {how}")
+                for question in (b"?", b"secondary?"):
+                    self.assertEqual(self.tray.wait_state("visible", question), "visible",
+                                     f"{question}: a taskbar is not shown again after {how}")
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

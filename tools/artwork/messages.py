@@ -8,6 +8,16 @@ MESSAGES = {
         "en": "To view this file, the Word application is needed!",
         "es": "¡Para visualizar este archivo es necesaria la aplicación Word!",
     },
+    "PdfReaderNeeded": {
+        "pt": "Para visualizar este arquivo é necessário um leitor de PDF!",
+        "en": "To view this file, a PDF reader is needed!",
+        "es": "¡Para visualizar este archivo es necesario un lector de PDF!",
+    },
+    "ProgramNeeded": {
+        "pt": "Para visualizar este arquivo é necessário um programa que abra arquivos deste tipo!",
+        "en": "To view this file, a program that opens files of its type is needed!",
+        "es": "¡Para visualizar este archivo es necesario un programa que abra archivos de este tipo!",
+    },
 }
 
 

@@ -1,6 +1,6 @@
 """Times document links on the sample disc, run by tools/bench_document_link.sh.
 
-On a private desktop of the end-to-end tests, clicks the Mesa 01 link of livros.htm
+On a private desktop of the test harness, clicks the Mesa 01 link of livros.htm
 CLICKS times, each press and release sent through XTest from here, and polls /proc
 until a process whose arguments name the document appears: the word processor's
 start, requested by the program once its search of the launcher's places has come
@@ -12,7 +12,7 @@ mount namespace covers them, as the end-to-end tests do; needs root), so every c
 searches all the places to the end and then hands the document to the desktop's
 application for its type: a stand-in registered in the run's HOME.
 
-    ANAIS_DISC=DISC python3 tools/bench/doclink_watch.py [--fallback] [CLICKS]
+    ANAIS_DISC=DISC PYTHONPATH=tests python3 tools/bench/doclink_watch.py [--fallback] [CLICKS]
 """
 
 import ctypes
@@ -21,13 +21,8 @@ import statistics
 import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
-
-import desktop  # noqa: E402
-import processes  # noqa: E402
-import program as p  # noqa: E402
-import test_document_links as links  # noqa: E402
+from harness import desktop, documents, processes
+from harness import program as p
 
 DOCUMENT = "html/Mesa 01.doc"
 TIMEOUT = 60  # s, for one start
@@ -76,7 +71,7 @@ def wait_start(before, document, timeout):
     deadline = time.perf_counter() + timeout
     while time.perf_counter() < deadline:
         for pid in processes.pids() - before:
-            if document in links.argv(pid):
+            if document in documents.argv(pid):
                 return time.perf_counter()
         time.sleep(0.0002)  # leaves the CPU to the program between rounds
     return None
@@ -89,8 +84,8 @@ def fallback_wrapper(desk, home):
     with open(standin, "w") as f:
         f.write(f"#!{sys.executable}\n")
     os.chmod(standin, 0o755)
-    links.register_application(home, standin)
-    return links.hiding_word_processor()
+    documents.register_application(home, standin)
+    return documents.hiding_word_processor()
 
 
 def main():
@@ -103,20 +98,20 @@ def main():
         home = disc + "-home"
         os.makedirs(home, mode=0o700)
         wrapper = fallback_wrapper(desk, home) if fallback else ()
-        program = links.HomedProgram(desk, disc, home, wrapper).start()
+        program = documents.HomedProgram(desk, disc, home, wrapper).start()
         xtest = XTest(desk.display)
         try:
             if not program.wait_ready():
                 raise RuntimeError(f"the program did not start:\n{program.log_tail()}")
             viewers = program.viewers()
             program.click("trabalhos_btn")
-            shown = program.wait_page(links.PAGES["livros"], other_than=viewers[0])
+            shown = program.wait_page(documents.PAGES["livros"], other_than=viewers[0])
             if not shown:
                 raise RuntimeError(shown.detail)
-            found = links.wait_links(desk, shown.window, "livros")
+            found = documents.wait_links(desk, shown.window, "livros")
             if not found.complete():
                 raise RuntimeError(found.check().detail)
-            x, y = found.point(links.MESA_01)
+            x, y = found.point(documents.MESA_01)
             document = os.path.join(os.path.realpath(disc), DOCUMENT).encode()
             xtest.move(x, y)
             times = []
@@ -130,10 +125,10 @@ def main():
                 else:
                     times.append((started - sent) * 1000)
                     print(f"click {n}: {times[-1]:.1f} ms")
-                links.end_processes(links.started_by(program))
+                documents.end_processes(documents.started_by(program))
         finally:
             xtest.close()
-            links.end_processes(links.started_by(program))
+            documents.end_processes(documents.started_by(program))
             program.stop()
     what = "the desktop's application" if fallback else "word processor"
     if times:

@@ -1,7 +1,7 @@
 // Sounds through the desktop's event-sound service (libcanberra, looked for at the first
 // sound so that the program starts without it); without it, the display's beep.
 #include "platform/os/Os.h"
-#include "platform/os/linux/DynamicLibrary.h"
+#include "platform/os/posix/DynamicLibrary.h"
 
 #include <X11/Xlib.h>
 #include <canberra.h>

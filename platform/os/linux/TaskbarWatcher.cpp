@@ -1,13 +1,15 @@
 // anais-watcher, the program that the taskbar routines start while they keep panels
 // hidden, with the ids of the panels as its arguments and a pipe as its standard
 // input: a byte on the pipe means the program showed them itself, the end of the file
-// that the program is gone, and then it maps them again. Its own X connection outlives
-// the program's; it links libX11 only, to stay small.
+// that the program is gone, and then it maps them again. Once it has its own X
+// connection, which outlives the program's, it writes one byte on its standard output:
+// the program hides the panels only then. It links libX11 only, to stay small.
 #include "platform/os/linux/X11.h"
 
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <vector>
 
@@ -19,6 +21,12 @@ int main(int argc, char** argv)
     Display* d = XOpenDisplay(nullptr);
     if (d == nullptr)
         return 1;
+    // The program may be gone already: then the answer finds no reader, and the end of
+    // the pipe below tells the rest.
+    signal(SIGPIPE, SIG_IGN);
+    const char ready = 'r';
+    [[maybe_unused]] auto written = write(STDOUT_FILENO, &ready, 1);
+    close(STDOUT_FILENO);
     char byte = 0;
     ssize_t got = 0;
     while ((got = read(STDIN_FILENO, &byte, 1)) < 0 && errno == EINTR) {

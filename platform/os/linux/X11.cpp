@@ -32,6 +32,41 @@ bool IsPanel(Display* d, Window w)
     return IsDock(d, w) && XGetWindowAttributes(d, w, &attributes) != 0 && !attributes.override_redirect;
 }
 
+// The windows an EWMH window manager manages, from its client list or else its stacking
+// list; none without such a manager.
+std::vector<Window> ListedClients(Display* d)
+{
+    std::vector<Window> clients;
+    for (const char* name : {"_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING"}) {
+        Atom actual = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, name, False), 0, 1 << 16, False, XA_WINDOW,
+                               &actual, &format, &count, &after, &data) == Success &&
+            data != nullptr) {
+            if (format == 32)
+                clients.assign(reinterpret_cast<Window*>(data), reinterpret_cast<Window*>(data) + count);
+            XFree(data);
+        }
+        if (!clients.empty())
+            break;
+    }
+    return clients;
+}
+
+// Without a window manager's list: the panels anywhere below w, however deep a manager
+// has put them inside frames of its own.
+void PanelsBelow(Display* d, Window w, std::vector<Window>& panels)
+{
+    for (Window child : Children(d, w)) {
+        if (IsPanel(d, child))
+            panels.push_back(child);
+        else
+            PanelsBelow(d, child, panels);
+    }
+}
+
 } // namespace
 
 Display* OsDisplay()
@@ -71,15 +106,12 @@ bool IsDock(Display* d, Window w)
 std::vector<Window> FindDocks(Display* d)
 {
     std::vector<Window> docks;
-    for (Window top : Children(d, DefaultRootWindow(d))) {
-        if (IsPanel(d, top)) {
-            docks.push_back(top);
-            continue;
-        }
-        for (Window inner : Children(d, top))
-            if (IsPanel(d, inner))
-                docks.push_back(inner);
-    }
+    const std::vector<Window> clients = ListedClients(d);
+    for (Window w : clients)
+        if (IsPanel(d, w))
+            docks.push_back(w);
+    if (clients.empty())
+        PanelsBelow(d, DefaultRootWindow(d), docks);
     return docks;
 }
 

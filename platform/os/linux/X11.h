@@ -26,8 +26,9 @@ private:
 
 // Whether the window is a panel: of type _NET_WM_WINDOW_TYPE_DOCK.
 bool IsDock(Display* d, Window w);
-// Top-level panels, also those a window manager has put inside a frame of its own;
-// not the window manager's own dock windows.
+// The panels: the dock windows that the window manager lists as its clients, however
+// deep it has put them inside frames of its own; without such a list, the dock windows
+// anywhere in the tree. Never the window manager's own (override-redirect) docks.
 std::vector<Window> FindDocks(Display* d);
 // Whether the window is mapped (viewable or not).
 bool IsMapped(Display* d, Window w);

@@ -27,4 +27,10 @@ unsigned WinExec(const std::string& cmdLine, int uCmdShow)
     return 33;
 }
 
+bool CanStart(const std::string& path)
+{
+    const DWORD attr = ::GetFileAttributesW(Utf16(path).c_str());
+    return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 } // namespace os

@@ -7,10 +7,12 @@ import os
 import struct
 import wave
 
-import processes
+from harness import processes
 
 SINK = "e2e_null"
 RATE = 44100
+# For programs that must not sound: no sound server to find, none autospawned.
+SILENT = {"CANBERRA_DRIVER": "null", "PULSE_SERVER": "unix:/nonexistent"}
 
 needs = {
     "pulseaudio": "pulseaudio",

@@ -1,4 +1,4 @@
-"""Checks the test desktop itself, without the program: python3 check_desktop.py
+"""Checks the test desktop itself, without the program: python3 -m harness.check_desktop
 
 Starts the whole desktop with a panel, shows an xmessage window and reads its
 pixels and frame, plays a WAV made with sox through the null sink and finds it
@@ -11,11 +11,8 @@ import sys
 import time
 import unittest
 
-import desktop
-import processes
-import sound
-import xscreen
-from processes import poll
+from harness import desktop, processes, sound, xscreen
+from harness.processes import poll
 
 
 class DesktopCheck(unittest.TestCase):

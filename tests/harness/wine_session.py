@@ -1,10 +1,9 @@
 """The Windows executable under Wine, on a private X screen, for end-to-end tests.
 
-A session is one X screen of 1024 x 768 (xscreen.Screen of the end-to-end tests,
-without window manager, bus or sound server) and one fresh 32-bit Wine prefix, with
-HOME beside it in the same temporary folder. Everything the session starts, Wine's
-server and services included, is ended in close(), which fails if any process of
-the prefix outlives it.
+A session is one X screen of 1024 x 768 (xscreen.Screen: its own session bus, so
+that Wine autolaunches none; no window manager, no sound server) and one fresh 32-bit
+Wine prefix, with HOME beside it in the same temporary folder. Everything the session starts, Wine's server and services included,
+is ended in close(), which fails if any process of the prefix outlives it.
 """
 
 import os
@@ -12,17 +11,12 @@ import select
 import shutil
 import signal
 import subprocess
-import sys
 import time
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.append(os.path.normpath(os.path.join(HERE, "..", "e2e")))
-
-import processes  # noqa: E402
-import program as p  # noqa: E402
-import xscreen  # noqa: E402
-from processes import poll  # noqa: E402
+from harness import processes, xscreen
+from harness import program as p
+from harness.processes import poll
 
 # Deadlines for waiting; generous, since Wine is slow to start and the machine may be busy.
 BOOT_TIMEOUT = 300

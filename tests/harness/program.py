@@ -12,10 +12,9 @@ import shutil
 import time
 import unittest
 
-import desktop
-import pictures
-from pictures import Check, close_to, hex_colour
-from processes import poll
+from harness import desktop, pictures
+from harness.pictures import Check, close_to, hex_colour
+from harness.processes import poll
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PICTURES = os.path.normpath(os.path.join(HERE, "..", "..", "resources", "pictures"))

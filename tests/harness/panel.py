@@ -2,7 +2,7 @@
 
 import os
 
-import processes
+from harness import processes
 
 HIDDEN = ("IsUnMapped", "IsUnviewable")
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -216,6 +217,12 @@ unsigned WinExec(const std::string& cmdLine, [[maybe_unused]] int uCmdShow)
     }
     close(report[0]);
     return got == static_cast<ssize_t>(sizeof error) ? WinExecError(error) : Started;
+}
+
+bool CanStart(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
 } // namespace os

@@ -1,13 +1,17 @@
-"""An X screen of its own for end-to-end tests: Xvfb in a sandbox, window facts from
-the X server, screenshots, real XTEST input and the current cursor."""
+"""An X screen of its own for end-to-end tests: Xvfb and a bare session bus in a
+sandbox, window facts from the X server, screenshots, real XTEST input and the current
+cursor."""
 
 import ctypes
 import ctypes.util
+import os
 import re
 import subprocess
 
-import pictures
-import processes
+from harness import pictures, processes
+
+# The bare session bus; it listens on $XDG_RUNTIME_DIR/bus.
+BUS_CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "session-bus.conf")
 
 SCREEN_SIZE = (1024, 768)
 # Where the pointer rests between actions: outside every window of the tests.
@@ -51,10 +55,16 @@ def _xprop_values(text):
 
 
 class Screen(processes.Sandbox):
-    """Xvfb at SCREEN_SIZE x 24 on a free display, without window manager, in a sandbox."""
+    """Xvfb at SCREEN_SIZE x 24 on a free display, without window manager, in a sandbox.
+
+    With a session bus of its own: a program on an X display that finds no bus address
+    has one autolaunched (dbus-launch, with Debian's dbus-x11), and that bus would
+    outlive the screen.
+    """
 
     needs = {
         "Xvfb": "xvfb",
+        "dbus-daemon": "dbus-daemon",
         "xdotool": "xdotool",
         "xwininfo": "x11-utils",
         "xprop": "x11-utils",
@@ -70,11 +80,18 @@ class Screen(processes.Sandbox):
 
     def start(self):
         super().start()
+        self._start_bus()
         width, height = self.size
         self.display = ":" + self.start_daemon(
             lambda fd: ["Xvfb", "-displayfd", str(fd), "-screen", "0", f"{width}x{height}x24",
                         "-nolisten", "tcp", "-noreset"], "Xvfb", "xvfb.log")
         self.env["DISPLAY"] = self.display
+
+    def _start_bus(self):
+        # A bare bus: nothing is activated, so nothing outlives the screen.
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self.start_daemon(
+            lambda fd: ["dbus-daemon", f"--config-file={BUS_CONFIG}", "--nofork",
+                        "--nopidfile", f"--print-address={fd}"], "dbus-daemon", "dbus.log")
 
     # -- window facts
 

@@ -1,21 +1,14 @@
-"""A private X desktop for end-to-end tests.
+"""A private X desktop for end-to-end tests, benchmarks and the preview sheet.
 
-The X screen of xscreen.py with openbox, a bare session bus, the sound server of
-sound.py and, on request, a tint2 panel, all under a temporary HOME; what the window
-manager knows of the windows, and recordings of what the sink plays. Everything
-started here is ended in close(), also when a test fails half way.
+The X screen of xscreen.py (with its session bus) with openbox, the sound server of
+sound.py unless asked for silence, and on request a tint2 panel, all under a temporary
+HOME; what the window manager knows of the windows, and recordings of what the sink
+plays. Everything started here is ended in close(), also when a test fails half way.
 """
 
-import os
 import time
 
-import processes
-import sound
-import xscreen
-
-HERE = os.path.dirname(os.path.abspath(__file__))
-# Also read by tools/bench_desktop.sh. It listens on $XDG_RUNTIME_DIR/bus.
-BUS_CONFIG = os.path.join(HERE, "session-bus.conf")
+from harness import processes, sound, xscreen
 
 # A bottom panel with a clock only: enough for a dock window that can be seen.
 TINT2_CONFIG = """panel_items = C
@@ -30,33 +23,33 @@ time1_format = %H:%M
 
 
 class Desktop(xscreen.Screen):
-    """Xvfb + openbox + session bus + PulseAudio (+ tint2) under a private HOME."""
+    """Xvfb + session bus + openbox + PulseAudio (+ tint2) under a private HOME.
 
-    def __init__(self, panel=False, size=xscreen.SCREEN_SIZE):
-        super().__init__(size=size)
+    A silent one has no sound server: its programs find none and start none.
+    """
+
+    def __init__(self, panel=False, silent=False, prefix="anais-e2e-", size=xscreen.SCREEN_SIZE):
+        super().__init__(prefix, size=size)
         self.panel = panel
+        self.silent = silent
         self.panel_window = None
 
     @property
     def needs(self):
-        extra = {"openbox": "openbox", "dbus-daemon": "dbus-daemon"}
+        extra = {"openbox": "openbox"}
         if self.panel:
             extra["tint2"] = "tint2"
-        return {**xscreen.Screen.needs, **sound.needs, **extra}
+        return {**xscreen.Screen.needs, **({} if self.silent else sound.needs), **extra}
 
     def start(self):
         super().start()
-        self._start_bus()
         self._start_window_manager()
-        sound.start_server(self)
+        if self.silent:
+            self.env.update(sound.SILENT)
+        else:
+            sound.start_server(self)
         if self.panel:
             self._start_panel()
-
-    def _start_bus(self):
-        # A bare bus: nothing is activated, so nothing outlives the desktop.
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = self.start_daemon(
-            lambda fd: ["dbus-daemon", f"--config-file={BUS_CONFIG}", "--nofork",
-                        "--nopidfile", f"--print-address={fd}"], "dbus-daemon", "dbus.log")
 
     def _start_window_manager(self):
         wm = self.spawn(["openbox", "--sm-disable"], log=self.path("logs", "openbox.log"))

@@ -1,0 +1,369 @@
+"""The pages made from a paper table (tools/make_proceedings.py): every fault of a table
+named with its row and column; 300 papers by session, the author index and the search
+page, whose links pass the link check; the search page run by Chromium."""
+
+import html.parser
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unicodedata
+import unittest
+import urllib.parse
+
+import conference as c
+import paper_table
+
+sys.path.insert(0, os.path.join(c.ROOT, "tools"))
+import check_links  # noqa: E402
+from proceedings import disc, table  # noqa: E402
+
+MAKE_PROCEEDINGS = os.path.join(c.ROOT, "tools", "make_proceedings.py")
+MAKE_DISC = os.path.join(c.ROOT, "tools", "make_disc.sh")
+HEADER = "title,authors,file,session\n"
+FILES = ("papers/a.doc", "papers/b.doc", "papers/Caso.doc")
+GOOD_BIB = """@comment{exported}
+@inproceedings{silva2003,
+  title = {Jogos \\& aprendizagem},
+  author = "Ana Silva and Otávio Nunes",
+  file = {papers/a.doc}, session = {Mesa 1}, pages = 12,
+}
+"""
+# (case, table's name, its bytes, the one fault expected)
+FAULTS = (
+    ("a missing file", "t.csv", HEADER + "A,B,papers/x.doc,S\n",
+     "t.csv: row 2, column 'file': no file 'papers/x.doc' in the content folder"),
+    ("another letter case", "t.csv", HEADER + "A,B,papers/caso.doc,S\n",
+     "t.csv: row 2, column 'file': the letter case differs from the content folder's 'Caso.doc'"),
+    ("a folder", "t.csv", HEADER + "A,B,papers,S\n", "t.csv: row 2, column 'file': 'papers' is a folder"),
+    ("a backslash", "t.csv", HEADER + "A,B,papers\\a.doc,S\n",
+     "t.csv: row 2, column 'file': 'papers\\a.doc': write '/' between folders"),
+    ("outside the content folder", "t.csv", HEADER + "A,B,../a.doc,S\n",
+     "t.csv: row 2, column 'file': '../a.doc': write the name relative to the content folder"),
+    ("an empty title", "t.csv", HEADER + "A,B,papers/a.doc,S\n , B ,papers/b.doc,S\n",
+     "t.csv: row 3, column 'title': empty: every paper needs it"),
+    ("an empty author", "t.csv", HEADER + 'A,"B;;C",papers/a.doc,S\n',
+     "t.csv: row 2, column 'authors': an empty name between separators"),
+    ("an unknown column", "t.csv", "title,authors,file,session,autor\n",
+     "t.csv: row 1, column 'autor': unknown column (known: title, authors, file, session, "
+     "abstract, pages, doi, id)"),
+    ("a missing column", "t.csv", "title,authors,file\n",
+     "t.csv: row 1: no column 'session'"),
+    ("a column twice", "t.csv", "title,authors,file,session,title\n",
+     "t.csv: row 1, column 'title': named twice"),
+    ("a duplicate file", "t.csv", HEADER + "A,B,papers/a.doc,S\n\nC,D,papers/a.doc,S\n",
+     "t.csv: row 4, column 'file': 'papers/a.doc' is already the file of row 2"),
+    ("a duplicate id", "t.csv", "id," + HEADER + "x,A,B,papers/a.doc,S\nx,C,D,papers/b.doc,S\n",
+     "t.csv: row 3, column 'id': 'x' is already the id of row 2"),
+    ("too few columns", "t.csv", HEADER + "A,B,papers/a.doc\n",
+     "t.csv: row 2: 3 columns, the header has 4"),
+    ("not UTF-8", "t.csv", (HEADER + "A,B,papers/a.doc,S\nInform\xe1tica,B,papers/b.doc,S\n")
+     .encode("cp1252"),
+     "t.csv: row 3, column 'title': not UTF-8 (byte 0xE1): save the table as UTF-8"),
+    ("columns separated by ;", "t.csv", "title;authors;file;session\n",
+     "t.csv: row 1: the columns are separated by ';'"),
+    ("no rows", "t.csv", HEADER, "t.csv: no papers"),
+    ("no file field", "t.bib", "@article{k1,\n title = {A}, author = {B}, session = {S}}\n",
+     "t.bib: line 1, entry 'k1', field 'file': empty: every paper needs it"),
+    ("no author", "t.bib", "@article{k1, title={A}, file={papers/a.doc}, session={S}}",
+     "t.bib: line 1, entry 'k1', field 'author': empty: name at least one author"),
+    ("a LaTeX accent", "t.bib", GOOD_BIB + "@article{k2,\n title = {Educa{\\c c}{\\~a}o}}\n",
+     "t.bib: line 8: field 'title': the LaTeX command '\\c': write the letter itself"),
+    ("an unclosed brace", "t.bib", "\n@article{k1, title = {A}\n",
+     "t.bib: line 2: entry 'k1': its '{' is never closed"),
+    ("a macro", "t.bib", "@string{conf = {CBET}}\n", "t.bib: line 1: @string is not read"),
+    ("a field twice", "t.bib", "@article{k1, title = {A}, Title = {B}}",
+     "t.bib: line 1: entry 'k1': field 'title' given twice"),
+    ("a duplicate key", "t.bib", GOOD_BIB + GOOD_BIB.replace("a.doc", "b.doc"),
+     "t.bib: line 8, entry 'silva2003', field 'id': 'silva2003' is already the id of line 2"),
+)
+
+
+def make_files(root, names):
+    for name in names:
+        os.makedirs(os.path.dirname(os.path.join(root, name)), exist_ok=True)
+        with open(os.path.join(root, name), "wb") as f:
+            f.write(b"doc")
+
+
+class Links(html.parser.HTMLParser):
+    """The links and the ids of a page, in order."""
+
+    def __init__(self, path):
+        super().__init__()
+        self.links, self.ids = [], []
+        with open(path, encoding="utf-8") as f:
+            self.feed(f.read())
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        if tag == "a" and "href" in attrs:
+            self.links.append(attrs["href"])
+        if "id" in attrs:
+            self.ids.append(attrs["id"])
+
+
+def documents(links):
+    """The documents that the links open, relative to the content folder (pages in html/)."""
+    found = []
+    for link in links:
+        _, query = check_links.split_link(link)
+        value = check_links.arq_value(query)
+        if value:
+            found.append(os.path.normpath(os.path.join("html", check_links.decoded_value(value))))
+    return found
+
+
+class FaultTest(unittest.TestCase):
+    def test_each_fault_is_told_with_its_row_and_column(self):
+        with tempfile.TemporaryDirectory() as folder:
+            make_files(folder, FILES)
+            for case, name, data, fault in FAULTS:
+                with self.subTest(case=case):
+                    path = os.path.join(folder, name)
+                    with open(path, "wb") as f:
+                        f.write(data if isinstance(data, bytes) else data.encode())
+                    with self.assertRaises(table.TableError) as raised:
+                        table.load(path, folder)
+                    self.assertEqual(len(raised.exception.faults), 1, raised.exception.faults)
+                    self.assertIn(fault, raised.exception.faults[0])
+                    self.assertTrue(raised.exception.faults[0].startswith(path + ": "))
+
+    def test_every_fault_of_a_table_is_told_at_once(self):
+        with tempfile.TemporaryDirectory() as folder:
+            make_files(folder, FILES)
+            path = os.path.join(folder, "t.csv")
+            with open(path, "w") as f:
+                f.write(HEADER + ",B,papers/a.doc,S\nA,B,papers/x.doc,S\n")
+            with self.assertRaises(table.TableError) as raised:
+                table.load(path, folder)
+            self.assertEqual([f.split(": ", 2)[1] for f in raised.exception.faults],
+                             ["row 2, column 'title'", "row 3, column 'file'"])
+
+    def test_a_bibtex_file_gives_the_same_papers(self):
+        with tempfile.TemporaryDirectory() as folder:
+            make_files(folder, FILES)
+            path = os.path.join(folder, "t.bib")
+            with open(path, "w") as f:
+                f.write(GOOD_BIB)
+            [paper] = table.load(path, folder)
+            self.assertEqual((paper.id, paper.title, paper.authors, paper.file, paper.session,
+                              paper.pages), ("silva2003", "Jogos & aprendizagem",
+                                             ("Ana Silva", "Otávio Nunes"), "papers/a.doc",
+                                             "Mesa 1", "12"))
+
+
+class Conference:
+    """A test conference: the sample's content without its papers page, a paper table."""
+
+    def __init__(self, folder, count, changes=None):
+        self.content = os.path.join(folder, "content")
+        shutil.copytree(os.path.join(c.ROOT, "disc", "content"), self.content)
+        os.remove(os.path.join(self.content, "html", "livros.htm"))
+        self.rows = paper_table.write(self.content, count)
+        self.conf = c.write_settings(folder, dict({"papers": "content/papers.csv"}, **(changes or {})))
+        self.out = os.path.join(folder, "disc")
+
+    def make(self):
+        return subprocess.run([MAKE_PROCEEDINGS, self.conf, self.content, self.out],
+                              capture_output=True, text=True, timeout=120)
+
+    def page(self, name):
+        return os.path.join(self.out, "html", name)
+
+
+class LayoutTest(unittest.TestCase):
+    def conference(self, changes=None):
+        folder = tempfile.mkdtemp(prefix="anais-papers-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        return Conference(folder, 5, changes)
+
+    def read(self, path):
+        with open(path, encoding="utf-8") as f:
+            return f.read()
+
+    def test_the_settings_language(self):
+        for language, heading in (("en", "Papers by session"), ("es", "Trabajos por sesión"),
+                                  ("pt", "Trabalhos por sessão")):
+            with self.subTest(language=language):
+                made = self.conference({"language": language})
+                self.assertEqual(made.make().returncode, 0)
+                text = self.read(made.page("livros.htm"))
+                self.assertIn(f'<html lang="{language}">', text)
+                self.assertIn(f"<h1>{heading}</h1>", text)
+
+    def test_every_field_is_escaped(self):
+        made = self.conference()
+        with open(os.path.join(made.content, "papers.csv"), "w", encoding="utf-8") as f:
+            f.write('title,authors,file,session,doi\n"<script>x()</script> & ""y""",'
+                    'A <b>; O\'Brien,papers/0001 Rádio comunitária em escolas rurais.doc,'
+                    '<i>S</i>,10.1/<x>\n')
+        done = made.make()
+        self.assertEqual(done.returncode, 0, done.stderr)
+        for page in ("livros.htm", "livros-authors.htm"):
+            with self.subTest(page=page):
+                text = self.read(made.page(page))
+                for raw in ("<script>x", "A <b>", "<i>S", "<x>"):
+                    self.assertNotIn(raw, text)
+                self.assertIn("&lt;script&gt;x()&lt;/script&gt; &amp; &quot;y&quot;", text)
+        # The index holds the search page's texts escaped; its folded words are only searched.
+        self.assertIn('"&lt;script&gt;x()&lt;/script&gt; &amp; &quot;y&quot;","A &lt;b&gt;, '
+                      "O&#x27;Brien\",\"&lt;i&gt;S&lt;/i&gt;\"", self.read(made.page("livros-index.js")))
+
+    def test_the_content_folders_templates_replace_ours_and_stay_off_the_disc(self):
+        made = self.conference()
+        os.makedirs(os.path.join(made.content, "templates"))
+        with open(os.path.join(made.content, "templates", "paper.html"), "w") as f:
+            f.write('<li class="mine"><a href="$href">$title</a> ($session)</li>\n')
+        self.assertEqual(made.make().returncode, 0)
+        self.assertEqual(self.read(made.page("livros.htm")).count('<li class="mine">'), 5)
+        self.assertFalse(os.path.exists(os.path.join(made.out, "templates")))
+
+    def test_make_disc_stops_at_a_fault_of_the_table(self):
+        made = self.conference()
+        with open(os.path.join(made.content, "papers.csv"), "a", encoding="utf-8") as f:
+            f.write("p6,Sem arquivo,Ana,papers/none.doc,S,,,\n")
+        image = os.path.join(os.path.dirname(made.out), "out.iso")
+        done = subprocess.run([MAKE_DISC, made.conf, made.content, image], capture_output=True,
+                              text=True, timeout=600,
+                              env=dict(os.environ, ANAIS_BUILD_DIR=os.path.dirname(made.out) + "/build"))
+        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+        self.assertIn("papers.csv: row 7, column 'file': no file 'papers/none.doc'", done.stderr)
+        self.assertIn("no image written", done.stderr)
+        self.assertNotIn("== Linux executable", done.stdout)
+        self.assertFalse(os.path.exists(image))
+
+    def test_what_stops_it(self):
+        cases = (
+            ("a page of the content folder with a made page's name", "html/livros-search.htm",
+             "<p>mine</p>", "livros-search.htm: the paper table"),
+            ("a template with an unknown name", "templates/page.html", "$body $colour",
+             "$colour is not known here"),
+        )
+        for case, name, text, message in cases:
+            with self.subTest(case=case):
+                made = self.conference()
+                path = os.path.join(made.content, name)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "w") as f:
+                    f.write(text)
+                done = made.make()
+                self.assertEqual(done.returncode, 1)
+                self.assertIn(message, done.stderr)
+                self.assertFalse(os.path.exists(made.out), "a disc folder made all the same")
+
+
+def folded(text):
+    return "".join(ch for ch in unicodedata.normalize("NFKD", text.lower())
+                   if not unicodedata.combining(ch))
+
+
+class PagesTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="anais-papers-")
+        cls.addClassCleanup(shutil.rmtree, cls.folder, ignore_errors=True)
+        cls.conference = Conference(cls.folder, 300)
+        cls.made = cls.conference.make()
+        if cls.made.returncode != 0:
+            raise AssertionError(cls.made.stdout + cls.made.stderr)
+
+    def test_the_papers_by_session_in_table_order(self):
+        rows = self.conference.rows
+        want = [r["file"] for s in paper_table.SESSIONS for r in rows if r["session"] == s]
+        page = Links(self.conference.page("livros.htm"))
+        self.assertEqual(documents(page.links), want)
+        self.assertEqual(len(want), 300)
+
+    def test_the_author_index_has_each_author_once_a_to_z(self):
+        page = Links(self.conference.page("livros-authors.htm"))
+        with open(self.conference.page("livros-authors.htm"), encoding="utf-8") as f:
+            text = f.read()
+        names = [line[len("<li><b>"):line.index("</b>")] for line in text.splitlines()
+                 if line.startswith("<li><b>")]
+        authors = {a.strip() for r in self.conference.rows for a in r["authors"].split(";")}
+        self.assertEqual(sorted(names), sorted(authors))
+        self.assertEqual(names, sorted(names, key=folded))
+        self.assertEqual(names[0], paper_table.FIRST_AUTHOR)
+        first = self.conference.rows[paper_table.FIRST_AUTHORS_PAPER - 1]["file"]
+        self.assertEqual(documents(page.links)[0], first)
+        self.assertEqual(len(documents(page.links)),
+                         sum(len(r["authors"].split(";")) for r in self.conference.rows))
+
+    def test_the_link_check_passes_the_made_pages(self):
+        checker = check_links.Checker(self.conference.out)
+        checker.run()
+        self.assertEqual(checker.problems, [])
+        self.assertGreater(checker.checked, 2 * 300)
+
+    def test_the_content_folder_is_only_read(self):
+        self.assertFalse(os.path.exists(os.path.join(self.conference.content, "html", "livros.htm")))
+        self.assertTrue(os.path.isfile(self.conference.page("zaplo.htm")))
+
+    def test_the_search_page_in_chromium(self):
+        shutil.copytree(self.conference.out, os.path.join(self.folder, "chromium-copy"),
+                        dirs_exist_ok=True)
+        rows = self.conference.rows
+        word = "letramento"
+        with_word = [r["file"] for r in rows
+                     if word in folded(r["title"] + " " + r["authors"] + " " + r["abstract"])]
+        cases = (
+            ("educacao", [rows[paper_table.EDUCACAO - 1]["file"]]),
+            ("EDUCAÇÃO  de jovens", [rows[paper_table.EDUCACAO - 1]["file"]]),
+            ("abia assuncao", [rows[paper_table.FIRST_AUTHORS_PAPER - 1]["file"]]),
+            (word, with_word[:200]),
+            ("nothing-like-this", []),
+        )
+        for query, want in cases:
+            with self.subTest(query=query):
+                self.assertEqual(search_in_chromium(self.conference.page("livros-search.htm"),
+                                                    query, self.folder), want)
+
+    def test_the_scripts_are_ecmascript_5_for_internet_explorer_11(self):
+        acorn = shutil.which("acorn")
+        if acorn is None:
+            raise AssertionError("no acorn: tools/install_packages.sh test installs node-acorn")
+        for script in ("livros-search.js", "livros-index.js"):
+            with self.subTest(script=script):
+                path = self.conference.page(script)
+                done = subprocess.run([acorn, "--ecma5", "--silent", path], capture_output=True,
+                                      text=True, timeout=60)
+                self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+                with open(path, encoding="ascii") as f:
+                    text = f.read()
+                for newer in NEWER_THAN_IE11:
+                    self.assertNotIn(newer, text)
+
+
+# What Internet Explorer 11's engine lacks, and reading file: addresses from a script.
+NEWER_THAN_IE11 = (".normalize(", "fetch(", "XMLHttpRequest", "Promise", ".includes(",
+                   ".startsWith(", ".endsWith(", "Array.from", "Object.assign")
+
+
+def search_url(page, query):
+    """The search page's address that runs the query as it opens."""
+    return "file://" + urllib.parse.quote(page) + "?q=" + urllib.parse.quote(query)
+
+
+def search_in_chromium(page, query, folder):
+    """The documents that the search page lists for the query, as Chromium runs it."""
+    chromium = shutil.which("chromium")
+    if chromium is None:
+        raise AssertionError("no chromium: tools/install_packages.sh test installs it")
+    url = search_url(page, query)
+    sandbox = ["--no-sandbox"] if os.geteuid() == 0 else []
+    profile = tempfile.mkdtemp(dir=folder)
+    done = subprocess.run([chromium, "--headless", *sandbox, "--disable-gpu",
+                           f"--user-data-dir={profile}", "--dump-dom", url],
+                          capture_output=True, text=True, timeout=120)
+    if done.returncode != 0:
+        raise AssertionError(f"chromium failed: {done.stderr[-2000:]}")
+    dom = os.path.join(profile, "dom.htm")
+    with open(dom, "w") as f:
+        f.write(done.stdout)
+    return documents([link for link in Links(dom).links if "arq=" in link])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,45 @@
+#!/usr/bin/python3
+"""Lays out a conference's content folder for its disc, with the pages made from the paper
+table that its settings name (papers = "papers.csv" or a .bib file): the papers by
+session on the papers section's page, an author index and a search page beside it.
+
+    tools/make_proceedings.py conference.toml CONTENT_FOLDER OUTPUT_FOLDER
+
+OUTPUT_FOLDER is made afresh (files are hard links to the content folder's where they
+can be); the content folder is only read. Without a paper table it is the content folder
+as it is. Every fault of the table is told with its file, row and column; then nothing
+is made and the status is 1.
+"""
+import sys
+
+from artwork.settings import SettingsError
+from proceedings import disc, pages, table
+
+
+def main(argv):
+    if len(argv) != 3:
+        print(__doc__.strip().splitlines()[3].strip(), file=sys.stderr)
+        return 2
+    conf, content, output = argv
+    try:
+        made = disc.lay_out(conf, content, output)
+    except (SettingsError, disc.ProceedingsError, pages.TemplateError) as e:
+        print(f"make_proceedings.py: {e}", file=sys.stderr)
+        return 1
+    except table.TableError as e:
+        for fault in e.faults:
+            print(fault, file=sys.stderr)
+        return 1
+    if made is None:
+        print(f"No paper table in {conf}: the content folder as it is.")
+        return 0
+    path, papers, files = made
+    sessions = len({p.session for p in papers})
+    authors = len({a for p in papers for a in p.authors})
+    print(f"{len(papers)} papers of {path}, {sessions} sessions, {authors} authors: "
+          + ", ".join(f"html/{name} ({len(data) // 1024 + 1} KiB)" for name, data in files.items()))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

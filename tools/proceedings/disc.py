@@ -1,0 +1,83 @@
+"""The content folder laid out for the disc with the pages made from the settings' paper
+table: the organiser's folder is read, never written."""
+import os
+import shutil
+import tomllib
+
+from artwork import settings as artwork_settings
+from artwork.main_window import BUTTONS
+
+from . import pages, table
+
+TEMPLATES_FOLDER = "templates"
+
+
+class ProceedingsError(Exception):
+    pass
+
+
+def papers_section(data):
+    """(page relative to html/, label) of the section that shows the papers: the
+    [[section]] entry with papers = true, else the papers button's."""
+    sections = data.get("section")
+    if isinstance(sections, list):
+        chosen = [s for s in sections if isinstance(s, dict) and s.get("papers") is True]
+        if len(chosen) != 1:
+            raise ProceedingsError("[[section]]: give papers = true to the one section that "
+                                   "shows the paper table")
+        return chosen[0]["page"], chosen[0]["label"]
+    button = next(b for b in BUTTONS if b.label == "papers")
+    return button.page, data["labels"]["papers"]
+
+
+def made_files(conf, content):
+    """(table path, papers, {path relative to html/: bytes}) for the settings at `conf`,
+    or None when they name no paper table."""
+    s = artwork_settings.load(conf)
+    with open(conf, "rb") as f:
+        data = tomllib.load(f)
+    name = data.get("papers")
+    if name is None:
+        return None
+    if not isinstance(name, str) or not name:
+        raise ProceedingsError(f'{conf}: papers: write the paper table\'s file, e.g. '
+                               'papers = "papers.csv"')
+    path = os.path.join(os.path.dirname(os.path.abspath(conf)), name)
+    papers = table.load(path, content)
+    page, label = papers_section(data)
+    if not os.path.isfile(os.path.join(content, "html", pages.STYLESHEET)):
+        raise ProceedingsError(f"{content}: the made pages use html/{pages.STYLESHEET}, which "
+                               "the content folder lacks: copy the sample disc's")
+    made = pages.Proceedings(papers, page, s.language, label, s.header["title"],
+                             pages.templates(content)).files()
+    for relative in made:
+        if os.path.lexists(os.path.join(content, "html", relative)):
+            raise ProceedingsError(
+                f"{os.path.join(content, 'html', relative)}: the paper table {path} makes this "
+                "file: take it out of the content folder (or give the papers another page)")
+    return path, papers, made
+
+
+def _link_or_copy(source, target):
+    try:
+        os.link(source, target)
+    except OSError:
+        shutil.copy2(source, target)
+
+
+def lay_out(conf, content, output):
+    """Makes `output` afresh: the content folder (its templates/ left out when there is a
+    paper table) and the made pages. Returns what made_files() gave."""
+    made = made_files(conf, content)
+    if os.path.lexists(output):
+        shutil.rmtree(output)
+    ignore = None if made is None else (
+        lambda folder, names: [TEMPLATES_FOLDER] if os.path.samefile(folder, content) else [])
+    shutil.copytree(content, output, symlinks=True, ignore=ignore, copy_function=_link_or_copy)
+    if made:
+        for relative, data in made[2].items():
+            target = os.path.join(output, "html", relative)
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            with open(target, "wb") as f:
+                f.write(data)
+    return made
