@@ -11,18 +11,21 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
+#include <stdexcept>
 #include <string>
 
 namespace {
 
-// A resource folder of the test's own, removed with what it holds.
+// A resource folder of the test's own, removed with what it holds; named at random, as
+// other runs of the same test may be at work at the same time.
 class ResourceFolder {
 public:
     ResourceFolder()
-        : FRoot(std::filesystem::temp_directory_path() /
-                ("anais-scaled-" + std::to_string(reinterpret_cast<std::uintptr_t>(this))))
+        : FRoot(std::filesystem::temp_directory_path() / ("anais-scaled-" + std::to_string(std::random_device()())))
     {
-        std::filesystem::create_directories(FRoot);
+        if (!std::filesystem::create_directory(FRoot))
+            throw std::runtime_error(FRoot.string() + " exists already");
     }
     ~ResourceFolder() { std::filesystem::remove_all(FRoot); }
     ResourceFolder(const ResourceFolder&) = delete;
