@@ -10,6 +10,16 @@ namespace vcl {
 
 namespace {
 
+// "pictures/fundo.jpg" -> "pictures/fundo@2x.jpg"
+std::string DoubleSizeName(const std::string& resource)
+{
+    const std::size_t dot = resource.rfind('.');
+    const std::size_t slash = resource.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return resource + "@2x";
+    return resource.substr(0, dot) + "@2x" + resource.substr(dot);
+}
+
 TColor ColorFromValue(const LayoutValue& value, const std::string& property)
 {
     if (value.kind == LayoutValue::Kind::Integer)
@@ -107,8 +117,22 @@ std::unique_ptr<TGraphic> TForm::LoadGraphic(const std::string& resource) const
 {
     std::unique_ptr<TGraphic>& decoded = FDecoded[resource];
     if (!decoded) {
+        Backend& backend = Application->Platform();
         std::unique_ptr<TGraphic> graphic = NewGraphicFor(resource);
-        graphic->LoadFromBytes(Application->Platform().LoadResource(resource), resource);
+        graphic->LoadFromBytes(backend.LoadResource(resource), resource);
+        // On a scaled desktop, the picture made at twice the size where there is one; it
+        // is not read where nothing would draw it.
+        if (backend.WindowScale(FWindow) >= 2) {
+            const std::string doubled = DoubleSizeName(resource);
+            std::string data;
+            try {
+                data = backend.LoadResource(doubled);
+            } catch (const EFrameworkError&) {
+                // None: the picture is scaled up.
+            }
+            if (!data.empty())
+                graphic->LoadDoubleFromBytes(data, doubled);
+        }
         decoded = std::move(graphic);
     }
     return decoded->Clone();
@@ -196,6 +220,8 @@ void TForm::SetCaption(const std::string& value)
 
 void TForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 {
+    if (FPopupParent != nullptr)
+        FOwnerOffset = {ALeft - FPopupParent->Left(), ATop - FPopupParent->Top()};
     TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
     Application->Platform().SetWindowBounds(FWindow, BoundsRect());
 }
@@ -548,6 +574,22 @@ void TForm::AccessiblePress(std::size_t index)
         return;
     TControl* control = stops[index];
     vcl::RunHandler([control] { control->Click(); });
+}
+
+// The window manager may place a window elsewhere than asked (a screen smaller than the
+// window, say): the forms it owns move with it, so that they keep their places on it.
+// Their places are kept as offsets: the positions the desktop reports may be stale.
+void TForm::Moved(TPoint topLeft)
+{
+    if (topLeft == TPoint{Left(), Top()})
+        return;
+    TControl::SetBounds(topLeft.X, topLeft.Y, Width(), Height());
+    vcl::RunHandler([this] {
+        for (TForm* form : FPopupChildren)
+            if (form->Visible())
+                form->SetBounds(Left() + form->FOwnerOffset.X, Top() + form->FOwnerOffset.Y, form->Width(),
+                                form->Height());
+    });
 }
 
 std::string TForm::HintAt(TPoint p) const

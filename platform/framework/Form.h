@@ -136,6 +136,7 @@ private:
     // The browser on this form, or else on a form kept above it that shows; null: none.
     TWebBrowser* OwnBrowser() const;
     TWebBrowser* KeyboardPage() const;
+    void Moved(TPoint topLeft) override;
 
     void PaintWaiting();
 
@@ -157,6 +158,7 @@ private:
     std::vector<TForm*> FPopupChildren;
     TControl* FFocused = nullptr;
     bool FFocusShown = false;
+    TPoint FOwnerOffset; // where it lies on its popup parent, as last placed
     TFont FFont;
     int FPixelsPerInch = 96;
     std::unique_ptr<TIcon> FIcon;

@@ -80,6 +80,7 @@ struct RecordingForm : vcl::WindowClient {
     std::vector<vcl::AccessibleItem> AccessibleItems() const override { return items; }
     void AccessiblePress(std::size_t index) override { events.push_back("press " + std::to_string(index)); }
     std::vector<vcl::AccessibleItem> items;
+    void Moved(TPoint) override {}
 };
 
 struct RecordingBrowser : vcl::BrowserClient {

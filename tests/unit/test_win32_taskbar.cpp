@@ -161,6 +161,7 @@ struct SilentForm : vcl::WindowClient {
     void BrowserFocusLeft(bool) override {}
     std::vector<vcl::AccessibleItem> AccessibleItems() const override { return {}; }
     void AccessiblePress(std::size_t) override {}
+    void Moved(vcl::TPoint) override {}
 };
 
 // Log-off or shut-down, as Windows tells each top-level window of the program.
