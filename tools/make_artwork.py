@@ -45,7 +45,7 @@ def artwork(conf):
     files = {f"pictures/{name}": data
              for name, data in pictures.pictures(s, logo, buttons, label_font).items()}
     files["pictures/anais.ico"] = icon.icon_file(logo)
-    files["layouts/princ.layout"] = main_window.layout(buttons, source).encode()
+    files["layouts/princ.layout"] = main_window.layout(buttons, s.header["title"], source).encode()
     files["layouts/sections.layout"] = main_window.section_table(buttons, source).encode()
     files["anais.gresource.xml"] = bundle(files).encode()
     files["messages.h"] = messages.header(s.language, source).encode()

@@ -19,10 +19,12 @@ Thtml_form::Thtml_form(vcl::TComponent* AOwner) : vcl::TForm(AOwner, "layouts/ht
         });
 }
 
-// Above the main window only, so that a document opened from a link comes up in front.
+// Above the main window only, so that a document opened from a link comes up in front;
+// titled as it is, so that the window list names the conference.
 void Thtml_form::FormCreate(vcl::TObject*)
 {
     SetPopupParent(fPrinc);
+    SetCaption(fPrinc->Caption());
     SetWidth(731);
     SetHeight(403);
     SetColor(vcl::clWhite);

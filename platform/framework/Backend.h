@@ -84,6 +84,9 @@ struct WindowStyle {
     // Kept above this window, and only above it (transient for it, owned by it); it
     // outlives the window it owns. 0: none.
     WindowId owner = 0;
+    // What the window is known by whatever its title: the X window role, the Win32 window
+    // class. Fixed when the window is made.
+    std::string role;
 };
 
 class Backend {

@@ -28,6 +28,14 @@ TColor ColorFromValue(const LayoutValue& value, const std::string& property)
                                    std::pair{"clBtnFace", clBtnFace}});
 }
 
+// A form's role is its layout's name: "layouts/princ.layout" gives "princ".
+std::string Role(const std::string& layoutResource)
+{
+    const std::size_t slash = layoutResource.rfind('/');
+    const std::string name = layoutResource.substr(slash == std::string::npos ? 0 : slash + 1);
+    return name.substr(0, name.find('.'));
+}
+
 } // namespace
 
 TForm::TForm(TComponent* AOwner, std::string layoutResource)
@@ -185,7 +193,7 @@ void TForm::SetLayoutProperty(const std::string& name, const LayoutValue& value)
 WindowStyle TForm::Style() const
 {
     return {FBorderStyle == TFormBorderStyle::bsNone, FFormStyle == TFormStyle::fsStayOnTop, Caption(), FColor,
-            FPopupParent != nullptr ? FPopupParent->Handle() : 0};
+            FPopupParent != nullptr ? FPopupParent->Handle() : 0, Role(FLayoutResource)};
 }
 
 void TForm::StyleChanged()

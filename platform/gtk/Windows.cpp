@@ -270,6 +270,7 @@ void GtkBackend::SetWindowStyle(WindowId id, const vcl::WindowStyle& style)
     gtk_window_set_focus_on_map(GTK_WINDOW(w.window), style.owner == 0);
     w.owner = style.owner;
     gtk_window_set_title(GTK_WINDOW(w.window), style.title.c_str());
+    gtk_window_set_role(GTK_WINDOW(w.window), style.role.c_str());
     w.color = style.color;
 }
 

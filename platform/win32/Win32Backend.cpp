@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace platform {
 
@@ -233,6 +234,8 @@ public:
         }
         if (FClassRegistered)
             UnregisterClassW(FormClass, GetModuleHandleW(nullptr));
+        for (const std::wstring& name : FRoleClasses)
+            UnregisterClassW(name.c_str(), GetModuleHandleW(nullptr));
         if (FOleStarted)
             OleUninitialize();
     }
@@ -249,14 +252,7 @@ public:
         const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
         InitCommonControlsEx(&controls);
         const HINSTANCE instance = GetModuleHandleW(nullptr);
-        WNDCLASSEXW type{};
-        type.cbSize = sizeof type;
-        type.lpfnWndProc = FormProc;
-        type.hInstance = instance;
-        type.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(ProgramIcon));
-        type.hCursor = CursorFor(vcl::crDefault);
-        type.lpszClassName = FormClass;
-        if (RegisterClassExW(&type) == 0)
+        if (!RegisterFormClass(FormClass))
             return "the window class cannot be registered (error " + std::to_string(GetLastError()) + ")";
         FClassRegistered = true;
         HWND probe = CreateWindowExW(0, FormClass, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, instance, nullptr);
@@ -364,13 +360,42 @@ public:
         return std::string(static_cast<const char*>(data), SizeofResource(nullptr, found));
     }
 
+    static bool RegisterFormClass(const wchar_t* name)
+    {
+        const HINSTANCE instance = GetModuleHandleW(nullptr);
+        WNDCLASSEXW type{};
+        type.cbSize = sizeof type;
+        type.lpfnWndProc = FormProc;
+        type.hInstance = instance;
+        type.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(ProgramIcon));
+        type.hCursor = CursorFor(vcl::crDefault);
+        type.lpszClassName = name;
+        return RegisterClassExW(&type) != 0;
+    }
+
+    // A class of its own for each role, so that other programs tell the windows apart
+    // whatever their titles.
+    const wchar_t* ClassFor(const std::string& role)
+    {
+        if (role.empty())
+            return FormClass;
+        auto [it, added] = FRoleClasses.insert(os::Utf16(role));
+        if (added && !RegisterFormClass(it->c_str())) {
+            const DWORD error = GetLastError();
+            FRoleClasses.erase(it);
+            throw vcl::EFrameworkError("The window class " + role + " cannot be registered (error " +
+                                       std::to_string(error) + ")");
+        }
+        return it->c_str();
+    }
+
     WindowId CreateWindow(vcl::WindowClient* client, const vcl::WindowStyle& style) override
     {
         auto w = std::make_unique<Window>();
         w->backend = this;
         w->client = client;
-        w->hwnd = CreateWindowExW(0, FormClass, os::Utf16(style.title).c_str(), StyleBits(style.borderless), 0, 0, 1,
-                                  1, nullptr, nullptr, GetModuleHandleW(nullptr), w.get());
+        w->hwnd = CreateWindowExW(0, ClassFor(style.role), os::Utf16(style.title).c_str(), StyleBits(style.borderless),
+                                  0, 0, 1, 1, nullptr, nullptr, GetModuleHandleW(nullptr), w.get());
         if (w->hwnd == nullptr)
             throw vcl::EFrameworkError("A window cannot be created (error " + std::to_string(GetLastError()) + ")");
         const WindowId id = reinterpret_cast<WindowId>(w.get());
@@ -732,6 +757,7 @@ private:
     int FLoopDepth = 0;
     bool FOleStarted = false;
     bool FClassRegistered = false;
+    std::set<std::wstring> FRoleClasses;
     HWND FWorkWindow = nullptr;
 };
 

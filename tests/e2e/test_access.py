@@ -115,6 +115,9 @@ class AccessTest(p.DesktopTest):
             self.assertEqual(tuple(b["extents"]), tuple(p.BUTTONS[BUTTON_OF[b["name"]]].rect))
         # The page is the browser's own accessible document, in the viewer's frame.
         self.assertEqual(documents(tree)[0]["name"], "IV CBET 2003 - Início")
+        # Both windows are named with the conference's title.
+        self.assertEqual([(w["role"], w["name"]) for w in tree["children"]],
+                         [("frame", p.conference_title())] * 2)
 
         for name, page in (("Trabalhos", "livros"), ("Ficha Técnica", "ficha"),
                            ("Início", "index")):

@@ -69,8 +69,8 @@ PAGE_LINKS = (
     ("livros.htm to zaplo.htm, arq= in the disc folder", ARQ_DISC, "trabalhos_btn",
      [("livros", TO_ZAPLO, "zaplo")]),
 )
-# The titles of the program's own windows: the main window and the viewer.
-PROGRAM_WINDOWS = ("fPrinc", "html_form")
+# The roles of the program's own windows: the main window and the viewer.
+PROGRAM_WINDOWS = (p.MAIN_ROLE, p.VIEWER_ROLE)
 # How the message dialog is closed, click after click.
 CLOSINGS = ("Return key", "OK button")
 
@@ -189,7 +189,7 @@ class DocumentLinksTest(HomedTest):
                 self.assertEqual([argv(pid) for pid in started], [],
                                  "processes started by the link")
                 others = [self.desktop.name(w) for w in self.desktop.clients()
-                          if self.desktop.name(w) not in PROGRAM_WINDOWS]
+                          if self.desktop.role(w) not in PROGRAM_WINDOWS]
                 self.assertEqual(others, [], "windows opened by the link")
 
     def test_a_page_script_cannot_pose_as_a_navigation(self):

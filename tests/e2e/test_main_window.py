@@ -29,8 +29,8 @@ class MainWindowTest(p.DesktopTest):
         self.programs = [self.program]
 
     def test_windows_are_placed_and_sized_without_frames(self):
-        for name, window, rect in (("fPrinc", self.main, p.MAIN_WINDOW),
-                                   ("html_form", self.viewer, p.VIEWER)):
+        for name, window, rect in (("main window", self.main, p.MAIN_WINDOW),
+                                   ("viewer", self.viewer, p.VIEWER)):
             with self.subTest(window=name):
                 self.assertEqual(window.geometry, tuple(rect))
                 self.assertEqual(self.desktop.frame_extents(window.id), (0, 0, 0, 0),
@@ -39,6 +39,11 @@ class MainWindowTest(p.DesktopTest):
                 if frame is not None:
                     self.assertEqual(frame.geometry, window.geometry,
                                      "the frame around the window is larger than it")
+
+    def test_both_windows_are_titled_with_the_conferences_name(self):
+        for name, window in (("main window", self.main), ("viewer", self.viewer)):
+            with self.subTest(window=name):
+                self.assertEqual(self.program.title(window), p.conference_title())
 
     def test_viewer_stays_above_main_window(self):
         stacking = self.desktop.stacking()

@@ -26,7 +26,7 @@ class OneMenuTest(p.DesktopTest):
         self.assertTrue(poll(first.main_window, p.STEP_TIMEOUT),
                         "the first menu's main window is not brought back")
         self.expect(first.wait_page(p.HOME))
-        self.assertEqual(len(self.desktop.clients_named("fPrinc")), 1)
+        self.assertEqual(len(first.windows_of(p.MAIN_ROLE)), 1)
         self.assertIn(self.panel_state(), HIDDEN, "the second start touched the panel")
         self.assertEqual(len(watchers(self.desktop, first.disc)), 1)
         first.click("sair_btn")
@@ -41,7 +41,7 @@ class OneMenuTest(p.DesktopTest):
         self.assertEqual(ended[0].process.status(), ("exited", 0), ended[0].log_tail())
         running = next(q for q in programs if q is not ended[0])
         self.expect(running.wait_ready())
-        self.assertEqual(len(self.desktop.clients_named("fPrinc")), 1)
+        self.assertEqual(len(running.windows_of(p.MAIN_ROLE)), 1)
         running.click("sair_btn")
         self.assertEqual(running.exit_status(), ("exited", 0), running.log_tail())
         self.assertTrue(poll(lambda: self.panel_state() == "IsViewable", p.STEP_TIMEOUT))

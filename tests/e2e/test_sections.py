@@ -10,6 +10,8 @@ from harness import pictures
 from harness import program as p
 from harness.processes import poll
 
+MENU_SETTINGS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sections")
+
 # From the home page: the button clicked, the page it shows, and whether the viewer
 # window that was open stays (only the presentation reuses it).
 SECTIONS = (
@@ -45,8 +47,8 @@ class SectionsTest(p.DesktopTest):
         status = program.exit_status()
         self.assertEqual(status, ("exited", 0),
                          f"the program's end after the exit button; output:\n{program.log_tail()}")
-        left = poll(lambda: not (self.desktop.clients_named("fPrinc")
-                                 or self.desktop.clients_named("html_form")), p.STEP_TIMEOUT)
+        left = poll(lambda: not (program.windows_of(p.MAIN_ROLE)
+                                 or program.windows_of(p.VIEWER_ROLE)), p.STEP_TIMEOUT)
         self.assertTrue(left, "windows of the program stay on screen after its end")
         alone = poll(lambda: not program.process.members(), p.STEP_TIMEOUT)
         self.assertTrue(alone, f"processes of the program outlive it: "
@@ -107,6 +109,9 @@ class SettingsMenusTest(p.DesktopTest):
         first = MENUS[name][0][0]
         viewer = self.expect(program.wait_page(first, timeout=p.START_TIMEOUT),
                              "the first section's page at start:").window
+        title = p.conference_title(os.path.join(MENU_SETTINGS, f"{name}.toml"))
+        self.assertEqual((program.title(main), program.title(viewer)), (title, title),
+                         "the windows' titles")
         # The bar as the artwork drew it: every button in its place, fitted to its label.
         shot = self.desktop.screenshot()
         for button_name, button in buttons.items():

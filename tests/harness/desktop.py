@@ -95,5 +95,13 @@ class Desktop(xscreen.Screen):
         """Managed windows with this title that are on screen."""
         return self.shown(wid for wid in self.clients() if self.name(wid) == name)
 
+    def role(self, wid):
+        values = self.property(wid, "WM_WINDOW_ROLE")
+        return values[0].strip('"') if values else None
+
+    def clients_with_role(self, role):
+        """Managed windows of this role (WM_WINDOW_ROLE) that are on screen."""
+        return self.shown(wid for wid in self.clients() if self.role(wid) == role)
+
     def record(self, name="sink"):
         return sound.Recording(self, self.path(f"{name}-{time.time_ns()}.raw"))

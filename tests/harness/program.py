@@ -10,6 +10,7 @@ import collections
 import os
 import shutil
 import time
+import tomllib
 import unittest
 
 from harness import desktop, pictures
@@ -18,6 +19,12 @@ from harness.processes import poll
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PICTURES = os.path.normpath(os.path.join(HERE, "..", "..", "resources", "pictures"))
+SAMPLE_SETTINGS = os.path.normpath(os.path.join(HERE, "..", "..", "disc", "conference.toml"))
+
+# How the program's windows are found whatever the conference's title: their X window
+# role on Linux, their window class on Windows.
+MAIN_ROLE = "princ"
+VIEWER_ROLE = "html_frm"
 
 # Deadlines for waiting; generous, since ctest may run several desktops at once.
 START_TIMEOUT = 60
@@ -100,6 +107,12 @@ BAND_HEIGHT = 48
 # The pages keep their content in a 652 px column; right of it there is only background.
 # A page taller than the viewer has its vertical scroll bar from column 714 on.
 FREE_AREA = Rect(660, 60, 52, 330)  # page coordinates
+
+
+def conference_title(settings=SAMPLE_SETTINGS):
+    """The title in a settings file: both windows of its menu carry it."""
+    with open(settings, "rb") as f:
+        return tomllib.load(f)["header"]["title"]
 
 
 def picture(name):
@@ -209,9 +222,12 @@ class Program:
                                          log=self.log)
         return self
 
-    def windows_named(self, title):
-        """The program's windows with this title that are on screen."""
-        return self.screen.clients_named(title)
+    def windows_of(self, role):
+        """The program's windows of this role (MAIN_ROLE, VIEWER_ROLE) on screen."""
+        return self.screen.clients_with_role(role)
+
+    def title(self, window):
+        return self.screen.name(window.id)
 
     def stop(self):
         if self.process:
@@ -231,11 +247,11 @@ class Program:
                                f"its output:\n{self.log_tail()}")
 
     def main_window(self):
-        found = self.windows_named("fPrinc")
+        found = self.windows_of(MAIN_ROLE)
         return found[0] if len(found) == 1 else None
 
     def viewers(self):
-        return self.windows_named("html_form")
+        return self.windows_of(VIEWER_ROLE)
 
     def wait_windows(self):
         """Waits for the main window and one viewer on screen; returns both."""
@@ -245,7 +261,7 @@ class Program:
             return (main, viewers[0]) if main and len(viewers) == 1 else None
         found = poll(probe, self.start_timeout, interval=self.interval)
         if not found:
-            raise AssertionError(f"no main window 'fPrinc' with one viewer 'html_form' on screen "
+            raise AssertionError(f"no main window ({MAIN_ROLE}) with one viewer ({VIEWER_ROLE}) on screen "
                                  f"after {self.start_timeout} s; windows: {self.screen.tree()}\n"
                                  f"program output:\n{self.log_tail()}")
         return found

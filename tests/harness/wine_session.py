@@ -25,6 +25,9 @@ STEP_TIMEOUT = 60
 EXIT_TIMEOUT = 60
 
 CROSS_COMPILER = "i686-w64-mingw32-g++"
+# Tells the X windows of a window class (tests/wine/win32_window_ids.cpp).
+WINDOW_IDS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wine",
+                          "win32_window_ids.cpp")
 
 # No Mono, Gecko or menu entries; no debugger, so that a crash ends a program at once
 # instead of leaving it in a dialog.
@@ -91,6 +94,7 @@ class Session(processes.Started):
         self.capture_path = None
         self._keeper = None
         self._programs = []
+        self._window_ids = None
 
     @property
     def env(self):
@@ -129,6 +133,34 @@ class Session(processes.Started):
     def run(self, argv, timeout=STEP_TIMEOUT):
         """Runs a command in the session to its end; fails if it fails."""
         self.screen.run(argv, timeout=timeout)
+
+    def titles_of_class(self, name):
+        """{X window id: title (GetWindowTextW)} of the top-level windows of this Win32 class."""
+        if self._window_ids is None:
+            self._window_ids = self.build_tool(WINDOW_IDS)
+        done = subprocess.run(["wine", self._window_ids, name], env=self.env,
+                              capture_output=True, timeout=STEP_TIMEOUT)
+        if done.returncode != 0:
+            raise RuntimeError(f"{WINDOW_IDS} fails: {done.stderr.decode(errors='replace')}")
+        rows = (line.split("\t", 1) for line in done.stdout.decode().replace("\r", "").splitlines())
+        return {int(wid): title for wid, title in rows}
+
+    def windows_of_class(self, name):
+        """The X windows on screen of the top-level windows of this Win32 class."""
+        return self.screen.shown(self.titles_of_class(name))
+
+    def build_tool(self, source, libraries=()):
+        """Builds a Windows program of the tests into the session; returns its path."""
+        if shutil.which(CROSS_COMPILER) is None:
+            raise unittest.SkipTest(f"{CROSS_COMPILER} is missing (Debian package "
+                                    f"g++-mingw-w64-i686-posix): it builds {source}")
+        target = self.path(os.path.splitext(os.path.basename(source))[0] + ".exe")
+        built = subprocess.run([CROSS_COMPILER, "-std=c++20", "-O2", "-Wall", "-Wextra", "-static",
+                                "-o", target, source, *libraries], capture_output=True,
+                               timeout=STEP_TIMEOUT)
+        if built.returncode != 0:
+            raise RuntimeError(f"{source} does not build: {built.stderr.decode()}")
+        return target
 
     def set_registry(self, key, name, value):
         self.run(["wine", "reg", "add", key, "/v", name, "/d", value, "/f"])
@@ -198,9 +230,17 @@ class WineProgram(p.Program):
                                          log=self.log)
         return self
 
-    def windows_named(self, title):
-        # No window manager: Wine's windows are found in the X tree by their WM_NAME.
-        return self.screen.shown_named(title)
+    def windows_of(self, role):
+        # A window's role is its class on Windows.
+        return self.session.windows_of_class(role)
+
+    def title(self, window):
+        """The window's own title, as Windows holds it."""
+        for role in (p.MAIN_ROLE, p.VIEWER_ROLE):
+            titles = self.session.titles_of_class(role)
+            if window.id in titles:
+                return titles[window.id]
+        return None
 
 
 class WineTest(p.ProgramTest):

@@ -31,7 +31,18 @@ TEST_F(ViewerTest, ShowPageNavigatesToTheFolderAndPageJoined)
     ASSERT_NE(html_form, nullptr);
     EXPECT_EQ(BrowserOf(html_form).navigations, std::vector<std::string>{"/disc/html/a.htm"});
     EXPECT_EQ(backend->Window(html_form->Handle()).bounds, (vcl::TRect{152, 263, 883, 666}));
-    EXPECT_EQ(html_form->Caption(), "html_form");
+}
+
+// Both windows are listed under the conference's name, and known apart by their roles.
+TEST_F(ViewerTest, TheViewerIsTitledAsTheMainWindowAndHasARoleOfItsOwn)
+{
+    ShowPage("html/a.htm");
+    const vcl::WindowStyle& main = backend->Window(fPrinc->Handle()).style;
+    const vcl::WindowStyle& viewer = backend->Window(html_form->Handle()).style;
+    EXPECT_EQ(main.title, "IV Congresso Brasileiro de Educação e Tecnologia");
+    EXPECT_EQ(viewer.title, main.title);
+    EXPECT_EQ(main.role, "princ");
+    EXPECT_EQ(viewer.role, "html_frm");
 }
 
 TEST_F(ViewerTest, TwoShowPagesLeaveOneViewer)

@@ -41,7 +41,7 @@ class AccessibleTest(w.WineTest):
         cls.session.env.update(WINEDEBUG="-all,trace+ieframe")
 
     def ask(self, *args):
-        done = subprocess.run(["wine", self.session.path(TOOL + ".exe"), "fPrinc", *args],
+        done = subprocess.run(["wine", self.session.path(TOOL + ".exe"), p.MAIN_ROLE, *args],
                               env=self.session.env, capture_output=True, timeout=w.STEP_TIMEOUT)
         return done.returncode, done.stdout.decode("utf-8", "replace").replace("\r", "")
 

@@ -2,6 +2,7 @@
 
 import unittest
 
+from harness import program as p
 from harness import wine_session as w
 from harness.processes import poll
 
@@ -15,8 +16,8 @@ class ExitButtonTest(w.WineTest):
         self.assertEqual(status, ("exited", 0),
                          f"the end of anais.exe after the exit button; output:\n"
                          f"{program.log_tail()}")
-        gone = poll(lambda: not (self.screen.shown_named("fPrinc")
-                                 or self.screen.shown_named("html_form")), w.STEP_TIMEOUT)
+        gone = poll(lambda: not (program.windows_of(p.MAIN_ROLE)
+                                 or program.windows_of(p.VIEWER_ROLE)), w.STEP_TIMEOUT)
         self.assertTrue(gone, f"windows of the program stay on screen: {self.screen.tree()}")
 
 

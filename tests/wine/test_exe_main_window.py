@@ -19,8 +19,8 @@ class MainWindowTest(w.WineTest):
         cls.screen.park_pointer()
 
     def test_windows_are_placed_and_sized_without_borders(self):
-        for name, window, rect in (("fPrinc", self.main, p.MAIN_WINDOW),
-                                   ("html_form", self.viewer, p.VIEWER)):
+        for name, window, rect in (("main window", self.main, p.MAIN_WINDOW),
+                                   ("viewer", self.viewer, p.VIEWER)):
             with self.subTest(window=name):
                 self.assertEqual(window.geometry, tuple(rect))
                 facts = self.screen.facts(window.id)
@@ -30,6 +30,11 @@ class MainWindowTest(w.WineTest):
                 hints = self.screen.property(window.id, "_MOTIF_WM_HINTS")
                 self.assertTrue(hints and int(hints[0], 16) & 2 and int(hints[2], 16) == 0,
                                 f"_MOTIF_WM_HINTS {hints}: the window asks for decorations")
+
+    def test_both_windows_are_titled_with_the_conferences_name(self):
+        for name, window in (("main window", self.main), ("viewer", self.viewer)):
+            with self.subTest(window=name):
+                self.assertEqual(self.program.title(window), p.conference_title())
 
     def test_viewer_is_owned_by_the_main_window_and_above_it(self):
         stacking = self.screen.stacking()

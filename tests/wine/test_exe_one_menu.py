@@ -3,6 +3,7 @@ the first one's windows stay the only ones."""
 
 import unittest
 
+from harness import program as p
 from harness import wine_session as w
 
 
@@ -13,7 +14,7 @@ class OneMenuTest(w.WineTest):
         second = self.start_program()
         self.assertEqual(second.exit_status(), ("exited", 0), second.log_tail())
         self.assertIsNone(first.process.status(), "the first menu ended")
-        self.assertEqual(len(self.screen.shown_named("fPrinc")), 1, self.screen.tree())
+        self.assertEqual(len(first.windows_of(p.MAIN_ROLE)), 1, self.screen.tree())
         first.click("sair_btn")
         self.assertEqual(first.exit_status(), ("exited", 0), first.log_tail())
 

@@ -1,5 +1,5 @@
 // What a screen reader sees of the menu's main window, asked as one does: the client
-// object of the window titled by the argument (AccessibleObjectFromWindow). Prints one
+// object of the first window of the class named by the argument (AccessibleObjectFromWindow). Prints one
 // line per child, "role<TAB>name<TAB>description<TAB>state<TAB>default action", with the
 // role as its number; with a second argument, runs the default action of the child of
 // that name and prints "pressed". Exits 1 when the window or the child is not found.
@@ -37,7 +37,7 @@ int main(int argc, char** argv)
     if (argc < 2)
         return 2;
     CoInitialize(nullptr);
-    HWND window = FindWindowW(L"AnaisForm", Wide(argv[1]).c_str());
+    HWND window = FindWindowW(Wide(argv[1]).c_str(), nullptr);
     IAccessible* client = nullptr;
     if (window == nullptr ||
         FAILED(AccessibleObjectFromWindow(window, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&client)))) {

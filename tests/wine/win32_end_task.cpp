@@ -5,7 +5,7 @@
 
 int main()
 {
-    const HWND main = ::FindWindowW(L"AnaisForm", L"fPrinc");
+    const HWND main = ::FindWindowW(L"princ", nullptr);
     DWORD pid = 0;
     if (main == nullptr || ::GetWindowThreadProcessId(main, &pid) == 0)
         return 1;

@@ -61,7 +61,7 @@ const char* SecondaryState()
 
 const char* EndSession()
 {
-    const HWND main = ::FindWindowW(L"AnaisForm", L"fPrinc");
+    const HWND main = ::FindWindowW(L"princ", nullptr);
     if (main == nullptr)
         return "no window";
     DWORD_PTR answer = 0;

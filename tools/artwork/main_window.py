@@ -113,9 +113,9 @@ def quoted(text):
     return "'" + text.replace("'", "''") + "'"
 
 
-def layout(buttons, source):
-    """The main window's layout text; each button is named by its label (for screen
-    readers) and has its place for the keyboard."""
+def layout(buttons, title, source):
+    """The main window's layout text, titled `title`; each button is named by its label
+    (for screen readers) and has its place for the keyboard."""
     orders = tab_orders(buttons)
     lines = [
         f"# The main window: the disc's start-up menu. Made by tools/make_artwork.py from {source}.",
@@ -123,7 +123,7 @@ def layout(buttons, source):
         "  Left = 191",
         "  Top = 103",
         "  BorderStyle = bsNone",
-        "  Caption = 'fPrinc'",
+        f"  Caption = {quoted(title)}",
         "  ClientHeight = 608",
         "  ClientWidth = 797",
         "  Color = clWhite",
