@@ -103,9 +103,9 @@ chromium_flags=(--no-first-run --disable-background-networking --disable-compone
 run_program() {
     local out=$work/out/$1-$3-$4.txt from=$2
     shift 4
-    (cd "$from" && "$watch" --tolerance 8 --map mainmap:fPrinc --map viewmap:html_form \
+    (cd "$from" && "$watch" --tolerance 8 --map mainmap:princ --map viewmap:html_frm \
         --colour main:$main_point:$background --colour page:$page_point:$index \
-        --check $page_point --track html_form "${targets[@]}" "$@" -- ./anais) \
+        --check $page_point --track html_frm "${targets[@]}" "$@" -- ./anais) \
         >"$out" 2>>"$work/logs/program.log" || true
 }
 

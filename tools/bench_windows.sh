@@ -37,7 +37,7 @@ background="bg:133,468:E7EEF6"
 cd "$build/disc"
 times=()
 for i in $(seq $((runs + 1))); do
-    line=$("$work/bench_watch" --timeout 60000 --tolerance 8 --map main:fPrinc --colour "$background" \
+    line=$("$work/bench_watch" --timeout 60000 --tolerance 8 --map main:anais.exe --colour "$background" \
         -- wine anais.exe 2>/dev/null | awk '$1 == "t" && $2 == "bg" { print $3 }')
     [ -n "$line" ] && [ "$i" -gt 1 ] && times+=("$line") # the first run warms the caches
     wineserver -k 2>/dev/null || true

@@ -22,6 +22,7 @@ from PIL import Image, ImageDraw, ImageFont
 from artwork import main_window, pictures, settings
 from artwork.main_window import WINDOW_WIDTH
 from harness import desktop
+from harness import program as p
 
 SCREEN = (1024, 768)
 WINDOW = (WINDOW_WIDTH, 593)
@@ -50,8 +51,8 @@ class Session:
         self.desktop.start()
         self.program = self.desktop.spawn([os.path.join(self.disc, "anais")], cwd=self.disc,
                                           log=self.desktop.path("logs", "anais.log"))
-        if not self.wait(lambda: self.desktop.clients_named("fPrinc")
-                         and self.desktop.clients_named("html_form"), START_TIMEOUT):
+        if not self.wait(lambda: self.desktop.clients_with_role(p.MAIN_ROLE)
+                         and self.desktop.clients_with_role(p.VIEWER_ROLE), START_TIMEOUT):
             raise PreviewError(f"the program's main window and page viewer did not appear within "
                                f"{START_TIMEOUT} s; its output: {self.log_tail() or 'none'}")
 

@@ -136,6 +136,11 @@ class ArtworkTest(unittest.TestCase):
                 f"pictures/{n}" for n in os.listdir(os.path.join(out, "pictures"))]:
             self.assertIn(f"<file>{name}</file>", bundle)
 
+    def test_the_main_window_is_titled_with_the_conferences_title(self):
+        out = self.made({"header.title": "Journées d'été"})
+        with open(os.path.join(out, "layouts", "princ.layout"), encoding="utf-8") as f:
+            self.assertIn("\n  Caption = 'Journées d''été'\n", f.read())
+
     def ink(self, labelled, blank, area):
         """The points of `area` (a Rect) where the two pictures differ as letters do."""
         a, b = pic.decode_picture(labelled), pic.decode_picture(blank)

@@ -32,12 +32,8 @@ class AccessibleTest(w.WineTest):
             raise unittest.SkipTest(f"{w.CROSS_COMPILER} is missing (Debian package "
                                     f"g++-mingw-w64-i686-posix): it builds {TOOL}.exe")
         super().setUpClass()
-        source = os.path.join(HERE, TOOL + ".cpp")
-        built = subprocess.run([w.CROSS_COMPILER, "-std=c++20", "-O2", "-Wall", "-Wextra", "-static",
-                                "-o", cls.session.path(TOOL + ".exe"), source, "-loleacc", "-lole32",
-                                "-loleaut32", "-luuid"], capture_output=True, timeout=w.STEP_TIMEOUT)
-        if built.returncode != 0:
-            raise RuntimeError(f"{source} does not build: {built.stderr.decode()}")
+        cls.session.build_tool(os.path.join(HERE, TOOL + ".cpp"),
+                               ("-loleacc", "-lole32", "-loleaut32", "-luuid"))
         cls.session.env.update(WINEDEBUG="-all,trace+ieframe")
 
     def ask(self, *args):

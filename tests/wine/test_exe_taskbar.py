@@ -68,12 +68,7 @@ class ShellDesktopTest(w.WineTest):
                                     "g++-mingw-w64-i686-posix): it builds win32_tray_state.exe")
         super().setUpClass()
         for tool in TOOLS:
-            source = os.path.join(HERE, tool + ".cpp")
-            built = subprocess.run([w.CROSS_COMPILER, "-std=c++20", "-O2", "-Wall", "-Wextra",
-                                    "-static", "-o", cls.session.path(tool + ".exe"), source],
-                                   capture_output=True, timeout=w.STEP_TIMEOUT)
-            if built.returncode != 0:
-                raise RuntimeError(f"{source} does not build: {built.stderr.decode()}")
+            cls.session.build_tool(os.path.join(HERE, tool + ".cpp"))
         # Programs started with plain `wine` join the desktop named here.
         cls.session.set_registry(r"HKCU\Software\Wine\Explorer", "Desktop", DESKTOP)
         cls.session.set_registry(r"HKCU\Software\Wine\Explorer\Desktops", DESKTOP, SIZE)

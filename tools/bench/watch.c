@@ -4,7 +4,7 @@
 //
 //   bench_watch [options] -- program [arguments]
 //
-//   --map LABEL:TEXT          time the first map of a window whose name or class holds TEXT
+//   --map LABEL:TEXT          time the first map of a window whose name, role or class holds TEXT
 //   --colour LABEL:X,Y[,W,H]:RRGGBB
 //                             time the first moment the screen rectangle holds the colour
 //   --timeout MS              give up waiting (default 20000)
@@ -15,7 +15,7 @@
 //   --target X,Y:RRGGBB       a button to click and the page colour it leads to (repeatable)
 //   --switches N              clicks, cycling over the targets
 //   --pause MS                idle time after each switch
-//   --track TEXT              time the unmap and map of windows whose name holds TEXT
+//   --track TEXT              time the unmap and map of windows whose name, role or class holds TEXT
 //   --mem-at N[,N...]         report memory (after --settle) once N switches are done
 //
 // Output: one "key value..." line per figure; times in ms since the program's start
@@ -63,7 +63,7 @@ struct Target {
 
 struct Tracked {
     Window id;
-    int matches; // name or class holds the --track text
+    int matches; // name, role or class holds the --track text
 };
 
 struct Memory {
@@ -365,6 +365,18 @@ static int IgnoreErrors(Display* d, XErrorEvent* e)
     return 0; // windows come and go while we look at them
 }
 
+// The window's role (WM_WINDOW_ROLE) holds the text.
+static int RoleMatches(Window w, const char* text)
+{
+    XTextProperty role = {NULL, 0, 0, 0};
+    int found = 0;
+    if (XGetTextProperty(dpy, w, &role, XInternAtom(dpy, "WM_WINDOW_ROLE", False)) && role.value != NULL) {
+        found = role.format == 8 && strstr((const char*)role.value, text) != NULL;
+        XFree(role.value);
+    }
+    return found;
+}
+
 static int TextMatches(Window w, const char* text)
 {
     int found = 0;
@@ -373,6 +385,8 @@ static int TextMatches(Window w, const char* text)
         found = strstr(name, text) != NULL;
         XFree(name);
     }
+    if (!found)
+        found = RoleMatches(w, text);
     XClassHint hint = {NULL, NULL};
     if (!found && XGetClassHint(dpy, w, &hint)) {
         found = (hint.res_name != NULL && strstr(hint.res_name, text) != NULL) ||
