@@ -3,10 +3,31 @@
 #include "controls/Image3StateButton.h"
 #include "platform/Platform.h"
 #include "platform/framework/Application.h"
+#include "platform/framework/Backend.h"
+#include "platform/framework/SysUtils.h"
 #include "platform/os/Instance.h"
 #include "platform/os/Os.h"
+#include "support/Messages.h"
 
 #include <cstdio>
+
+namespace {
+
+// The conference's look: the folder look beside the executable, when the disc has one.
+// A file of it that cannot be used is said once, after the windows are built.
+void UseDiscLook(vcl::TApplication& application)
+{
+    vcl::TResources& resources = application.Resources();
+    resources.SetLookFolder(vcl::ExtractFilePath(os::GetModuleFileName()) + "look");
+    resources.SetOnRefused([&application](const std::string& file, const std::string& why) {
+        std::fprintf(stderr, "anais: %s: %s\n", file.c_str(), why.c_str());
+        application.Platform().RunOnGuiThread([&application, file] {
+            application.MessageBox(messages::Text("LookRefused") + "\n" + file);
+        });
+    });
+}
+
+} // namespace
 
 // The program takes no arguments; those it knows are its own taskbar watcher's.
 int main(int argc, char** argv)
@@ -24,6 +45,7 @@ int main(int argc, char** argv)
         return 1;
     }
     vcl::TApplication application(std::move(backend));
+    UseDiscLook(application);
     vcl::RegisterClass<TImage3StateButton>("TImage3StateButton");
     application.Initialize();
     try {

@@ -5,7 +5,7 @@ program icon, its layout (with the hints) and the program's messages.
     tools/make_artwork.py [conference.toml] [output-folder]
 
 The defaults are disc/conference.toml and resources/, the sample disc's artwork that the
-build embeds. The output folder gets pictures/, layouts/princ.layout and messages.h.
+build embeds. The output folder gets pictures/, layouts/princ.layout and messages.txt.
 Running it again on the same settings gives the same files. Needs Debian's python3-pil
 and fonts-dejavu-core and fonts-dejavu-extra.
 """
@@ -26,7 +26,7 @@ def artwork(conf):
     files = {f"pictures/{name}": data for name, data in pictures.pictures(s, logo).items()}
     files["pictures/anais.ico"] = icon.icon_file(logo)
     files["layouts/princ.layout"] = main_window.layout(s.hints, source).encode()
-    files["messages.h"] = messages.header(s.language, source).encode()
+    files["messages.txt"] = messages.resource(s.language, source).encode()
     return files
 
 

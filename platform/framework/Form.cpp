@@ -43,8 +43,8 @@ void TForm::Build()
 {
     SetComponentState(csLoading, true);
     try {
-        const std::string text = Application->Platform().LoadResource(FLayoutResource);
-        ApplyLayout(ParseLayout(text, FLayoutResource));
+        ApplyLayout(Application->Resources().Load<LayoutObject>(
+            FLayoutResource, [this](const std::string& text) { return ParseLayout(text, FLayoutResource); }));
     } catch (...) {
         SetComponentState(csLoading, false);
         FDecoded.clear();
@@ -97,9 +97,11 @@ std::unique_ptr<TGraphic> TForm::LoadGraphic(const std::string& resource) const
 {
     std::unique_ptr<TGraphic>& decoded = FDecoded[resource];
     if (!decoded) {
-        std::unique_ptr<TGraphic> graphic = NewGraphicFor(resource);
-        graphic->LoadFromBytes(Application->Platform().LoadResource(resource), resource);
-        decoded = std::move(graphic);
+        decoded = Application->Resources().Load<std::unique_ptr<TGraphic>>(resource, [&](const std::string& bytes) {
+            std::unique_ptr<TGraphic> graphic = NewGraphicFor(resource);
+            graphic->LoadFromBytes(bytes, resource);
+            return graphic;
+        });
     }
     return decoded->Clone();
 }

@@ -68,7 +68,7 @@ class ArtworkTest(unittest.TestCase):
         out = os.path.join(self.folder(), "artwork")
         done = c.make_artwork(c.SAMPLE, out)
         self.assertEqual(done.returncode, 0, done.stderr)
-        for name in ("layouts/princ.layout", "messages.h", "pictures/anais.ico"):
+        for name in ("layouts/princ.layout", "messages.txt", "pictures/anais.ico"):
             with self.subTest(file=name):
                 self.assertTrue(filecmp.cmp(os.path.join(out, name),
                                             os.path.join(c.RESOURCES, name), shallow=False))
