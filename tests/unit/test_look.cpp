@@ -4,12 +4,37 @@
 #include "platform/framework/Application.h"
 #include "support/Messages.h"
 #include "tests/common/ApplicationTest.h"
-#include "tests/unit/TempTree.h"
 
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of its own for one test, removed with what it holds.
+class LookFolder {
+public:
+    LookFolder()
+        : FRoot(fs::temp_directory_path() / ("anais-look-" + std::to_string(std::random_device()())))
+    {
+        fs::create_directories(FRoot);
+    }
+    ~LookFolder() { fs::remove_all(FRoot); }
+    std::string operator/(const std::string& relative) const { return (FRoot / relative).string(); }
+    void Folder(const std::string& relative) const { fs::create_directories(FRoot / relative); }
+    void File(const std::string& relative, const std::string& content) const
+    {
+        const fs::path path = FRoot / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << content;
+    }
+
+private:
+    fs::path FRoot;
+};
 
 std::string Embedded(const std::string& path)
 {
@@ -37,7 +62,7 @@ protected:
     }
     vcl::TResources& Resources() { return application->Resources(); }
 
-    testing_tree::TempTree look;
+    LookFolder look;
     std::vector<std::string> reports;
 };
 
@@ -95,7 +120,7 @@ TEST_F(LookTest, OnlyTheFirstRefusedFileIsReportedAllAreKept)
     EXPECT_THROW(Resources().Load<std::string>("a.txt", Checked), vcl::EFrameworkError);
     EXPECT_EQ(messages::Text("WordNeeded"), messages::ParseMessages(Embedded("messages.txt")).at("WordNeeded"));
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0], look / "look/a.txt: not ok");
+    EXPECT_EQ(reports[0], Resources().LookFolder() + "a.txt: not ok");
     EXPECT_EQ(Resources().Refused(), (std::vector<std::string>{"a.txt", "messages.txt"}));
 }
 
