@@ -3,14 +3,17 @@
 
     make_disc.py [--programs FOLDER] [--folder FOLDER] [--sample-content]
                  conference.toml CONTENT_FOLDER OUTPUT.iso
+    make_disc.py --preview [--sheet OUTPUT.png] [...] conference.toml CONTENT_FOLDER
 
 FOLDER holds anais, anais-watcher and anais.exe (the kit's bin/ by default). The content
 folder's names are checked first against every rule of the image; then the settings, the
 click sound, the artwork (written as the disc's look folder, which the executables read),
 the pages from the paper table, the links; then the image is written. --folder keeps the
 laid-out disc folder there (a preview runs the program on it); --sample-content allows a
-conference's settings with the sample disc's content. A fault stops it: no image is
-written. Needs python3-pil, python3-pycdlib and the DejaVu fonts (the kit carries them).
+conference's settings with the sample disc's content. --preview makes no image: it
+lays out the disc folder and runs the program on it, on this desktop, or without one (or
+with --sheet) into a preview sheet on a silent desktop (tools/preview_disc.py). A fault
+stops it: no image is written. Needs python3-pil, python3-pycdlib and the DejaVu fonts (the kit carries them).
 """
 import argparse
 import os
@@ -85,14 +88,31 @@ def check_links(folder):
         raise DiscError("mend the links named above in the content folder's pages, then run it again")
 
 
+def preview(folder, sheet):
+    """The program on the laid-out folder: on this desktop until it is closed, or into a sheet."""
+    if sheet is None and os.environ.get("DISPLAY"):
+        say(f"== The menu of {folder} (close it to end the preview)")
+        subprocess.run([os.path.join(folder, "anais")], cwd=folder)
+        return
+    sheet = os.path.abspath(sheet or "preview.png")
+    # The silent desktop: the kit's tools/harness, or a checkout's tests/harness.
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join([TOOLS, os.path.join(KIT, "tests")]))
+    done = subprocess.run([sys.executable, os.path.join(TOOLS, "preview_disc.py"), folder, sheet], env=env)
+    if done.returncode != 0:
+        raise DiscError("the program did not show its pages for the preview (see above)")
+
+
 def make(args):
-    conf, content, out = (os.path.abspath(p) for p in (args.settings, args.content, args.output))
+    if (args.output is None) != args.preview:
+        raise DiscError("name the image file, or give --preview and no image file")
+    conf, content = os.path.abspath(args.settings), os.path.abspath(args.content)
+    out = os.path.abspath(args.output) if args.output else None
     programs = os.path.abspath(args.programs)
     if not os.path.isfile(conf):
         raise DiscError(f"no settings file '{args.settings}'")
     if not os.path.isdir(content):
         raise DiscError(f"no content folder '{args.content}'")
-    if os.path.isdir(out):
+    if out and os.path.isdir(out):
         raise DiscError(f"'{args.output}' is a folder: name the image file, e.g. '{args.output}/anais.iso'")
     say(f"== Names of {content}")
     check_names(content, programs)
@@ -103,20 +123,28 @@ def make(args):
     work = None
     folder = os.path.abspath(args.folder) if args.folder else None
     if folder is None:
-        work = tempfile.mkdtemp(prefix=".anais-disc-", dir=os.path.dirname(out))
+        # Beside the image: the same file system, so that the content's files are hard links.
+        work = tempfile.mkdtemp(prefix=".anais-disc-", dir=os.path.dirname(out) if out else None)
         folder = os.path.join(work, "disc")
     try:
         say(f"== Disc folder {folder}")
         icon, program = lay_out(conf, s, content, programs, folder)
         say("== Links")
         check_links(folder)
+        if args.preview:
+            preview(folder, args.sheet)
+            return
         say("== Image")
         extra = [("anais.ico", icon, False), (root.reader_page_name(s), root.reader_page(s).encode(), False)]
         if program:
             extra.append(("autorun.inf", root.autorun_inf(s, program).encode("utf-16"), False))
         partial = out + ".part"
-        image.write(partial, s.name, folder, hidden=root.HIDDEN, extra=extra)
-        os.replace(partial, out)
+        try:
+            image.write(partial, s.name, folder, hidden=root.HIDDEN, extra=extra)
+            os.replace(partial, out)
+        finally:
+            if os.path.exists(partial):
+                os.remove(partial)
     finally:
         if work:
             shutil.rmtree(work, ignore_errors=True)
@@ -131,9 +159,11 @@ def main(argv):
     parser.add_argument("--programs", default=os.path.join(KIT, "bin"))
     parser.add_argument("--folder")
     parser.add_argument("--sample-content", action="store_true")
+    parser.add_argument("--preview", action="store_true")
+    parser.add_argument("--sheet")
     parser.add_argument("settings")
     parser.add_argument("content")
-    parser.add_argument("output")
+    parser.add_argument("output", nargs="?")
     args = parser.parse_args(argv)
     try:
         make(args)

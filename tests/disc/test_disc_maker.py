@@ -152,6 +152,19 @@ class ImageTest(unittest.TestCase):
             self.assertTrue(os.access(os.path.join(Made.extracted, name), os.X_OK), name)
 
 
+class PreviewTest(unittest.TestCase):
+    def test_the_preview_makes_a_sheet_of_the_new_look_and_no_image(self):
+        folder = tempfile.mkdtemp(dir=Made.folder)
+        sheet = os.path.join(folder, "sheet.png")
+        env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        done = subprocess.run([PYTHON, MAKE_DISC, "--programs", Made.programs, "--preview", "--sheet", sheet,
+                               Made.conf, Made.content], capture_output=True, text=True, timeout=300, env=env)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertEqual(os.listdir(folder), ["sheet.png"])
+        shot = pic.decode_picture(sheet)
+        self.assertGreater(shot.width, p.MAIN_WINDOW.width)
+
+
 class ScreenTest(p.DesktopTest):
     def test_the_extracted_disc_shows_the_look_from_its_look_folder(self):
         program = self.run_program(p.Program(self.desktop, disc=Made.extracted), wait=False)
