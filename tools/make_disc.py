@@ -23,7 +23,7 @@ import sys
 import tempfile
 
 from artwork import pictures, settings as settings_file
-from discmaker import image, names, root
+from discmaker import image, names, pages as browser_pages, root
 import make_artwork
 from proceedings import disc as proceedings, pages, table
 
@@ -69,6 +69,7 @@ def check_sample(conf, content, allowed):
 def lay_out(conf, s, content, programs, folder):
     """The disc folder: the content with the pages of the paper table, the look, the programs."""
     proceedings.lay_out(conf, content, folder)
+    browser_pages.add_browser_links(os.path.join(folder, "html"))
     look = make_artwork.artwork(conf)
     look.pop("anais.gresource.xml", None)  # the build's list, nothing the program reads
     make_artwork.write(look, os.path.join(folder, "look"))

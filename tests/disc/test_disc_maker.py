@@ -165,6 +165,52 @@ class PreviewTest(unittest.TestCase):
         self.assertGreater(shot.width, p.MAIN_WINDOW.width)
 
 
+# A page beside the disc folder that opens its home page in a frame, follows the home
+# page's first document link there and writes down where the frame went.
+FOLLOWER = """<!DOCTYPE html>
+<html><body><iframe id="f" src="disc/html/index.htm"></iframe><p id="went">none</p>
+<script>
+var frame = document.getElementById("f"), loads = 0;
+frame.onload = function () {
+    if (++loads === 1)
+        frame.contentDocument.querySelector('a[href*="arq="]').click();
+    else
+        document.getElementById("went").textContent = frame.contentWindow.location.href;
+};
+</script></body></html>
+"""
+
+
+class BrowserTest(unittest.TestCase):
+    def test_a_document_link_in_a_browser_opens_the_document(self):
+        chromium = shutil.which("chromium")
+        if chromium is None:
+            self.skipTest("no Chromium (Debian's chromium) to follow the link")
+        folder = tempfile.mkdtemp(dir=Made.folder)
+        content = os.path.join(folder, "content")
+        shutil.copytree(Made.content, content)
+        # A document the browser shows itself, so that the frame's address tells.
+        with open(os.path.join(content, "html", "talks", "slides", "Deck Notes.txt"), "w") as f:
+            f.write("notes")
+        index = os.path.join(content, "html", "index.htm")
+        with open(index, encoding="utf-8") as f:
+            page = f.read()
+        with open(index, "w", encoding="utf-8") as f:
+            f.write(page.replace("arq=slides/Deck.odt", "arq=slides/Deck+Notes.txt"))
+        done = make_disc(Made.conf, content, os.path.join(folder, "out.iso"),
+                         "--folder", os.path.join(folder, "disc"))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(os.path.join(folder, "follow.htm"), "w") as f:
+            f.write(FOLLOWER)
+        shown = subprocess.run(
+            [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--allow-file-access-from-files",
+             f"--user-data-dir={os.path.join(folder, 'profile')}", "--virtual-time-budget=10000",
+             "--dump-dom", "file://" + os.path.join(folder, "follow.htm")],
+            capture_output=True, text=True, timeout=120)
+        want = "file://" + os.path.join(folder, "disc", "html", "talks", "slides", "Deck%20Notes.txt")
+        self.assertIn(f'<p id="went">{want}</p>', shown.stdout, shown.stderr[-2000:])
+
+
 class ScreenTest(p.DesktopTest):
     def test_the_extracted_disc_shows_the_look_from_its_look_folder(self):
         program = self.run_program(p.Program(self.desktop, disc=Made.extracted), wait=False)
