@@ -8,41 +8,26 @@
 #include "support/funcoes.h"
 #include "viewer/html_frm.h"
 
+#include <algorithm>
+
 TfPrinc* fPrinc = nullptr;
-
-namespace {
-
-// A page of the disc's html folder, with the platform's delimiter.
-std::string Page(const char* name)
-{
-    return std::string("html") + os::PathDelim + name;
-}
-
-} // namespace
 
 TfPrinc::TfPrinc(vcl::TComponent* AOwner) : vcl::TForm(AOwner, "layouts/princ.layout")
 {
+    const auto parse = [](const std::string& text) { return ParseSections(text, SectionsResource); };
+    for (TSection& section : vcl::Application->Resources().Load<std::vector<TSection>>(SectionsResource, parse))
+        FSections.push_back({std::move(section), nullptr});
+    for (TSectionButton& s : FSections)
+        BindField(s.Section.ButtonName, s.Button);
     BindField("sair_btn", sair_btn);
-    BindField("inicial_btn", inicial_btn);
-    BindField("apresentacao_btn", apresentacao_btn);
     BindField("desativasom_btn", desativasom_btn);
     BindField("ativasom_btn", ativasom_btn);
     BindField("Image1", Image1);
-    BindField("trabalhos2_btn", trabalhos2_btn);
-    BindField("trabalhos_btn", trabalhos_btn);
-    BindField("ficha_btn", ficha_btn);
 
     BindNotify("sair_btnClick", &TfPrinc::sair_btnClick);
-    BindNotify("promo_btnClick", &TfPrinc::promo_btnClick);
     BindNotify("desativasom_btnClick", &TfPrinc::desativasom_btnClick);
     BindNotify("ativasom_btnClick", &TfPrinc::ativasom_btnClick);
-    BindNotify("apresentacao_btnClick", &TfPrinc::apresentacao_btnClick);
-    BindNotify("programa_btnClick", &TfPrinc::programa_btnClick);
-    BindNotify("trabalhos2_btnClick", &TfPrinc::trabalhos2_btnClick);
-    BindNotify("ficha_btnClick", &TfPrinc::ficha_btnClick);
-    BindNotify("inicial_btnClick", &TfPrinc::inicial_btnClick);
-    BindNotify("expediente_btnClick", &TfPrinc::expediente_btnClick);
-    BindNotify("trabalhos_btnClick", &TfPrinc::trabalhos_btnClick);
+    BindNotify("section_btnClick", &TfPrinc::section_btnClick);
     BindNotify("FormCreate", &TfPrinc::FormCreate);
     BindNotify("FormDestroy", &TfPrinc::FormDestroy);
 }
@@ -57,7 +42,7 @@ void TfPrinc::FormCreate(vcl::TObject*)
     AppFolder = vcl::ExtractFilePath(os::GetModuleFileName());
     SetSoundEnabled(true);
     HideTaskbar();
-    SelectSection(8);
+    SelectSection(0);
 }
 
 void TfPrinc::FormDestroy(vcl::TObject*)
@@ -75,36 +60,13 @@ void TfPrinc::CenterOnScreen()
 
 void TfPrinc::SelectSection(int code)
 {
-    if (code == 0) {
-        apresentacao_btn->SetClicked(true);
-        ShowPage(Page("apresentacao.htm"));
-    } else {
-        apresentacao_btn->SetClicked(false);
+    const int count = static_cast<int>(FSections.size());
+    if (code < 0 || code >= count || !FSections[code].Section.KeepViewer)
         ClosePage();
-    }
-    if (code == 7) {
-        trabalhos2_btn->SetClicked(true);
-        ShowPage(Page("zaplo.htm"));
-    } else {
-        trabalhos2_btn->SetClicked(false);
-    }
-    if (code == 6) {
-        trabalhos_btn->SetClicked(true);
-        ShowPage(Page("livros.htm"));
-    } else {
-        trabalhos_btn->SetClicked(false);
-    }
-    if (code == 2) {
-        ficha_btn->SetClicked(true);
-        ShowPage(Page("ficha.htm"));
-    } else {
-        ficha_btn->SetClicked(false);
-    }
-    if (code == 8) {
-        inicial_btn->SetClicked(true);
-        ShowPage(Page("index.htm"));
-    } else {
-        inicial_btn->SetClicked(false);
+    for (int i = 0; i < count; ++i) {
+        FSections[i].Button->SetClicked(i == code);
+        if (i == code)
+            ShowPage(FSections[i].Section.Page);
     }
     if (code == -1)
         Close();
@@ -114,12 +76,6 @@ void TfPrinc::sair_btnClick(vcl::TObject*)
 {
     PlayClickSound();
     SelectSection(-1);
-}
-
-void TfPrinc::promo_btnClick(vcl::TObject*)
-{
-    PlayClickSound();
-    SelectSection(5);
 }
 
 void TfPrinc::desativasom_btnClick(vcl::TObject*)
@@ -138,44 +94,10 @@ void TfPrinc::ativasom_btnClick(vcl::TObject*)
     SetSoundEnabled(false);
 }
 
-void TfPrinc::apresentacao_btnClick(vcl::TObject*)
+void TfPrinc::section_btnClick(vcl::TObject* Sender)
 {
     PlayClickSound();
-    SelectSection(0);
-}
-
-void TfPrinc::programa_btnClick(vcl::TObject*)
-{
-    PlayClickSound();
-    SelectSection(1);
-}
-
-void TfPrinc::trabalhos2_btnClick(vcl::TObject*)
-{
-    PlayClickSound();
-    SelectSection(7);
-}
-
-void TfPrinc::ficha_btnClick(vcl::TObject*)
-{
-    PlayClickSound();
-    SelectSection(2);
-}
-
-void TfPrinc::inicial_btnClick(vcl::TObject*)
-{
-    PlayClickSound();
-    SelectSection(8);
-}
-
-void TfPrinc::expediente_btnClick(vcl::TObject*)
-{
-    PlayClickSound();
-    SelectSection(3);
-}
-
-void TfPrinc::trabalhos_btnClick(vcl::TObject*)
-{
-    PlayClickSound();
-    SelectSection(6);
+    const auto pressed = std::find_if(FSections.begin(), FSections.end(),
+                                      [Sender](const TSectionButton& s) { return s.Button == Sender; });
+    SelectSection(static_cast<int>(pressed - FSections.begin()));
 }

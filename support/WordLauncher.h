@@ -28,8 +28,11 @@ std::string FindInPlaces(const std::vector<std::string>& Places, const std::stri
 // or .rtf, letter case ignored.
 bool IsWordProcessorDocument(const std::string& path);
 
-// Refuses, silently, a Document with a double quote anywhere but at its ends, with a
-// control character, or whose path ends in a delimiter. Otherwise returns at once. A
+// Whether Document (a quoted path) is one that no program must be given: a double quote
+// anywhere but at its ends, or a path that ends in a delimiter or a backslash.
+bool DocumentRefused(const std::string& Document);
+
+// Refuses, silently, a Document that DocumentRefused refuses. Otherwise returns at once. A
 // word-processor document goes to the program that Search finds (off the GUI thread),
 // else to the desktop's application for its type, else to the program that SearchLast
 // finds; any other document to the desktop's application for its type. When none of

@@ -92,31 +92,6 @@ std::string Utf8OrCp1252(const std::string& bytes)
     return text;
 }
 
-// C0 controls, DEL and the C1 controls (U+0080 to U+009F, bytes C2 80 to C2 9F).
-bool HasControlCharacter(const std::string& text)
-{
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F)
-            return true;
-        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F)
-            return true;
-    }
-    return false;
-}
-
-// A document text that no program must be given: a quote inside (it would no longer be
-// one argument), a control character, or a folder rather than a file.
-bool Refused(const std::string& Document)
-{
-    const std::size_t quote = Document.find('"', 1);
-    if (quote != std::string::npos && quote + 1 != Document.size())
-        return true;
-    if (HasControlCharacter(Document))
-        return true;
-    const std::size_t end = !Document.empty() && Document.back() == '"' ? Document.size() - 1 : Document.size();
-    return end > 0 && Document[end - 1] == os::PathDelim;
-}
 
 // The path inside the enclosing quotes.
 std::string Unquoted(const std::string& Document)
@@ -205,13 +180,30 @@ void OpenWithDefaultThenLast(const TWordLauncher& launcher, const std::string& D
 
 } // namespace
 
-std::string GetUrlParam(const std::string& name, const std::string& url)
+// A quote inside, or a backslash before the closing quote, and the document would no
+// longer be one argument; a delimiter at the end names a folder rather than a file.
+bool DocumentRefused(const std::string& Document)
 {
-    const std::size_t at = url.find(name + "=");
-    if (at == std::string::npos)
-        return {};
-    const std::string value = url.substr(at + name.size() + 1, MaxParamLength);
-    return value.substr(0, value.find('&'));
+    const std::size_t quote = Document.find('"', 1);
+    if (quote != std::string::npos && quote + 1 != Document.size())
+        return true;
+    const std::size_t end = !Document.empty() && Document.back() == '"' ? Document.size() - 1 : Document.size();
+    return end > 0 && (Document[end - 1] == os::PathDelim || Document[end - 1] == '\\');
+}
+
+std::string GetUrlParam(const std::string& name, const std::string& query)
+{
+    const std::string key = name + "=";
+    for (std::size_t at = 0;;) {
+        const std::size_t end = query.find('&', at);
+        if (query.compare(at, key.size(), key) == 0) {
+            const std::string value = query.substr(at + key.size(), MaxParamLength);
+            return value.substr(0, value.find('&'));
+        }
+        if (end == std::string::npos)
+            return {};
+        at = end + 1;
+    }
 }
 
 std::string UrlDecode(const std::string& text)
@@ -297,7 +289,7 @@ bool IsWordProcessorDocument(const std::string& path)
 
 void OpenWithProgram(const TWordLauncher& launcher, const std::string& Document)
 {
-    if (Refused(Document))
+    if (DocumentRefused(Document))
         return;
     if (!IsWordProcessorDocument(Unquoted(Document))) {
         vcl::Application->MainThreadQueue()->Queue([launcher, Document] {

@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <string>
 
-// The value of the first "name=" in url, up to the next "&", as written (not decoded);
-// at most 2000 characters. Empty when there is none.
-std::string GetUrlParam(const std::string& name, const std::string& url);
+// The value of the first parameter named exactly name in a query (the text after "?",
+// without the fragment), up to the next "&", as written (not decoded); at most 2000
+// characters. Empty when there is none.
+std::string GetUrlParam(const std::string& name, const std::string& query);
 // Undoes percent-encoding ("%41" gives "A") and "+" for a blank. The bytes of
 // percent-escapes are read as UTF-8 where they form it, else as code page 1252 (as
 // links written for Windows have them); the result is UTF-8.

@@ -1,7 +1,9 @@
 #!/bin/sh
 # Checks the links of a disc folder (or of the content folder it is made from): the
-# pages the buttons open, every href and src with its exact letter case, every document
-# link (arq=); web links are listed. Each problem names the page, the line and the link.
-#   tools/check_disc.sh DISC_FOLDER
+# pages the buttons open (the settings file's sections; by default the sample disc's),
+# every href and src with its exact letter case, every document link (arq=) by the menu's
+# own rule; web and mail links are listed, other schemes under a warning. Each problem
+# names the page, the line and the link.
+#   tools/check_disc.sh [conference.toml] DISC_FOLDER
 set -eu
 exec /usr/bin/python3 "$(dirname "$0")/check_links.py" "$@"

@@ -1,15 +1,18 @@
 #!/usr/bin/python3
 """Checks the links of a disc folder as the menu and the readers' browsers follow them.
 
-    tools/check_links.py DISC_FOLDER
+    tools/check_links.py [conference.toml] DISC_FOLDER
 
-Every page that a button of the main window opens must exist. Every href and src of
+Every page that a button of the main window opens must exist: the settings file's
+sections (by default the sample disc's, disc/conference.toml) and the upright button's. Every href and src of
 every page (.htm, .html) must name a file of the disc with exactly that letter case
 (Windows forgives a difference, Linux does not). Every document link (arq=) must name an
-existing document by the menu's rule: arq is looked for in the query, after the first
-"?"; the document lies in the folder of the page the link points to, or in a subfolder
-of it named in the value (papers/x.odt, papers%2Fx.odt); escapes decode as UTF-8 where
-they are valid UTF-8, else as code page 1252. Web links are listed, not checked.
+existing document by the menu's own rule (document_link.py), on Linux and on Windows
+alike: the query's parameter named exactly arq; the document lies in the folder of the
+page the link points to, or in a subfolder of it named in the value (papers/x.odt,
+papers%2Fx.odt); escapes decode as UTF-8 where they are valid UTF-8, else as code page
+1252. Links that leave the disc (web and mail) are listed, not checked; links of other
+schemes, which the menu opens nothing for, are listed with a warning.
 Each problem names the page, the line and the link. Exit status 1 when there is one.
 """
 import collections
@@ -18,8 +21,11 @@ import os
 import posixpath
 import re
 import sys
+import urllib.parse
 
-from artwork.main_window import BUTTONS
+import document_link
+from artwork import settings
+from artwork.main_window import opened_pages
 
 PAGES_FOLDER = "html"
 PAGE_ENDINGS = (".htm", ".html")
@@ -27,8 +33,15 @@ PAGE_ENDINGS = (".htm", ".html")
 LINK_ATTRIBUTES = {"href", "src", "background"}
 SCHEME = re.compile(r"[A-Za-z][A-Za-z0-9+.-]+:")
 DRIVE = re.compile(r"[A-Za-z]:")
-HEX = "0123456789abcdefABCDEF"
-PARAM_MAX = 2000  # the menu reads at most this much of a value
+BROKEN_ESCAPE = re.compile(r"%(?![0-9A-Fa-f]{2})")
+# What the menu hands to the reader's browser and mail program; scripts run in the page.
+LEAVING_SCHEMES = ("http", "https", "mailto")
+PAGE_SCHEMES = ("javascript",)
+# Where the disc lies when the rule is asked, on each platform, and how the browser
+# writes a page of it in an address.
+RULE_DISC = {"linux": (b"/disc/", "file:///disc/"), "windows": (b"D:\\", "file:///D:/")}
+# What a browser escapes in a query it reports (the rest stays as written).
+QUERY_SAFE = "".join(chr(c) for c in range(0x21, 0x7F) if chr(c) not in "\"<>'#")
 
 Problem = collections.namedtuple("Problem", "page line link what")
 Link = collections.namedtuple("Link", "page line attribute value")
@@ -58,40 +71,12 @@ def page_text(path):
         return data.decode("cp1252", errors="replace")
 
 
-def escaped_bytes(text, plus_is_blank):
-    """The bytes that text with %XX escapes stands for, and whether every escape was whole."""
-    out, whole, i = bytearray(), True, 0
-    while i < len(text):
-        c = text[i]
-        if c == "%" and i + 2 < len(text) and text[i + 1] in HEX and text[i + 2] in HEX:
-            out.append(int(text[i + 1:i + 3], 16))
-            i += 3
-            continue
-        if c == "%":
-            whole = False
-        out += b" " if plus_is_blank and c == "+" else c.encode("utf-8")
-        i += 1
-    return bytes(out), whole
-
-
 def decoded_path(text):
     """A link's path as the browser reads it (UTF-8 escapes), or None when it cannot."""
-    data, _ = escaped_bytes(text, plus_is_blank=False)
     try:
-        return data.decode("utf-8")
+        return urllib.parse.unquote_to_bytes(text).decode("utf-8")
     except UnicodeDecodeError:
         return None
-
-
-def decoded_value(text):
-    """A document link's value as the menu decodes it, or None for a broken escape."""
-    data, whole = escaped_bytes(text, plus_is_blank=True)
-    if not whole:
-        return None
-    try:
-        return data.decode("utf-8")
-    except UnicodeDecodeError:
-        return data.decode("cp1252", errors="replace")
 
 
 class Disc:
@@ -129,50 +114,58 @@ class Disc:
 
 
 def split_link(value):
-    """The path, and the query after the first '?' (fragment included), of a link."""
+    """The path, and the query after the first '?' (without the fragment), of a link."""
     path_end = len(value)
     for mark in "?#":
         at = value.find(mark)
         if at >= 0:
             path_end = min(path_end, at)
-    question = value.find("?")
-    query = value[question + 1:] if question >= 0 else ""
+    before_fragment = value.split("#", 1)[0]
+    question = before_fragment.find("?")
+    query = before_fragment[question + 1:] if question >= 0 else ""
     return value[:path_end], query
 
 
-def arq_value(query):
-    """The arq value as the menu reads it from a query: up to the first '&'."""
-    at = query.find("arq=")
-    if at < 0:
-        return ""
-    return query[at + 4:at + 4 + PARAM_MAX].split("&", 1)[0]
+def scheme_of(value):
+    match = SCHEME.match(value)
+    return match.group(0)[:-1].lower() if match else ""
+
+
+SAMPLE_SETTINGS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "disc",
+                               "conference.toml")
 
 
 class Checker:
-    def __init__(self, root):
+    def __init__(self, root, conference):
+        self.conference = conference
         self.disc = Disc(root)
         self.problems = []
         self.web = []
+        self.dead = []
         self.checked = 0
 
     def problem(self, link, what):
         self.problems.append(Problem(link.page, link.line, f'{link.attribute}="{link.value}"', what))
 
     def check_buttons(self):
-        for b in BUTTONS:
-            if b.page:
-                page = f"{PAGES_FOLDER}/{b.page}"
-                what = self.disc.lookup(page)
-                if what:
-                    self.problems.append(Problem("(the main window)", 0, f"{b.name} opens {page}",
-                                                 what))
+        for entry, page in opened_pages(self.conference):
+            path = f"{PAGES_FOLDER}/{page}"
+            what = self.disc.lookup(path)
+            if what:
+                self.problems.append(Problem(self.conference.source, 0, f"{entry} opens {path}", what))
 
     def check_link(self, link):
         value = link.value
         if not value or value.startswith("#"):
             return
-        if value.startswith("//") or (SCHEME.match(value) and not value.lower().startswith("file:")):
+        scheme = scheme_of(value)
+        if scheme in PAGE_SCHEMES:
+            return
+        if value.startswith("//") or scheme in LEAVING_SCHEMES:
             self.web.append(link)
+            return
+        if scheme and scheme != "file":
+            self.dead.append(link)
             return
         self.checked += 1
         if value.lower().startswith("file:") or DRIVE.match(value) or value.startswith("/"):
@@ -194,26 +187,31 @@ class Checker:
         if what:
             self.problem(link, what)
             return
-        self.check_document(link, query, posixpath.dirname(target))
+        self.check_document(link, query, target)
 
-    def check_document(self, link, query, folder):
-        value = arq_value(query)
+    def check_document(self, link, query, page):
+        value = document_link.arq_value(query)
         if not value:
             return
-        name = decoded_value(value)
-        if name is None:
-            self.problem(link, f"arq: '{value}' holds a '%' that is not followed by two hex "
-                         "digits: escape '%' itself as %25")
+        opened = {}
+        for platform, (disc, url) in RULE_DISC.items():
+            address = url + urllib.parse.quote(page) + "?" + urllib.parse.quote(query, safe=QUERY_SAFE)
+            path = document_link.document_path(address, disc, platform)
+            opened[platform] = None if path is None else path[len(disc):].decode("utf-8")
+        if None in opened.values():
+            if BROKEN_ESCAPE.search(value):
+                self.problem(link, f"arq: '{value}' holds a '%' that is not followed by two hex "
+                             "digits: escape '%' itself as %25")
+            else:
+                self.problem(link, f"arq: '{value}' opens nothing (a control character, a double "
+                             "quote or a folder)")
             return
-        if any(ord(c) < 32 for c in name) or '"' in name or name.endswith(("/", "\\")):
-            self.problem(link, f"arq: '{name}' opens nothing (a control character, a double "
-                         "quote or a folder)")
+        linux, windows = opened["linux"], opened["windows"].replace("\\", "/")
+        if linux != windows:
+            self.problem(link, f"arq: '{linux}' on Linux is '{windows}' on Windows: write '/' "
+                         "between folders")
             return
-        if "\\" in name:
-            self.problem(link, f"arq: '{name}': write '/' between folders")
-            return
-        document = posixpath.normpath(posixpath.join(folder, name))
-        what = self.disc.lookup(document)
+        what = self.disc.lookup(posixpath.normpath(linux))
         if what:
             self.problem(link, f"arq: {what}")
 
@@ -238,24 +236,35 @@ class Checker:
 
 
 def main(argv):
-    if len(argv) != 1:
-        print("usage: check_disc.sh DISC_FOLDER", file=sys.stderr)
+    if len(argv) not in (1, 2):
+        print("usage: check_disc.sh [conference.toml] DISC_FOLDER", file=sys.stderr)
         return 2
-    root = argv[0]
+    *conf, root = argv
     if not os.path.isdir(root):
         print(f"check_disc.sh: no disc folder '{root}'", file=sys.stderr)
         return 2
-    checker = Checker(root)
+    try:
+        conference = settings.load(conf[0] if conf else os.path.normpath(SAMPLE_SETTINGS))
+    except settings.SettingsError as e:
+        print(f"check_disc.sh: {e}", file=sys.stderr)
+        return 1
+    checker = Checker(root, conference)
     pages = checker.run()
     if checker.web:
-        print("Links off the disc (web, mail, scripts; not checked):")
+        print("Links off the disc (the reader's web browser or mail program opens them; not checked):")
         for link in checker.web:
+            print(f"  {link.page}:{link.line}: {link.value}")
+    if checker.dead:
+        print("Warning: links that nothing opens (the menu opens only the disc's files, web and mail "
+              "links):")
+        for link in checker.dead:
             print(f"  {link.page}:{link.line}: {link.value}")
     for p in checker.problems:
         where = f"{p.page}:{p.line}" if p.line else p.page
         print(f"{where}: {p.link}: {p.what}", file=sys.stderr)
     print(f"Links of {root}: {pages} pages, {checker.checked} links to the disc's files, "
-          f"{len(checker.web)} web links, {len(checker.problems)} problems")
+          f"{len(checker.web)} links off the disc, {len(checker.dead)} that nothing opens, "
+          f"{len(checker.problems)} problems")
     return 1 if checker.problems else 0
 
 

@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """Makes the main window's artwork from a conference's settings file: its pictures, the
-program icon, its layout (with the hints) and the program's messages.
+program icon, its layout (with the hints), its section table, the program's messages and
+the list of the program's resources.
 
     tools/make_artwork.py [conference.toml] [output-folder]
 
 The defaults are disc/conference.toml and resources/, the sample disc's artwork that the
-build embeds. The output folder gets pictures/, layouts/princ.layout and messages.txt.
+build embeds. The output folder gets pictures/, layouts/princ.layout,
+layouts/sections.layout, messages.txt and anais.gresource.xml.
 Running it again on the same settings gives the same files. Needs Debian's python3-pil
 and fonts-dejavu-core and fonts-dejavu-extra.
 """
@@ -17,16 +19,36 @@ from artwork import icon, main_window, messages, pictures, settings
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
 
+# The program's resources that are no artwork: they come from resources/.
+FIXED_RESOURCES = ("layouts/html_frm.layout",)
+
+
+def bundle(names):
+    """The list of the program's resources (GResource's form; the Windows build reads
+    it too): the artwork's and the fixed ones."""
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>',
+             "<!-- The program's resources. Made by tools/make_artwork.py. -->",
+             "<gresources>", '  <gresource prefix="/anais">']
+    lines += [f"    <file>{name}</file>" for name in sorted(names) + list(FIXED_RESOURCES)]
+    lines += ["  </gresource>", "</gresources>"]
+    return "\n".join(lines) + "\n"
+
+
 def artwork(conf):
     """{path in the output folder: contents} of every file made from the settings at `conf`."""
     s = settings.load(conf)
     logo = pictures.load_logo(s.logo)
     conf = os.path.abspath(conf)
     source = os.path.relpath(conf, ROOT) if conf.startswith(ROOT + os.sep) else os.path.basename(conf)
-    files = {f"pictures/{name}": data for name, data in pictures.pictures(s, logo).items()}
+    label_font, bar = pictures.bar(s)
+    buttons = main_window.controls(s, bar)
+    files = {f"pictures/{name}": data
+             for name, data in pictures.pictures(s, logo, buttons, label_font).items()}
     files["pictures/anais.ico"] = icon.icon_file(logo)
-    files["layouts/princ.layout"] = main_window.layout(s.hints, source).encode()
+    files["layouts/princ.layout"] = main_window.layout(buttons, source).encode()
+    files["layouts/sections.layout"] = main_window.section_table(buttons, source).encode()
     files["messages.txt"] = messages.resource(s.language, source).encode()
+    files["anais.gresource.xml"] = bundle(files).encode()
     return files
 
 

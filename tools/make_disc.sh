@@ -64,7 +64,7 @@ step "Pages from the paper table"
     fail "mend the paper table or the settings as named above"
 
 step "Links of $content"
-"$tools/check_disc.sh" "$build/content" ||
+"$tools/check_disc.sh" "$conf" "$build/content" ||
     fail "mend the links named above in the pages of $content, then run it again"
 
 step "Linux executable"
@@ -88,7 +88,7 @@ fi
 
 step "Preview sheet"
 # On the test harness's desktop.
-PYTHONPATH="$root/tests" "$tools/preview_disc.py" "$disc" "$preview" ||
+PYTHONPATH="$root/tests" "$tools/preview_disc.py" "$conf" "$disc" "$preview" ||
     fail "the program did not show its pages for the preview (see above)"
 
 step "Image"

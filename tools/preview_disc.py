@@ -3,7 +3,10 @@
 window shown with each section's page in the viewer, and once with the pointer over the
 exit button, side by side in one PNG.
 
-    PYTHONPATH=tests tools/preview_disc.py DISC_FOLDER OUTPUT.png
+    PYTHONPATH=tests tools/preview_disc.py [conference.toml] DISC_FOLDER OUTPUT.png
+
+The settings file (by default the sample disc's) is the one the disc's program was made
+with: it says where the buttons are.
 
 The virtual X server is the test harness's silent desktop (tests/harness, hence the
 path): Xvfb with its own session bus, and openbox. Needs Debian's xvfb, dbus-daemon,
@@ -16,7 +19,8 @@ import time
 
 from PIL import Image, ImageDraw, ImageFont
 
-from artwork.main_window import BUTTONS, WINDOW_WIDTH
+from artwork import main_window, pictures, settings
+from artwork.main_window import WINDOW_WIDTH
 from harness import desktop
 
 SCREEN = (1024, 768)
@@ -100,17 +104,23 @@ class Session:
         self.desktop.close()
 
 
-def views(session):
+def views(session, buttons):
     """(caption, picture) for each section, then for the exit button under the pointer."""
     found = []
-    for b in sorted(BUTTONS, key=lambda b: (b.rect.top, b.rect.left)):
+    for b in sorted(buttons, key=lambda b: (b.rect.top, b.rect.left)):
         if b.page:
             session.click(b)
-            found.append((f"{b.name} \u2192 html/{b.page}", session.settled()))
-    exit_button = next(b for b in BUTTONS if b.name == "sair_btn")
+            found.append((f"{b.label} \u2192 html/{b.page}", session.settled()))
+    exit_button = next(b for b in buttons if b.name == "sair_btn")
     session.point(exit_button)
-    found.append(("the pointer over sair_btn", session.settled()))
+    found.append((f"the pointer over {exit_button.label}", session.settled()))
     return found
+
+
+def buttons_of(conf):
+    conference = settings.load(conf)
+    _, bar = pictures.bar(conference)
+    return main_window.controls(conference, bar)
 
 
 def sheet(found):
@@ -129,10 +139,16 @@ def sheet(found):
 
 
 def main(argv):
-    if len(argv) != 2:
-        print("usage: preview_disc.py DISC_FOLDER OUTPUT.png", file=sys.stderr)
+    if len(argv) not in (2, 3):
+        print("usage: preview_disc.py [conference.toml] DISC_FOLDER OUTPUT.png", file=sys.stderr)
         return 2
-    disc, output = argv
+    *conf, disc, output = argv
+    try:
+        buttons = buttons_of(conf[0] if conf else os.path.join(
+            os.path.dirname(os.path.abspath(__file__)), "..", "disc", "conference.toml"))
+    except (settings.SettingsError, pictures.ArtworkError) as e:
+        print(f"preview_disc.py: {e}", file=sys.stderr)
+        return 1
     if not os.access(os.path.join(disc, "anais"), os.X_OK):
         print(f"preview_disc.py: no program '{os.path.join(disc, 'anais')}'", file=sys.stderr)
         return 1
@@ -140,7 +156,7 @@ def main(argv):
     try:
         session.start()
         session.settled()
-        picture = sheet(views(session))
+        picture = sheet(views(session, buttons))
     except (PreviewError, RuntimeError) as e:
         print(f"preview_disc.py: {e}", file=sys.stderr)
         return 1

@@ -3,9 +3,8 @@
 #include "app/configs.h"
 #include "app/princ.h"
 #include "platform/framework/Application.h"
-#include "platform/framework/SysUtils.h"
-#include "platform/os/Os.h"
 #include "support/funcoes.h"
+#include "viewer/DocumentLink.h"
 
 Thtml_form* html_form = nullptr;
 
@@ -38,36 +37,16 @@ void Thtml_form::FormShow(vcl::TObject*)
     SetBounds(p.X, p.Y, Width(), Height());
 }
 
-// A link whose address carries arq= opens that document, from the folder of the page
-// the link points to, in the word processor; the page shows in the viewer as usual.
+// A link the reader followed, whose address carries arq=, opens that document in the
+// word processor; the page shows in the viewer as usual. Navigations the reader did not
+// make (a page's frames as it loads, its scripts) open nothing.
 void Thtml_form::WebBrowser1NavigateComplete2(vcl::TObject*, vcl::TObject*, std::string& URL)
 {
-    const std::string command = DocumentLinkCommand(URL);
+    if (!WebBrowser1->ReaderNavigation())
+        return;
+    const std::string command = DocumentLinkCommand(URL, AppFolder);
     if (!command.empty())
         OpenWithWord(command);
-}
-
-// arq is looked for in the query only, and the folder is the page's own, taken before
-// the query: a disc folder whose path holds "arq=", or a value holding folders, would
-// otherwise give a path that does not exist.
-std::string DocumentLinkCommand(std::string& URL)
-{
-    const std::size_t query = URL.find('?');
-    if (query == std::string::npos)
-        return {};
-    std::string value = GetUrlParam("arq", URL.substr(query + 1));
-    if (value.empty())
-        return {};
-    // Only the disc's own pages may start a program: a page from the web never does.
-    if (!vcl::StartsText("file:", URL))
-        return {};
-    const std::string delim(1, os::PathDelim);
-    URL = UrlDecode(URL.substr(0, query));
-    URL = vcl::StringReplace(URL, os::FileUrlPrefix, "", vcl::rfIgnoreCase);
-    URL = vcl::StringReplace(URL, "/", delim, vcl::rfReplaceAll);
-    URL = vcl::ExtractFilePath(URL);
-    value = vcl::StringReplace(UrlDecode(value), "/", delim, vcl::rfReplaceAll);
-    return '"' + URL + value + '"';
 }
 
 void ShowPage(const std::string& page)

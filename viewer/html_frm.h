@@ -18,12 +18,6 @@ public:
     void WebBrowser1NavigateComplete2(vcl::TObject* Sender, vcl::TObject* pDisp, std::string& URL);
 };
 
-// Steps of a document link, for the address of a completed navigation: the command
-// text for the word processor (the document's path in double quotes), or empty text
-// when the address names no document. Each step leaves its result in URL, as the
-// handler's argument is left.
-std::string DocumentLinkCommand(std::string& URL);
-
 // The one viewer, or null. Only ShowPage sets it and only ClosePage clears it.
 extern Thtml_form* html_form;
 

@@ -47,8 +47,9 @@ public:
 class BrowserClient {
 public:
     virtual ~BrowserClient() = default;
-    // Every committed navigation, of the page and of each of its frames.
-    virtual void NavigateComplete(const std::string& url) = 0;
+    // Every committed navigation, of the page and of each of its frames; byReader when
+    // the reader made it (a click or a key on a link, in the page or in a frame).
+    virtual void NavigateComplete(const std::string& url, bool byReader) = 0;
 };
 
 struct WindowStyle {

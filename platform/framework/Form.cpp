@@ -3,6 +3,7 @@
 #include "platform/framework/Application.h"
 
 #include <algorithm>
+#include <set>
 
 namespace vcl {
 
@@ -59,11 +60,13 @@ void TForm::ApplyLayout(const LayoutObject& root)
 {
     SetName(root.name);
     ApplyProperties(this, root);
+    std::set<std::string> created;
     for (const LayoutObject& child : root.children) {
         auto field = FFields.find(child.name);
         if (field == FFields.end())
             throw EFrameworkError(FLayoutResource + " line " + std::to_string(child.line) +
                                   ": the form has no control named " + child.name);
+        created.insert(child.name);
         TComponent* component = CreateComponent(child.className, this);
         component->SetName(child.name);
         if (!field->second(component))
@@ -76,6 +79,10 @@ void TForm::ApplyLayout(const LayoutObject& root)
             control->SetParent(this);
         ApplyProperties(component, child);
     }
+    // A form's code reaches its controls through these fields: none may stay empty.
+    for (const auto& [name, bind] : FFields)
+        if (created.count(name) == 0)
+            throw EFrameworkError(FLayoutResource + ": no control named " + name + ", which the form needs");
 }
 
 void TForm::ApplyProperties(TComponent* target, const LayoutObject& object)

@@ -41,13 +41,15 @@ void TWebBrowser::Navigate(const std::string& address)
     Application->Platform().Navigate(FBrowser, address);
 }
 
-void TWebBrowser::NavigateComplete(const std::string& url)
+void TWebBrowser::NavigateComplete(const std::string& url, bool byReader)
 {
     std::string URL = url;
+    FReaderNavigation = byReader;
     RunHandler([this, &URL] {
         if (OnNavigateComplete2)
             OnNavigateComplete2(this, this, URL);
     });
+    FReaderNavigation = false;
 }
 
 void TWebBrowser::SetLayoutProperty(const std::string& name, const LayoutValue& value)

@@ -24,6 +24,8 @@ public:
     void Navigate(const std::string& address);
 
     TWebBrowserNavigateComplete2 OnNavigateComplete2;
+    // While OnNavigateComplete2 runs: whether the reader made that navigation.
+    bool ReaderNavigation() const { return FReaderNavigation; }
 
     void SetParent(TForm* parent) override;
     void SetVisible(bool value) override;
@@ -34,9 +36,10 @@ protected:
 
 private:
     // Every committed navigation, frames included: raises OnNavigateComplete2.
-    void NavigateComplete(const std::string& url) override;
+    void NavigateComplete(const std::string& url, bool byReader) override;
 
     BrowserId FBrowser = 0;
+    bool FReaderNavigation = false;
     int FTabOrder = 0;
     std::string FControlData;
 };

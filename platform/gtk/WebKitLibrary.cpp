@@ -33,7 +33,13 @@ bool ResolveAll(void* handle, Library& l)
            os::Resolve(handle, "webkit_javascript_result_get_js_value", l.javascript_result_get_js_value) &&
            os::Resolve(handle, "webkit_javascript_result_unref", l.javascript_result_unref) &&
            os::Resolve(handle, "jsc_value_is_string", l.jsc_value_is_string) &&
-           os::Resolve(handle, "jsc_value_to_string", l.jsc_value_to_string);
+           os::Resolve(handle, "jsc_value_to_string", l.jsc_value_to_string) &&
+           os::Resolve(handle, "webkit_navigation_policy_decision_get_navigation_action",
+                       l.navigation_policy_decision_get_navigation_action) &&
+           os::Resolve(handle, "webkit_navigation_action_is_user_gesture", l.navigation_action_is_user_gesture) &&
+           os::Resolve(handle, "webkit_navigation_action_get_request", l.navigation_action_get_request) &&
+           os::Resolve(handle, "webkit_uri_request_get_uri", l.uri_request_get_uri) &&
+           os::Resolve(handle, "webkit_policy_decision_ignore", l.policy_decision_ignore);
 }
 
 // JavaScriptCore suspends its threads with SIGUSR1 unless told otherwise, so a user's

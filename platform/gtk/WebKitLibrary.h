@@ -15,12 +15,17 @@ struct UserContentManager;
 struct UserScript;
 struct JavascriptResult;
 struct JSValue;
+struct PolicyDecision;
+struct NavigationAction;
+struct URIRequest;
 
 constexpr int LoadCommitted = 2;            // WEBKIT_LOAD_COMMITTED
 constexpr int LoadFinished = 3;             // WEBKIT_LOAD_FINISHED
 constexpr int InjectAllFrames = 0;          // WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES
 constexpr int InjectAtDocumentStart = 0;    // WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START
 constexpr int HardwareAccelerationNever = 2; // WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
+constexpr int PolicyNavigationAction = 0;   // WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION
+constexpr int PolicyNewWindowAction = 1;    // WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION
 
 struct Library {
     GType (*web_view_get_type)();
@@ -43,6 +48,11 @@ struct Library {
     void (*javascript_result_unref)(JavascriptResult*);
     gboolean (*jsc_value_is_string)(JSValue*);
     char* (*jsc_value_to_string)(JSValue*);
+    NavigationAction* (*navigation_policy_decision_get_navigation_action)(PolicyDecision*);
+    gboolean (*navigation_action_is_user_gesture)(NavigationAction*);
+    URIRequest* (*navigation_action_get_request)(NavigationAction*);
+    const char* (*uri_request_get_uri)(URIRequest*);
+    void (*policy_decision_ignore)(PolicyDecision*);
     // The signal the engine suspends its threads with in this process, chosen before the
     // engine starts; 0 where this WebKit cannot be told (it keeps its own).
     int suspendSignal = 0;

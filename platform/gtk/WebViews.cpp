@@ -3,6 +3,9 @@
 #include "platform/gtk/GtkBackend.h"
 #include "platform/gtk/WebViews.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace platform {
 
 namespace {
@@ -20,6 +23,9 @@ constexpr const char* NavigationScript =
     "document.addEventListener('anais-viewer', function (e) {"
     " e.target.setAttribute('data-anais-viewer', ''); }, true);";
 
+// Reader navigations whose pages never arrived (a refused file) are forgotten after this many.
+constexpr std::size_t ReaderAddressesKept = 8;
+
 // In case a window is never drawn (a desktop that does not show it), start anyway.
 constexpr guint StartTimeoutMs = 500;
 
@@ -31,12 +37,16 @@ struct WebViews::Browser {
     webkit::WebView* view = nullptr; // null until realized
     webkit::UserContentManager* content = nullptr;
     vcl::BrowserClient* client = nullptr;
+    ExternalBrowser* external = nullptr;
+    const FileUris* uris = nullptr;
     GtkWidget* layout = nullptr;
     vcl::TRect bounds;
     std::string uri;        // the page asked for last
     bool wanted = true;     // visible as far as the framework is concerned
     bool committed = false; // a page of its own has begun to arrive
     bool waiting = false;   // the page asked for last has not begun to arrive
+    // Addresses the reader went to whose documents have not yet posted theirs.
+    std::vector<std::string> readerAddresses;
 };
 
 namespace {
@@ -88,7 +98,65 @@ void OnNavigationMessage(webkit::UserContentManager*, webkit::JavascriptResult* 
     gchar* url = b->webkit->jsc_value_to_string(value);
     const std::string text = url;
     g_free(url);
-    b->client->NavigateComplete(text);
+    auto& reader = b->readerAddresses;
+    const auto made = std::find(reader.begin(), reader.end(), text);
+    const bool byReader = made != reader.end();
+    if (byReader)
+        reader.erase(made);
+    b->client->NavigateComplete(b->uris->Reported(text), byReader);
+}
+
+std::string SchemeOf(const std::string& uri)
+{
+    gchar* scheme = g_uri_parse_scheme(uri.c_str());
+    std::string text = scheme != nullptr ? scheme : "";
+    g_free(scheme);
+    return text;
+}
+
+// What the reader's programs open, outside the viewer.
+bool LeavesTheViewer(const std::string& scheme)
+{
+    return scheme == "http" || scheme == "https" || scheme == "mailto";
+}
+
+void NoteReaderAddress(Browser& b, const std::string& uri)
+{
+    if (b.readerAddresses.size() == ReaderAddressesKept)
+        b.readerAddresses.erase(b.readerAddresses.begin());
+    b.readerAddresses.push_back(uri);
+}
+
+// The reader's links that leave the disc go to the desktop's programs and the viewer
+// keeps its page; a link that asks for a new window opens its page in this view. The
+// reader's own navigations are noted, so that their documents' reports say so.
+gboolean OnDecidePolicy(webkit::WebView* view, webkit::PolicyDecision* decision, int type, Browser* b)
+{
+    if (type != webkit::PolicyNavigationAction && type != webkit::PolicyNewWindowAction)
+        return FALSE;
+    const webkit::Library& wk = *b->webkit;
+    webkit::NavigationAction* action = wk.navigation_policy_decision_get_navigation_action(decision);
+    const bool byReader = wk.navigation_action_is_user_gesture(action) != FALSE;
+    const char* requested = wk.uri_request_get_uri(wk.navigation_action_get_request(action));
+    const std::string uri = requested != nullptr ? requested : "";
+    const std::string scheme = SchemeOf(uri);
+    const bool newWindow = type == webkit::PolicyNewWindowAction;
+    if (LeavesTheViewer(scheme)) {
+        if (!byReader && !newWindow)
+            return FALSE; // a page's own frames and scripts, as before
+        wk.policy_decision_ignore(decision);
+        if (byReader)
+            b->external->Open(uri);
+        return TRUE;
+    }
+    if (byReader)
+        NoteReaderAddress(*b, uri);
+    if (!newWindow)
+        return FALSE;
+    wk.policy_decision_ignore(decision);
+    if (scheme == "file")
+        wk.web_view_load_uri(view, uri.c_str());
+    return TRUE;
 }
 
 webkit::UserContentManager* NewContentManager(Browser& b)
@@ -119,6 +187,8 @@ vcl::BrowserId WebViews::Create(GtkWidget* layout, const vcl::TRect& bounds, vcl
 {
     auto b = std::make_unique<Browser>();
     b->client = client;
+    b->external = &FExternal;
+    b->uris = &FUris;
     b->layout = layout;
     b->bounds = bounds;
     Browser& browser = *b;
@@ -165,14 +235,7 @@ void WebViews::SetVisible(vcl::BrowserId id, bool visible)
 
 void WebViews::Navigate(vcl::BrowserId id, const std::string& address)
 {
-    std::string uri = address;
-    if (!address.empty() && address.front() == '/') {
-        gchar* fileUri = g_filename_to_uri(address.c_str(), nullptr, nullptr);
-        if (fileUri == nullptr)
-            throw vcl::EFrameworkError("The address " + address + " cannot be navigated to");
-        uri = fileUri;
-        g_free(fileUri);
-    }
+    const std::string uri = !address.empty() && address.front() == '/' ? FUris.ForPath(address) : address;
     Browser& b = At(id);
     b.uri = uri;
     b.waiting = true;
@@ -233,6 +296,7 @@ void WebViews::Realize(Browser& b)
     gtk_widget_set_size_request(Widget(b.view), b.bounds.Width(), b.bounds.Height());
     g_signal_connect(b.view, "load-changed", G_CALLBACK(OnLoadChanged), &b);
     g_signal_connect(b.view, "load-failed", G_CALLBACK(OnLoadFailed), &b);
+    g_signal_connect(b.view, "decide-policy", G_CALLBACK(OnDecidePolicy), &b);
     g_signal_connect(b.view, "notify::is-web-process-responsive", G_CALLBACK(OnResponsiveChanged), &b);
     if (!b.uri.empty())
         FWebKit->web_view_load_uri(b.view, b.uri.c_str());

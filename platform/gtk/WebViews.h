@@ -5,6 +5,7 @@
 
 #include "platform/framework/Backend.h"
 #include "platform/gtk/ExternalBrowser.h"
+#include "platform/gtk/FileUris.h"
 #include "platform/gtk/SharedWebProcess.h"
 
 #include <gtk/gtk.h>
@@ -45,6 +46,7 @@ private:
     const webkit::Library* FWebKit = nullptr; // known once started
     std::unique_ptr<SharedWebProcess> FProcess;
     ExternalBrowser FExternal;
+    FileUris FUris;
     bool FStarted = false;
     guint FStartTimeout = 0;
 };

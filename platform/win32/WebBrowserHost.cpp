@@ -233,7 +233,8 @@ private:
 
 // The sink of the control's DWebBrowserEvents2: each NavigateComplete2 reaches the
 // client with the address in UTF-8; each NewWindow3 is cancelled and its address opened
-// by the host; every other event is let pass.
+// by the host; a BeforeNavigate2 of the page itself to a web or mail address is cancelled
+// and handed to the reader's programs; every other event is let pass.
 class BrowserEvents final : public ComObject<IDispatch> {
 public:
     BrowserEvents(WebBrowserHost* host, vcl::BrowserClient* client) : FHost(host), FClient(client) {}
@@ -272,7 +273,9 @@ public:
             const VARIANT* url = Argument(params, 0, VT_BSTR);
             if (url == nullptr)
                 return DISP_E_TYPEMISMATCH;
-            FClient->NavigateComplete(os::Utf8(TextOf(url->bstrVal)));
+            // The control tells no click from a page's own navigations: each counts as the
+            // reader's, and the document-link rule's other checks remain.
+            FClient->NavigateComplete(os::Utf8(TextOf(url->bstrVal)), true);
         } else if (member == DISPID_NEWWINDOW3 && FHost != nullptr) {
             // NewWindow3(ppDisp, Cancel, dwFlags, bstrUrlContext, bstrUrl)
             const VARIANT* cancel = Argument(params, 3, VT_BYREF | VT_BOOL);
@@ -281,6 +284,15 @@ public:
                 return DISP_E_TYPEMISMATCH;
             *cancel->pboolVal = VARIANT_TRUE;
             FHost->OpenNewWindow(url->bstrVal);
+        } else if (member == DISPID_BEFORENAVIGATE2 && FHost != nullptr) {
+            // BeforeNavigate2(pDisp, URL, Flags, TargetFrameName, PostData, Headers, Cancel)
+            const VARIANT* frame = Argument(params, 6, VT_DISPATCH);
+            const VARIANT* url = Argument(params, 5, VT_BSTR);
+            const VARIANT* cancel = Argument(params, 0, VT_BYREF | VT_BOOL);
+            if (frame == nullptr || url == nullptr || cancel == nullptr)
+                return DISP_E_TYPEMISMATCH;
+            if (FHost->LeavesTheViewer(frame->pdispVal, url->bstrVal))
+                *cancel->pboolVal = VARIANT_TRUE;
         }
         return S_OK;
     }
@@ -405,15 +417,40 @@ HRESULT WebBrowserHost::NavigateTo(BSTR url)
     return FBrowser->Navigate(url, &none[0], &none[1], &none[2], &none[3]);
 }
 
-// The disc's pages stay in the viewer, where their document links work; a web page
-// goes to the reader's own browser. Any other address opens nothing.
+// The disc's pages stay in the viewer, where their document links work; web and mail
+// addresses go to the reader's own browser and mail program. Any other address opens
+// nothing.
 void WebBrowserHost::OpenNewWindow(BSTR url)
 {
-    const std::wstring scheme = SchemeOf(TextOf(url));
-    if (scheme == L"file")
+    if (SchemeOf(TextOf(url)) == L"file")
         NavigateTo(url); // a refused address leaves the page as it is
-    else if (scheme == L"http" || scheme == L"https")
-        ShellExecuteW(GetAncestor(FWindow, GA_ROOT), L"open", url, nullptr, nullptr, SW_SHOWNORMAL);
+    else
+        OpenOutside(url);
+}
+
+bool WebBrowserHost::OpenOutside(BSTR url)
+{
+    const std::wstring scheme = SchemeOf(TextOf(url));
+    if (scheme != L"http" && scheme != L"https" && scheme != L"mailto")
+        return false;
+    ShellExecuteW(GetAncestor(FWindow, GA_ROOT), L"open", url, nullptr, nullptr, SW_SHOWNORMAL);
+    return true;
+}
+
+// Only the page's own navigations: a frame of it may show a web page, as it always could.
+bool WebBrowserHost::LeavesTheViewer(IDispatch* frame, BSTR url)
+{
+    IUnknown* page = nullptr;
+    IUnknown* navigated = nullptr;
+    const bool same = frame != nullptr &&
+                      SUCCEEDED(FBrowser->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&page))) &&
+                      SUCCEEDED(frame->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&navigated))) &&
+                      page == navigated;
+    if (page != nullptr)
+        page->Release();
+    if (navigated != nullptr)
+        navigated->Release();
+    return same && OpenOutside(url);
 }
 
 bool WebBrowserHost::TranslateKey(MSG& message)

@@ -1,8 +1,9 @@
 // The Microsoft WebBrowser control (IWebBrowser2) in a child window of a form, hosted
 // by a minimal OLE container of our own: a client site that in-place activates the
 // control and hosts its pages (no border, no context menu), and an event sink for
-// DWebBrowserEvents2 that reports each NavigateComplete2 and keeps new windows in the
-// viewer. The control is silent: no script-error dialogs, no navigation sounds.
+// DWebBrowserEvents2 that reports each NavigateComplete2, keeps new windows in the
+// viewer and sends web and mail links to the user's programs. The control is silent: no
+// script-error dialogs, no navigation sounds.
 #pragma once
 
 #include "platform/framework/Backend.h"
@@ -52,8 +53,13 @@ private:
 
     HRESULT NavigateTo(BSTR url);
     // A page's request for a new window (a link with a target, a script): file
-    // addresses are navigated to here, web addresses handed to the user's browser.
+    // addresses are navigated to here, web and mail addresses handed to the user's programs.
     void OpenNewWindow(BSTR url);
+    // Hands a web or mail address to the user's browser or mail program; false for any other.
+    bool OpenOutside(BSTR url);
+    // Whether a navigation of frame (the page itself, or one of its frames) goes to the
+    // user's programs instead of the viewer: those of the page to web and mail addresses.
+    bool LeavesTheViewer(IDispatch* frame, BSTR url);
     // Throws EFrameworkError for a failure result while the control is made.
     static void Check(HRESULT result);
     void Create(const vcl::TRect& bounds);

@@ -20,23 +20,37 @@ def sample():
 
 
 def toml_value(value):
+    if isinstance(value, bool):
+        return "true" if value else "false"
     if isinstance(value, list):
         return "[" + ", ".join(toml_value(v) for v in value) + "]"
     return '"' + value.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
+def is_tables(value):
+    return isinstance(value, list) and value and all(isinstance(v, dict) for v in value)
+
+
 def toml_text(settings):
-    """The settings (texts, lists of texts and tables of them) as TOML."""
-    lines = [f"{k} = {toml_value(v)}" for k, v in settings.items() if not isinstance(v, dict)]
+    """The settings (texts, lists of texts, tables of them and arrays of such tables,
+    as [[section]]) as TOML."""
+    lines = [f"{k} = {toml_value(v)}" for k, v in settings.items()
+             if not isinstance(v, dict) and not is_tables(v)]
     for table, entries in settings.items():
         if isinstance(entries, dict):
             lines.append(f"\n[{table}]")
             lines += [f"{k} = {toml_value(v)}" for k, v in entries.items()]
+    for table, entries in settings.items():
+        if is_tables(entries):
+            for entry in entries:
+                lines.append(f"\n[[{table}]]")
+                lines += [f"{k} = {toml_value(v)}" for k, v in entry.items()]
     return "\n".join(lines) + "\n"
 
 
 def changed(settings, changes):
-    """A copy of the settings with {"table.key" or "key": value} applied; None removes."""
+    """A copy of the settings with {"table.key" or "key": value} applied; None removes.
+    "section" is the list of [[section]] entries, each a dict."""
     result = {k: dict(v) if isinstance(v, dict) else v for k, v in settings.items()}
     for path, value in changes.items():
         *tables, key = path.split(".")
@@ -48,6 +62,11 @@ def changed(settings, changes):
         else:
             target[key] = value
     return result
+
+
+def sections(*entries):
+    """[[section]] entries from (label, page) pairs or dicts."""
+    return [e if isinstance(e, dict) else {"label": e[0], "page": e[1]} for e in entries]
 
 
 def write_settings(folder, changes, logo=None):

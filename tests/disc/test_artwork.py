@@ -1,5 +1,6 @@
-"""tools/make_artwork.py: the sample's settings make the artwork the build embeds; labels
-are fitted inside their buttons; faults in a settings file are named and change nothing."""
+"""tools/make_artwork.py: the sample's settings make the artwork the build embeds; the
+bar's buttons are fitted to their labels, all drawn at one size; faults in a settings
+file are named and change nothing."""
 
 import filecmp
 import os
@@ -18,20 +19,21 @@ SAME_PICTURE = 3
 # same picture without a label; JPEG's ringing around them far less.
 INK = 48
 
-LONG_LABELS = {
-    "labels.home": "Welcome home page",
-    "labels.presentation": "Presentation and Foreword",
-    "labels.papers": "Complete papers",
-    "labels.credits": "Credits and acknowledgements",
-    "labels.exit": "Leave now",
-    "labels.more": "More works",
-}
-BLANK_LABELS = {key: "" for key in LONG_LABELS}
+SIX = c.sections(("Início", "index.htm"), ("Apresentação", "apresentacao.htm"),
+                 ("Programação", "programa.htm"), ("Trabalhos", "livros.htm"),
+                 ("Autores", "autores/lista.htm"), ("Ficha Técnica", "ficha.htm"))
+# Labels of one letter's height, some long enough that the bar needs a smaller size.
+CAPITALS = {"section": c.sections(*((("H" * n), f"p{n}.htm") for n in (1, 14, 6, 22, 9, 17))),
+            "labels.exit": "HHHH", "labels.more": "HHHH"}
+# The same buttons with labels drawn in the colour under them.
+UNSEEN = {"colours.text": c.sample()["colours"]["bar"],
+          "colours.highlight_text": c.sample()["colours"]["highlight"]}
 
 # A change to the sample's settings, and what the message must name.
 FAULTS = (
-    ({"labels.home": None}, "[labels] home: missing"),
-    ({"labels.start": "Start"}, "[labels] start: unknown entry"),
+    ({"labels.home": "Início"}, "[labels] home: unknown entry (known: exit, more); a section's "
+     "label is in its [[section]] entry"),
+    ({"labels.exit": None}, "[labels] exit: missing"),
     ({"colours.bar": "blue"}, "[colours] bar: 'blue' is not a colour"),
     ({"colours.header": ["#0A2240"]}, "[colours] header: write the top and bottom colours"),
     ({"language": "fr"}, "language: 'fr': use one of pt, en, es"),
@@ -39,9 +41,41 @@ FAULTS = (
     ({"logo": "logo.gif"}, "logo: 'logo.gif' is neither a PNG nor a JPEG"),
     ({"logo": "none.png"}, "logo: no file"),
     ({"header.title": "Tab\there"}, "[header] title: holds a line break or another control"),
-    ({"labels.exit": "Encerrar a apresentação do congresso"}, '[labels] exit "Encerrar'),
     ({"header.title": "Congresso " * 30}, "[header] title"),
+    # The sections.
+    ({"section": None}, "[[section]]: missing: the menu's sections are [[section]] entries"),
+    ({"section": SIX + c.sections(("Sétima", "index.htm"))},
+     "[[section]] 7: one section too many: the bar holds at most 6"),
+    ({"section": SIX[:1]}, "[[section]]: 1 entries: the bar needs at least 2"),
+    ({"section": SIX[:2] + [{"page": "x.htm"}]}, "[[section]] 3 label: missing or not a text"),
+    ({"section": SIX[:2] + [{"label": " ", "page": "x.htm"}]},
+     "[[section]] 3 label: empty: write the text of the section's button"),
+    ({"section": SIX[:2] + [{"label": "X"}]}, "[[section]] 3 page: missing or not a text"),
+    ({"section": SIX[:2] + [{"label": "X", "page": "x.htm", "pagina": "y.htm"}]},
+     "[[section]] 3 pagina: unknown entry (known: label, page, hint, keep_viewer, papers)"),
+    ({"section": SIX[:2] + [{"label": "X", "page": "../x.htm"}]},
+     "[[section]] 3 page: '../x.htm': name a page of the html folder relative to it"),
+    ({"section": SIX[:2] + [{"label": "X", "page": "/html/x.htm"}]},
+     "[[section]] 3 page: '/html/x.htm': name a page of the html folder"),
+    ({"section": SIX[:2] + [{"label": "X", "page": "C:/x.htm"}]},
+     "[[section]] 3 page: 'C:/x.htm': name a page of the html folder"),
+    ({"section": SIX[:2] + [{"label": "X", "page": "a\\x.htm"}]},
+     "[[section]] 3 page: 'a\\x.htm': write '/' between folders"),
+    ({"section": SIX[:2] + [{"label": "X", "page": "x.htm", "keep_viewer": "yes"}]},
+     "[[section]] 3 keep_viewer: 'yes': write true or false"),
+    ({"section": [dict(s, keep_viewer=True) for s in SIX[:3]]},
+     "[[section]] 2 keep_viewer: also [[section]] 1 has keep_viewer = true: at most one"),
+    ({"section": SIX[:2] + [dict(s, papers=True) for s in SIX[2:4]]},
+     "[[section]] 4 papers: also [[section]] 3 has papers = true: at most one"),
+    ({"section": c.sections(*((f"Uma seção de nome longo {n}", "x.htm") for n in range(6)))},
+     "the labels of the 6 [[section]] entries and [labels] exit do not fit on the bar even "
+     "at 7 points: shorten the longest"),
 )
+
+
+def ink_box(points):
+    xs, ys = [x for x, _ in points], [y for _, y in points]
+    return min(xs), min(ys), max(xs), max(ys)
 
 
 class ArtworkTest(unittest.TestCase):
@@ -68,7 +102,8 @@ class ArtworkTest(unittest.TestCase):
         out = os.path.join(self.folder(), "artwork")
         done = c.make_artwork(c.SAMPLE, out)
         self.assertEqual(done.returncode, 0, done.stderr)
-        for name in ("layouts/princ.layout", "messages.txt", "pictures/anais.ico"):
+        for name in ("layouts/princ.layout", "layouts/sections.layout", "messages.txt",
+                     "anais.gresource.xml", "pictures/anais.ico"):
             with self.subTest(file=name):
                 self.assertTrue(filecmp.cmp(os.path.join(out, name),
                                             os.path.join(c.RESOURCES, name), shallow=False))
@@ -80,39 +115,70 @@ class ArtworkTest(unittest.TestCase):
                     self.assert_same_picture(os.path.join(out, "pictures", name),
                                              os.path.join(c.RESOURCES, "pictures", name))
 
+    def test_the_section_table_follows_the_settings(self):
+        out = self.made({"section": [dict(s, keep_viewer=(n == 4), hint=f"Dica {n}")
+                                     for n, s in enumerate(SIX)]})
+        with open(os.path.join(out, "layouts", "sections.layout"), encoding="utf-8") as f:
+            table = [line.strip() for line in f if not line.startswith("#")]
+        want = ["object sections: TSections"]
+        for n, s in enumerate(SIX, start=1):
+            want += [f"object secao{n}_btn: TSection", f"Page = '{s['page']}'"]
+            want += ["KeepViewer = True", "end"] if n == 5 else ["end"]
+        want += ["object trabalhos2_btn: TSection", "Page = 'zaplo.htm'", "end", "end"]
+        self.assertEqual(table, want)
+        with open(os.path.join(out, "layouts", "princ.layout"), encoding="utf-8") as f:
+            layout = f.read()
+        for n in range(6):
+            self.assertIn(f"Hint = 'Dica {n}'", layout)
+        with open(os.path.join(out, "anais.gresource.xml"), encoding="utf-8") as f:
+            bundle = f.read()
+        for name in ["layouts/princ.layout", "layouts/sections.layout", "layouts/html_frm.layout"] + [
+                f"pictures/{n}" for n in os.listdir(os.path.join(out, "pictures"))]:
+            self.assertIn(f"<file>{name}</file>", bundle)
+
     def ink(self, labelled, blank, area):
         """The points of `area` (a Rect) where the two pictures differ as letters do."""
         a, b = pic.decode_picture(labelled), pic.decode_picture(blank)
         return [(x, y) for x, y in area.points()
                 if max(abs(i - j) for i, j in zip(a.pixel(x, y), b.pixel(x, y))) > INK]
 
-    def test_long_labels_are_fitted_inside_their_buttons(self):
-        labelled, blank = self.made(LONG_LABELS), self.made(BLANK_LABELS)
-        buttons = [(name, b) for name, b in p.BUTTONS.items()]
-        # On the background: letters only inside the buttons, off their outer pixels.
-        background = p.Rect(0, 0, p.MAIN_WINDOW.width, p.MAIN_WINDOW.height)
+    def test_labels_are_drawn_at_one_size_in_buttons_fitted_to_them(self):
+        labelled, unseen = self.made(CAPITALS), self.made(dict(CAPITALS, **UNSEEN))
+        buttons = p.layout_buttons(labelled)
+        self.assertEqual(buttons, p.layout_buttons(unseen))
+        bar = [(n, b) for n, b in buttons.items() if n != "trabalhos2_btn"]
+        self.assertEqual(len(bar), 7)
+        # The text colour is the title's too: only the bar's rows count.
+        bar_rows = p.Rect(0, 132, p.MAIN_WINDOW.width, 42)
         ink = self.ink(os.path.join(labelled, "pictures", p.BACKGROUND),
-                       os.path.join(blank, "pictures", p.BACKGROUND), background)
-        for name, button in buttons:
-            inner = p.Rect(button.rect.x + 1, button.rect.y + 1, button.rect.width - 2,
-                           button.rect.height - 2)
-            with self.subTest(button=name):
-                self.assertTrue(any(inner.contains(x, y) for x, y in ink), "no label drawn")
-        stray = [(x, y) for x, y in ink if not any(
-            p.Rect(b.rect.x + 1, b.rect.y + 1, b.rect.width - 2, b.rect.height - 2).contains(x, y)
-            for _, b in buttons)]
+                       os.path.join(unseen, "pictures", p.BACKGROUND), bar_rows)
+        inner = {n: p.Rect(b.rect.x + 1, b.rect.y + 1, b.rect.width - 2, b.rect.height - 2)
+                 for n, b in bar}
+        stray = [(x, y) for x, y in ink if not any(r.contains(x, y) for r in inner.values())]
         self.assertEqual(stray, [], "label pixels outside the buttons' rectangles")
-        # On the over pictures, which are the buttons' size: off their outer pixels.
-        for name, button in buttons:
-            if button.over == button.up:
-                continue
-            with self.subTest(over=button.over):
-                w, h = button.rect.width, button.rect.height
-                ink = self.ink(os.path.join(labelled, "pictures", button.over),
-                               os.path.join(blank, "pictures", button.over), p.Rect(0, 0, w, h))
-                self.assertTrue(ink, "no label drawn")
-                self.assertEqual([(x, y) for x, y in ink
-                                  if x in (0, w - 1) or y in (0, h - 1)], [])
+        # On the background and on the over pictures: the capitals' rows, and the room
+        # left and right of each label, the same on every button.
+        for picture in ("up", "over"):
+            boxes = {}
+            for name, b in bar:
+                if picture == "up":
+                    mine = [(x - b.rect.x, y - b.rect.y) for x, y in ink
+                            if inner[name].contains(x, y)]
+                else:
+                    area = p.Rect(0, 0, b.rect.width, b.rect.height)
+                    mine = self.ink(os.path.join(labelled, "pictures", b.over),
+                                    os.path.join(unseen, "pictures", b.over), area)
+                self.assertTrue(mine, f"no label drawn on {name}'s {picture} picture")
+                left, top, right, bottom = ink_box(mine)
+                boxes[name] = (top, bottom, left, b.rect.width - 1 - right)
+            with self.subTest(picture=picture):
+                for i, what in enumerate(("top", "bottom", "room left", "room right")):
+                    seen = {box[i] for box in boxes.values()}
+                    self.assertLessEqual(max(seen) - min(seen), 1, f"{what}: {boxes}")
+        # These labels do not fit at the bar's size: smaller, they fill the bar.
+        sair = buttons["sair_btn"].rect
+        last = max((b.rect for n, b in bar if n != "sair_btn"), key=lambda r: r.x)
+        self.assertGreater(last.x + last.width, sair.x - 60)
 
     def test_faults_are_named_and_leave_the_folder_as_it_was(self):
         for changes, named in FAULTS:

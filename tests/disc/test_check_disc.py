@@ -1,14 +1,44 @@
 """The link check, tools/check_disc.sh, on a small disc folder: each link on a line of its
 own, each problem reported with its page, line and link."""
 
+import importlib.util
 import os
+import re
 import shutil
 import subprocess
 import tempfile
 import unittest
 
+import conference as c
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-CHECK = os.path.normpath(os.path.join(HERE, "..", "..", "tools", "check_disc.sh"))
+TOOLS = os.path.normpath(os.path.join(HERE, "..", "..", "tools"))
+CHECK = os.path.join(TOOLS, "check_disc.sh")
+# The program's table of document-link cases.
+CASES = os.path.normpath(os.path.join(HERE, "..", "cases", "document_links.tsv"))
+
+
+def load_tool(name):
+    spec = importlib.util.spec_from_file_location(name, os.path.join(TOOLS, name + ".py"))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+def bytes_of(text):
+    """A column of the table: "%XX" is the byte XX, the rest UTF-8."""
+    return re.sub(rb"%([0-9A-Fa-f]{2})", lambda m: bytes([int(m.group(1), 16)]), text.encode("utf-8"))
+
+
+def link_cases():
+    """(line number, platform, disc, address, document or None) of each row."""
+    with open(CASES, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.rstrip("\n")
+            if not line or line.startswith("#"):
+                continue
+            platform, disc, address, document = line.split("\t")
+            yield number, platform, bytes_of(disc), address, None if document == "-" else bytes_of(document)
 
 # The disc's files (besides the pages written below).
 FILES = (
@@ -48,9 +78,17 @@ LINKS = (
     ("livros.htm?arq=a%zz.doc", "a", "holds a '%' that is not followed by two hex digits"),
     ("livros.htm?arq=papers/", "a", "opens nothing"),
     ("livros.htm?arq=a%22b.doc", "a", "opens nothing"),
+    ("livros.htm?arq=a%7Fb.doc", "a", "opens nothing"),
+    ("livros.htm?arq=a%C2%85b.doc", "a", "opens nothing"),
+    ("livros.htm?arq=papers%5C", "a", "opens nothing"),
+    ("livros.htm?arq=papers%2F", "a", "opens nothing"),
+    ("livros.htm?arq=papers%5Cx.odt", "a", "'/' between folders"),
     ("livros.htm?arq=", "a", None),
-    # Only the query after the first '?' holds arq.
-    ("livros.htm?q=1?arq=none.doc", "a", "arq: no file 'html/none.doc'"),
+    # Only the parameter named exactly arq; a fragment is not part of the name.
+    ("livros.htm?xarq=none.doc", "a", None),
+    ("livros.htm?q=1?arq=none.doc", "a", None),
+    ("livros.htm?q=1&arq=none.doc", "a", "arq: no file 'html/none.doc'"),
+    ("livros.htm?arq=Mesa%2001.doc#top", "a", None),
     ("missing.htm?arq=Mesa%2001.doc", "a", "no file 'html/missing.htm'"),
     # Addresses that name no file of the disc.
     ("file:///home/me/disc/html/index.htm", "a", "an address on the machine that made the disc"),
@@ -60,6 +98,8 @@ LINKS = (
     ("Educa%E7%E3o.doc", "a", "not UTF-8"),
 )
 WEB_LINKS = ("https://example.org/anais", "mailto:anais@example.org", "//example.org/x.htm")
+# Links that nothing in the menu opens: warned about, not failed.
+DEAD_SCHEMES = ("ftp://example.org/x.pdf", "tel:+5511999999999")
 
 
 def element(tag, link):
@@ -114,24 +154,65 @@ class CheckDiscTest(unittest.TestCase):
 
     def test_the_pages_the_buttons_open_must_exist(self):
         done = self.check()
-        # The sample of this test has no html/ficha.htm.
-        self.assertIn("ficha_btn opens html/ficha.htm: no file 'html/ficha.htm'", done.stderr)
-        self.assertNotIn("inicial_btn", done.stderr)
+        # The sample's settings; this disc has no html/ficha.htm.
+        self.assertIn(f"{c.SAMPLE}: [[section]] 4 (Ficha Técnica) opens html/ficha.htm: "
+                      "no file 'html/ficha.htm'", done.stderr)
+        self.assertNotIn("[[section]] 1", done.stderr)
+        self.assertNotIn("upright", done.stderr)
+
+    def test_the_sections_of_a_settings_file_are_checked_naming_the_entry(self):
+        write(os.path.join(self.disc, "html", "ficha.htm"))
+        six = c.sections(("Início", "index.htm"), ("Apresentação", "apresentacao.htm"),
+                         ("Trabalhos", "livros.htm"), ("Palestras", "talks/talk.htm"),
+                         ("Autores", "autores.htm"), ("Ficha", "ficha.htm"))
+        cases = (
+            (six, 1, "[[section]] 5 (Autores) opens html/autores.htm: no file 'html/autores.htm'"),
+            (six[:2], 0, None),
+            (six + c.sections(("Mais uma", "index.htm")), 1,
+             "[[section]] 7: one section too many: the bar holds at most 6"),
+        )
+        for sections, status, named in cases:
+            with self.subTest(sections=len(sections)):
+                folder = tempfile.mkdtemp(prefix="anais-settings-")
+                self.addCleanup(shutil.rmtree, folder)
+                conf = c.write_settings(folder, {"section": sections})
+                write(os.path.join(self.disc, "html", "links.htm"))
+                done = subprocess.run([CHECK, conf, self.disc], capture_output=True, text=True,
+                                      timeout=60)
+                self.assertEqual(done.returncode, status, done.stdout + done.stderr)
+                if named:
+                    self.assertIn(f"{conf}: {named}", done.stderr)
+                self.assertEqual(len(done.stderr.splitlines()), status)
 
     def test_web_links_are_listed_not_failed(self):
         write(os.path.join(self.disc, "html", "ficha.htm"))
         write(os.path.join(self.disc, "html", "links.htm"),
-              "\n".join(element("a", link) for link in WEB_LINKS + ("index.htm",)) + "\n")
+              "\n".join(element("a", link) for link in WEB_LINKS + DEAD_SCHEMES + ("index.htm",)) + "\n")
         done = self.check()
         self.assertEqual((done.returncode, done.stderr), (0, ""))
+        off, _, dead = done.stdout.partition("Warning: links that nothing opens")
         for line, link in enumerate(WEB_LINKS, start=1):
-            self.assertIn(f"html/links.htm:{line}: {link}", done.stdout)
+            self.assertIn(f"html/links.htm:{line}: {link}", off)
+        for line, link in enumerate(DEAD_SCHEMES, start=len(WEB_LINKS) + 1):
+            self.assertIn(f"html/links.htm:{line}: {link}", dead)
 
     def test_a_missing_folder_is_refused(self):
         done = subprocess.run([CHECK, os.path.join(self.disc, "none")], capture_output=True,
                               text=True, timeout=60)
         self.assertEqual(done.returncode, 2)
         self.assertIn("no disc folder", done.stderr)
+
+
+class DocumentLinkRuleTest(unittest.TestCase):
+    """The disc check's rule (tools/document_link.py) gives what the program's gives."""
+
+    def test_each_case_of_the_programs_table(self):
+        rule = load_tool("document_link")
+        cases = list(link_cases())
+        self.assertGreater(len(cases), 80)
+        for number, platform, disc, address, document in cases:
+            with self.subTest(line=number, address=address):
+                self.assertEqual(rule.document_path(address, disc, platform), document)
 
 
 if __name__ == "__main__":

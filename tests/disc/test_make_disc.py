@@ -35,10 +35,8 @@ SETTINGS = {
     "colours.highlight": "#7FD1E8",
     "colours.highlight_text": "#0B2A33",
     "colours.background": "#F4EFE6",
-    "labels.home": "Home",
-    "labels.presentation": "About",
-    "labels.papers": "Papers",
-    "labels.credits": "Credits",
+    "section": c.sections(("Home", "index.htm"), ("About", "apresentacao.htm"),
+                          ("Papers", "livros.htm"), ("Credits", "ficha.htm")),
     "labels.exit": "Exit",
     "labels.more": "More",
     "hints.exit": "Leave the disc",
@@ -199,11 +197,11 @@ class ScreenTest(p.DesktopTest):
                                 f"{pic.hex_colour(at(point))} at {point}, not {want}")
         self.assertFalse(pic.close_to(at(ABOVE_LOGO), LOGO_COLOUR, 60),
                          "the logo lost its proportions: it reaches above its rows")
-        for name, button in p.BUTTONS.items():
+        for name, button in p.layout_buttons(os.path.join(Made.build, "artwork")).items():
             with self.subTest(button=name):
                 self.expect(p.compare_picture(shot, (main.x + button.rect.x, main.y + button.rect.y),
                                               pic.decode_picture(generated(button.up)), name))
-                if name in p.BAR_BUTTONS:
+                if button.up != button.over:
                     sample = pic.decode_picture(os.path.join(c.RESOURCES, "pictures", button.up))
                     self.assertNotEqual(pic.decode_picture(generated(button.up)).data, sample.data)
 

@@ -17,6 +17,8 @@ import paper_table
 
 sys.path.insert(0, os.path.join(c.ROOT, "tools"))
 import check_links  # noqa: E402
+import document_link  # noqa: E402
+from artwork import settings  # noqa: E402
 from proceedings import disc, table  # noqa: E402
 
 MAKE_PROCEEDINGS = os.path.join(c.ROOT, "tools", "make_proceedings.py")
@@ -109,9 +111,9 @@ def documents(links):
     found = []
     for link in links:
         _, query = check_links.split_link(link)
-        value = check_links.arq_value(query)
+        value = document_link.arq_value(query)
         if value:
-            found.append(os.path.normpath(os.path.join("html", check_links.decoded_value(value))))
+            found.append(os.path.normpath(os.path.join("html", document_link.url_decode(value))))
     return found
 
 
@@ -292,7 +294,7 @@ class PagesTest(unittest.TestCase):
                          sum(len(r["authors"].split(";")) for r in self.conference.rows))
 
     def test_the_link_check_passes_the_made_pages(self):
-        checker = check_links.Checker(self.conference.out)
+        checker = check_links.Checker(self.conference.out, settings.load(self.conference.conf))
         checker.run()
         self.assertEqual(checker.problems, [])
         self.assertGreater(checker.checked, 2 * 300)

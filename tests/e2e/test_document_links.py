@@ -4,7 +4,6 @@ Each run of the program gets a HOME of its own, so that LibreOffice starts on a 
 profile, and everything the program started is ended by its process group afterwards.
 """
 
-import contextlib
 import os
 import shutil
 import subprocess
@@ -17,21 +16,17 @@ from harness import program as p
 from harness import xscreen
 from harness.documents import (DEBATE_FINAL, EDUCACAO, MESA_01, PAGES, PAINEL_INCLUSAO,
                                PDF_TYPE, POSTER_12, RELATO, TO_SESSAO, TO_SESSOES, TO_ZAPLO,
-                               WORD_TYPE,
-                               CannotHide, HomedProgram, argv, end_processes,
-                               hiding_word_processor, named, read_file,
-                               register_application, started_by, wait_links)
+                               WORD_TYPE, DISC, QUIET, HomedTest, argv, end_processes, named,
+                               read_file, record_tool, register_application, started_by,
+                               wait_links)
 from harness.pictures import Check, close_to, colour
 from harness.processes import poll
 
 # LibreOffice's first start on a new profile, with other desktops busy beside it.
 WRITER_TIMEOUT = 120
-# How long nothing must happen where nothing is expected: no process, no dialog.
-QUIET = 5
 # The message when no place holds the word processor.
 WORD_NEEDED = "Para visualizar este arquivo é necessário o Aplicativo Word!"
 
-DISC = "disc"
 # A place of the launcher, served with an endless tree by slow_tree.py.
 SLOW_PLACE = "/opt"
 SLOW_TREE = os.path.join(os.path.dirname(harness.__file__), "slow_tree.py")
@@ -79,12 +74,6 @@ PROGRAM_WINDOWS = ("fPrinc", "html_form")
 # How the message dialog is closed, click after click.
 CLOSINGS = ("Return key", "OK button")
 
-
-
-def record_tool():
-    """The stand-in program that records its arguments (tests/tools/record_args.cpp)."""
-    return p.built_program("ANAIS_TEST_TOOLS", "the test tools", "record_args",
-                           "the target record_args")
 
 # --- the reference dialog ---------------------------------------------------------------
 
@@ -134,62 +123,7 @@ def same_look(shot, window, reference):
                  f"reference dialog", shot)
 
 
-
-class DocumentLinksTest(p.DesktopTest):
-    @contextlib.contextmanager
-    def homed(self, wrapper=(), name=DISC, prepare=None, prepare_home=None):
-        """A run of the program with a HOME and a copy of the disc of its own.
-
-        prepare and prepare_home, when given, may change the copy of the disc and the HOME
-        before the program starts.
-
-        The word processor leaves lock files beside the documents it opens, so each run
-        has its own. What the program started is ended with the block, and then the program.
-        """
-        run = self.desktop.path(f"run-{len(os.listdir(self.desktop.folder))}")
-        disc = os.path.join(run, name)
-        shutil.copytree(p.disc_folder(), disc, symlinks=True)
-        if prepare is not None:
-            prepare(disc)
-        home = os.path.join(run, "home")
-        os.makedirs(home, mode=0o700)
-        if prepare_home is not None:
-            prepare_home(home)
-        program = HomedProgram(self.desktop, disc, home, wrapper).start()
-        self.programs.append(program)
-        try:
-            self.expect(program.wait_ready())
-            yield program
-        finally:
-            end_processes(started_by(program))
-            program.stop()
-            self.programs.remove(program)
-
-    def follow(self, program, button, clicks, opens=False):
-        """Opens a section and clicks the links in turn; returns the viewer and the last point.
-
-        Each click must show its page in the viewer, but the last one when it opens a
-        document: the word processor's window then covers the viewer.
-        """
-        home = program.viewers()[0]
-        program.click(button)
-        page = {"trabalhos_btn": "livros", "trabalhos2_btn": "zaplo"}[button]
-        viewer = self.expect(program.wait_page(PAGES[page], other_than=home),
-                             f"after a click on {button}:").window
-        point = None
-        for n, (on, link, shown) in enumerate(clicks, 1):
-            self.assertEqual(on, page)
-            point = self.expect(wait_links(self.desktop, viewer, on).check()).links.point(link)
-            self.desktop.click(point)
-            self.desktop.park_pointer()
-            if opens and n == len(clicks):
-                break
-            check = self.expect(program.wait_page(PAGES[shown]),
-                                f"after a click on {link} of {on} at {point}:")
-            self.assertEqual(check.window.id, viewer.id, "a link replaced the viewer window")
-            page = shown
-        return viewer, point
-
+class DocumentLinksTest(HomedTest):
     def test_document_link_opens_the_document_in_the_word_processor(self):
         for case, name, button, clicks, document in DOCUMENT_LINKS:
             with self.subTest(case=case), self.homed(name=name) as program:
@@ -423,13 +357,6 @@ class DocumentLinksTest(p.DesktopTest):
             program.click("sair_btn")
             self.assertEqual(program.exit_status(), ("exited", 0),
                              "the program does not end while the search runs")
-
-    def hiding_word_processor(self, first_place_missing=False, slow=None, dangling=False):
-        """hiding_word_processor() for this test, which it skips where that cannot be done."""
-        try:
-            return hiding_word_processor(first_place_missing, slow, dangling)
-        except CannotHide as e:
-            self.skipTest(str(e))
 
     def check_message(self, dialog, reference):
         """Centred on the screen, up to the frame that the window manager adds above it;

@@ -3,7 +3,9 @@ that a click on one starts: the word processor, hidden where asked, or a stand-i
 Shared by the document-link tests and their benchmark (tools/bench/doclink_watch.py).
 """
 
+import contextlib
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -317,3 +319,79 @@ class HomedProgram(p.Program):
         text = read_file(self.record)
         return text.split(b"\0")[:-1] if text and text.endswith(b"\0") else None
 
+
+# The disc copy's folder name where a test gives none.
+DISC = "disc"
+# How long nothing must happen where nothing is expected: no process, no dialog.
+QUIET = 5
+
+
+def record_tool():
+    """The stand-in program that records its arguments (tests/tools/record_args.cpp)."""
+    return p.built_program("ANAIS_TEST_TOOLS", "the test tools", "record_args",
+                           "the target record_args")
+
+
+class HomedTest(p.DesktopTest):
+    """Runs of the program each with a HOME and a copy of the disc of its own."""
+
+    @contextlib.contextmanager
+    def homed(self, wrapper=(), name=DISC, prepare=None, prepare_home=None):
+        """A run of the program with a HOME and a copy of the disc of its own.
+
+        prepare and prepare_home, when given, may change the copy of the disc and the HOME
+        before the program starts.
+
+        The word processor leaves lock files beside the documents it opens, so each run
+        has its own. What the program started is ended with the block, and then the program.
+        """
+        run = self.desktop.path(f"run-{len(os.listdir(self.desktop.folder))}")
+        disc = os.path.join(run, name)
+        shutil.copytree(p.disc_folder(), disc, symlinks=True)
+        if prepare is not None:
+            prepare(disc)
+        home = os.path.join(run, "home")
+        os.makedirs(home, mode=0o700)
+        if prepare_home is not None:
+            prepare_home(home)
+        program = HomedProgram(self.desktop, disc, home, wrapper).start()
+        self.programs.append(program)
+        try:
+            self.expect(program.wait_ready())
+            yield program
+        finally:
+            end_processes(started_by(program))
+            program.stop()
+            self.programs.remove(program)
+
+    def follow(self, program, button, clicks, opens=False):
+        """Opens a section and clicks the links in turn; returns the viewer and the last point.
+
+        Each click must show its page in the viewer, but the last one when it opens a
+        document: the word processor's window then covers the viewer.
+        """
+        home = program.viewers()[0]
+        program.click(button)
+        page = {"trabalhos_btn": "livros", "trabalhos2_btn": "zaplo"}[button]
+        viewer = self.expect(program.wait_page(PAGES[page], other_than=home),
+                             f"after a click on {button}:").window
+        point = None
+        for n, (on, link, shown) in enumerate(clicks, 1):
+            self.assertEqual(on, page)
+            point = self.expect(wait_links(self.desktop, viewer, on).check()).links.point(link)
+            self.desktop.click(point)
+            self.desktop.park_pointer()
+            if opens and n == len(clicks):
+                break
+            check = self.expect(program.wait_page(PAGES[shown]),
+                                f"after a click on {link} of {on} at {point}:")
+            self.assertEqual(check.window.id, viewer.id, "a link replaced the viewer window")
+            page = shown
+        return viewer, point
+
+    def hiding_word_processor(self, first_place_missing=False, slow=None, dangling=False):
+        """hiding_word_processor() for this test, which it skips where that cannot be done."""
+        try:
+            return hiding_word_processor(first_place_missing, slow, dangling)
+        except CannotHide as e:
+            self.skipTest(str(e))

@@ -47,15 +47,38 @@ VIEWER = Rect(152, 263, 731, 403)
 VIEWER_IN_MAIN = Rect(35, 175, 731, 403)
 
 Button = collections.namedtuple("Button", "rect up over")
-BUTTONS = {
-    "inicial_btn": Button(Rect(34, 140, 80, 26), "inicial_up.jpg", "inicial_over.jpg"),
-    "apresentacao_btn": Button(Rect(131, 140, 129, 26), "apresentacao_up.jpg",
-                               "apresentacao_over.jpg"),
-    "trabalhos_btn": Button(Rect(278, 140, 76, 26), "trabalhos_up.jpg", "trabalhos_over.jpg"),
-    "ficha_btn": Button(Rect(374, 140, 172, 26), "ficha_up.jpg", "ficha_over.jpg"),
-    "sair_btn": Button(Rect(714, 140, 48, 26), "sair_up.jpg", "sair_over.jpg"),
-    "trabalhos2_btn": Button(Rect(768, 536, 22, 53), "trabalhos2.jpg", "trabalhos2.jpg"),
-}
+
+
+def layout_buttons(artwork):
+    """{name: Button} of the main window's buttons in the layout of an artwork folder
+    (tools/make_artwork.py's), in the layout's order; not the sound switch, which lies
+    outside the window."""
+    found, current = {}, None
+    with open(os.path.join(artwork, "layouts", "princ.layout"), encoding="utf-8") as f:
+        for line in f:
+            words = line.split()
+            if words[:1] == ["object"] and words[-1] == "TImage3StateButton":
+                current = {"name": words[1].rstrip(":")}
+            elif current is not None and words == ["end"]:
+                if "PictureOver" in current:
+                    rect = Rect(*(current[k] for k in ("Left", "Top", "Width", "Height")))
+                    found[current["name"]] = Button(rect, current["PictureUp"],
+                                                    current["PictureOver"])
+                current = None
+            elif current is not None and len(words) >= 3 and words[1] == "=":
+                value = line.split("=", 1)[1].strip()
+                current[words[0]] = (value.strip("'").removeprefix("pictures/")
+                                     if value.startswith("'") else
+                                     int(value) if value.lstrip("-").isdigit() else value)
+    return found
+
+
+# The sample disc's buttons; its sections also by the names that the original menu gave
+# their buttons, which the tests use.
+BUTTONS = layout_buttons(os.path.dirname(PICTURES))
+for _original, _section in (("inicial_btn", "secao1_btn"), ("apresentacao_btn", "secao2_btn"),
+                            ("trabalhos_btn", "secao3_btn"), ("ficha_btn", "secao4_btn")):
+    BUTTONS[_original] = BUTTONS.pop(_section)
 BAR_BUTTONS = ("inicial_btn", "apresentacao_btn", "trabalhos_btn", "ficha_btn", "sair_btn")
 BACKGROUND = "fundo.jpg"
 EXIT_HINT = "Encerrar a Apresentação"

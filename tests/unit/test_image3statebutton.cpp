@@ -798,7 +798,9 @@ TEST_F(ButtonTest, EveryButtonOfTheMainWindowLayoutLoads)
         EXPECT_EQ(b->PictureDisabled()->Graphic(), nullptr);
         ASSERT_TRUE(b->OnClick);
         b->OnClick(b);
-        EXPECT_EQ(binder.called.back(), child.name + "Click");
+        // The buttons that open a page share one handler, which looks their section up.
+        const bool own = child.name == "sair_btn" || child.name == "ativasom_btn" || child.name == "desativasom_btn";
+        EXPECT_EQ(binder.called.back(), own ? child.name + "Click" : "section_btnClick");
         vcl::Free(b);
     }
     EXPECT_EQ(buttons, 8);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -278,17 +279,25 @@ TEST(ProgramLayouts, MainWindow)
     std::vector<std::string> names;
     for (const LayoutObject& child : root.children)
         names.push_back(child.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"Image1", "sair_btn", "inicial_btn", "apresentacao_btn",
-                                               "desativasom_btn", "ativasom_btn", "trabalhos2_btn",
-                                               "trabalhos_btn", "ficha_btn"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Image1", "sair_btn", "secao1_btn", "secao2_btn", "secao3_btn",
+                                               "secao4_btn", "desativasom_btn", "ativasom_btn",
+                                               "trabalhos2_btn"}));
     const LayoutObject& image = root.children[0];
     EXPECT_EQ(Property(image, "Left").AsInteger("Left"), -4);
     EXPECT_EQ(Property(image, "Top").AsInteger("Top"), -6);
     const LayoutObject& sair = root.children[1];
     EXPECT_EQ(Property(sair, "Hint").AsString("Hint"), "Encerrar a Apresenta\xC3\xA7\xC3\xA3o");
     EXPECT_EQ(Property(sair, "OnClick").AsIdentifier("OnClick"), "sair_btnClick");
-    EXPECT_FALSE(Property(root.children[4], "Visible").AsBoolean("Visible"));
-    EXPECT_EQ(Property(root.children[4], "Visible").Where("Visible").rfind("princ.layout line ", 0), 0u);
+    // Every button that opens a page has the one handler that looks its section up.
+    for (const char* section : {"secao1_btn", "secao2_btn", "secao3_btn", "secao4_btn", "trabalhos2_btn"}) {
+        const auto child = std::find_if(root.children.begin(), root.children.end(),
+                                        [&](const LayoutObject& c) { return c.name == section; });
+        ASSERT_NE(child, root.children.end()) << section;
+        EXPECT_EQ(Property(*child, "OnClick").AsIdentifier("OnClick"), "section_btnClick") << section;
+    }
+    const LayoutObject& desativasom = root.children[6];
+    EXPECT_FALSE(Property(desativasom, "Visible").AsBoolean("Visible"));
+    EXPECT_EQ(Property(desativasom, "Visible").Where("Visible").rfind("princ.layout line ", 0), 0u);
 }
 
 TEST(ProgramLayouts, PageViewer)

@@ -176,4 +176,12 @@ TEST_F(LookMainWindow, ADamagedLayoutOrPictureGivesWayToTheEmbeddedOne)
     ASSERT_EQ(reports.size(), 1u);
 }
 
+TEST_F(LookMainWindow, ADamagedSectionTableGivesWayToTheEmbeddedOne)
+{
+    look.File("look/layouts/sections.layout", "object Sections: TSections\n");
+    Start();
+    EXPECT_EQ(Resources().Refused(), (std::vector<std::string>{"layouts/sections.layout"}));
+    EXPECT_EQ(reports.size(), 1u);
+}
+
 } // namespace

@@ -1,5 +1,5 @@
-// The main window on the in-process backend: start-up, sections, the sound switch and
-// the viewer's lifecycle.
+// The main window on the in-process backend: start-up, the section table, the sound
+// switch and the viewer's lifecycle.
 #include "app/configs.h"
 #include "app/princ.h"
 #include "app/som.h"
@@ -9,6 +9,7 @@
 #include "viewer/html_frm.h"
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -22,9 +23,13 @@ protected:
 
     std::vector<TImage3StateButton*> SectionButtons() const
     {
-        return {fPrinc->apresentacao_btn, fPrinc->trabalhos2_btn, fPrinc->trabalhos_btn, fPrinc->ficha_btn,
-                fPrinc->inicial_btn};
+        std::vector<TImage3StateButton*> buttons;
+        for (const TfPrinc::TSectionButton& s : fPrinc->Sections())
+            buttons.push_back(s.Button);
+        return buttons;
     }
+
+    TImage3StateButton* Button(int section) const { return fPrinc->Sections().at(section).Button; }
 
     std::vector<TImage3StateButton*> Latched() const
     {
@@ -59,7 +64,7 @@ TEST_F(MainWindowTest, StartsCentredWithTheHomePageInTheViewer)
     EXPECT_EQ(AppFolder, vcl::ExtractFilePath(os::GetModuleFileName()));
     EXPECT_EQ(AppFolder.back(), os::PathDelim);
     EXPECT_TRUE(SoundEnabled);
-    EXPECT_EQ(Latched(), std::vector<TImage3StateButton*>{fPrinc->inicial_btn});
+    EXPECT_EQ(Latched(), std::vector<TImage3StateButton*>{Button(0)});
 
     // The viewer is on screen before the main window, which the loop shows.
     ASSERT_NE(html_form, nullptr);
@@ -91,34 +96,50 @@ TEST_F(MainWindowTest, CentresEachHalfOnItsOwn)
     }
 }
 
+// The sample's table: the bar's sections from the left, then the upright button.
+TEST_F(MainWindowTest, ReadsTheSectionTableAndFindsEachButton)
+{
+    Start();
+    const struct {
+        const char* button;
+        const char* page;
+        bool keepViewer;
+    } expected[] = {
+        {"secao1_btn", "index.htm", false},    {"secao2_btn", "apresentacao.htm", true},
+        {"secao3_btn", "livros.htm", false},   {"secao4_btn", "ficha.htm", false},
+        {"trabalhos2_btn", "zaplo.htm", false},
+    };
+    ASSERT_EQ(fPrinc->Sections().size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const TfPrinc::TSectionButton& s = fPrinc->Sections()[i];
+        SCOPED_TRACE(expected[i].button);
+        EXPECT_EQ(s.Section.ButtonName, expected[i].button);
+        EXPECT_EQ(s.Section.Page, std::string("html") + os::PathDelim + expected[i].page);
+        EXPECT_EQ(s.Section.KeepViewer, expected[i].keepViewer);
+        ASSERT_NE(s.Button, nullptr);
+        EXPECT_EQ(s.Button->Name(), expected[i].button);
+        EXPECT_TRUE(static_cast<bool>(s.Button->OnClick));
+    }
+}
+
 TEST_F(MainWindowTest, EachSectionCodeLatchesItsButtonAndOpensItsPage)
 {
     Start();
     const struct {
         int code;
-        TImage3StateButton* TfPrinc::*button; // null: none latched
-        const char* page;                     // null: no viewer afterwards
+        const char* page; // null: no button latched, no viewer afterwards
     } cases[] = {
-        {0, &TfPrinc::apresentacao_btn, "apresentacao.htm"},
-        {2, &TfPrinc::ficha_btn, "ficha.htm"},
-        {6, &TfPrinc::trabalhos_btn, "livros.htm"},
-        {7, &TfPrinc::trabalhos2_btn, "zaplo.htm"},
-        {8, &TfPrinc::inicial_btn, "index.htm"},
-        {1, nullptr, nullptr},
-        {3, nullptr, nullptr},
-        {4, nullptr, nullptr},
-        {5, nullptr, nullptr},
-        {9, nullptr, nullptr},
-        {-2, nullptr, nullptr},
+        {0, "index.htm"}, {1, "apresentacao.htm"}, {2, "livros.htm"}, {3, "ficha.htm"}, {4, "zaplo.htm"},
+        {5, nullptr},     {9, nullptr},            {-2, nullptr},
     };
     for (const auto& c : cases) {
-        fPrinc->SelectSection(8);
+        fPrinc->SelectSection(0);
         const vcl::WindowId before = html_form->Handle();
         fPrinc->SelectSection(c.code);
         SCOPED_TRACE("code " + std::to_string(c.code));
         std::vector<TImage3StateButton*> expected;
-        if (c.button != nullptr)
-            expected.push_back(fPrinc->*c.button);
+        if (c.page != nullptr)
+            expected.push_back(Button(c.code));
         EXPECT_EQ(Latched(), expected);
         if (c.page == nullptr) {
             EXPECT_EQ(html_form, nullptr);
@@ -126,33 +147,45 @@ TEST_F(MainWindowTest, EachSectionCodeLatchesItsButtonAndOpensItsPage)
             continue;
         }
         ASSERT_NE(html_form, nullptr);
-        // Only code 0 keeps the viewer; every other page gets a new one.
-        EXPECT_EQ(html_form->Handle() == before, c.code == 0);
+        // Only the presentation keeps the viewer; every other page gets a new one.
+        EXPECT_EQ(html_form->Handle() == before, c.code == 1);
         EXPECT_EQ(ViewerBrowser().navigations.back(), Page(c.page));
         EXPECT_TRUE(backend->Window(html_form->Handle()).visible);
     }
     EXPECT_FALSE(application->Terminated());
 }
 
-TEST_F(MainWindowTest, SectionZeroReusesTheViewerWithoutMovingIt)
+TEST_F(MainWindowTest, EachSectionButtonSelectsItsOwnSection)
+{
+    Start();
+    for (std::size_t i = 0; i < fPrinc->Sections().size(); ++i) {
+        const TfPrinc::TSectionButton& s = fPrinc->Sections()[i];
+        SCOPED_TRACE(s.Section.ButtonName);
+        s.Button->OnClick(s.Button);
+        EXPECT_EQ(Latched(), std::vector<TImage3StateButton*>{s.Button});
+        EXPECT_EQ(ViewerBrowser().navigations.back(), AppFolder + s.Section.Page);
+    }
+}
+
+TEST_F(MainWindowTest, ThePresentationReusesTheViewerWithoutMovingIt)
 {
     Start();
     Thtml_form* viewer = html_form;
     fPrinc->SetLeft(300);
-    fPrinc->SelectSection(0);
+    fPrinc->SelectSection(1);
     EXPECT_EQ(html_form, viewer);
     EXPECT_EQ(backend->Window(viewer->Handle()).bounds.Left, 152);
     EXPECT_EQ(ViewerBrowser().navigations, (std::vector<std::string>{Page("index.htm"), Page("apresentacao.htm")}));
 
     // A new viewer takes the main window's position at the moment it is shown.
-    fPrinc->SelectSection(6);
+    fPrinc->SelectSection(2);
     EXPECT_EQ(backend->Window(html_form->Handle()).bounds.Left, 300 + 35);
 }
 
 TEST_F(MainWindowTest, ExitClosesTheViewerReleasesEveryButtonAndEndsTheLoop)
 {
     Start();
-    fPrinc->SelectSection(0);
+    fPrinc->SelectSection(1);
     fPrinc->SelectSection(-1);
     EXPECT_EQ(html_form, nullptr);
     EXPECT_TRUE(Latched().empty());
@@ -180,24 +213,117 @@ TEST_F(MainWindowTest, ButtonsHaveTheLayoutsGeometryAndHints)
 {
     Start();
     const struct {
-        TImage3StateButton* TfPrinc::*button;
+        TImage3StateButton* button;
         vcl::TRect bounds;
         const char* hint;
     } cases[] = {
-        {&TfPrinc::sair_btn, {714, 140, 762, 166}, "Encerrar a Apresentação"},
-        {&TfPrinc::inicial_btn, {34, 140, 114, 166}, ""},
-        {&TfPrinc::apresentacao_btn, {131, 140, 260, 166}, ""},
-        {&TfPrinc::desativasom_btn, {812, 518, 833, 539}, "Ativar Sons"},
-        {&TfPrinc::ativasom_btn, {808, 502, 829, 523}, "Desativar Sons"},
-        {&TfPrinc::trabalhos2_btn, {768, 536, 790, 589}, ""},
-        {&TfPrinc::trabalhos_btn, {278, 140, 354, 166}, ""},
-        {&TfPrinc::ficha_btn, {374, 140, 546, 166}, ""},
+        {fPrinc->sair_btn, {705, 140, 762, 166}, "Encerrar a Apresentação"},
+        {Button(0), {34, 140, 101, 166}, ""},
+        {Button(1), {119, 140, 245, 166}, ""},
+        {Button(2), {263, 140, 360, 166}, ""},
+        {Button(3), {378, 140, 500, 166}, ""},
+        {fPrinc->desativasom_btn, {812, 518, 833, 539}, "Ativar Sons"},
+        {fPrinc->ativasom_btn, {808, 502, 829, 523}, "Desativar Sons"},
+        {Button(4), {768, 536, 790, 589}, ""},
     };
     for (const auto& c : cases) {
-        TImage3StateButton* b = fPrinc->*c.button;
-        SCOPED_TRACE(b->Name());
-        EXPECT_EQ(b->BoundsRect(), c.bounds);
-        EXPECT_EQ(b->EffectiveHint(), c.hint);
+        SCOPED_TRACE(c.button->Name());
+        EXPECT_EQ(c.button->BoundsRect(), c.bounds);
+        EXPECT_EQ(c.button->EffectiveHint(), c.hint);
+    }
+}
+
+// The sample's resources in a folder of the test's own, with some files replaced.
+class ResourceFolder {
+public:
+    ResourceFolder() : FPath(std::filesystem::temp_directory_path() / ("anais-resources-" + std::to_string(getpid())))
+    {
+        std::filesystem::remove_all(FPath);
+        std::filesystem::copy(SOURCE_DIR "/resources", FPath, std::filesystem::copy_options::recursive);
+    }
+    ~ResourceFolder() { std::filesystem::remove_all(FPath); }
+
+    void Write(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(FPath / name, std::ios::binary) << text;
+    }
+    void Remove(const std::string& name) const { std::filesystem::remove(FPath / name); }
+    std::string Path() const { return FPath.string() + "/"; }
+
+private:
+    std::filesystem::path FPath;
+};
+
+// The loop follows the table: which section keeps the viewer, pages in subfolders.
+TEST(MainWindowTable, AnotherTableGivesOtherPagesAndAnotherViewerToKeep)
+{
+    ResourceFolder folder;
+    folder.Write("layouts/sections.layout", "object sections: TSections\n"
+                                            "  object secao1_btn: TSection\n    Page = 'mesas/sessao.htm'\n  end\n"
+                                            "  object secao2_btn: TSection\n    Page = 'ficha.htm'\n  end\n"
+                                            "  object secao3_btn: TSection\n    Page = 'livros.htm'\n"
+                                            "    KeepViewer = True\n  end\n"
+                                            "  object secao4_btn: TSection\n    Page = 'index.htm'\n  end\n"
+                                            "  object trabalhos2_btn: TSection\n    Page = 'zaplo.htm'\n  end\n"
+                                            "end\n");
+    auto owned = std::make_unique<platform::MemoryBackend>(folder.Path());
+    platform::MemoryBackend* backend = owned.get();
+    vcl::TApplication application(std::move(owned));
+    vcl::RegisterClass<TImage3StateButton>("TImage3StateButton");
+    application.CreateForm(fPrinc);
+    const std::string html = AppFolder + "html" + os::PathDelim;
+    auto navigations = [&] {
+        for (auto& [id, record] : backend->browsers)
+            if (!record.destroyed && record.window == html_form->Handle())
+                return record.navigations;
+        return std::vector<std::string>{};
+    };
+    EXPECT_EQ(navigations(), std::vector<std::string>{html + "mesas" + os::PathDelim + "sessao.htm"});
+    const vcl::WindowId first = html_form->Handle();
+    fPrinc->SelectSection(2);
+    EXPECT_EQ(html_form->Handle(), first);
+    EXPECT_TRUE(fPrinc->Sections()[2].Button->Clicked());
+    EXPECT_FALSE(fPrinc->Sections()[0].Button->Clicked());
+    fPrinc->SelectSection(1);
+    EXPECT_NE(html_form->Handle(), first);
+    EXPECT_EQ(navigations(), std::vector<std::string>{html + "ficha.htm"});
+    vcl::Free(fPrinc);
+}
+
+// Without its table, or with a table that names a button the layout lacks, there is no
+// main window: the message names what is wrong.
+TEST(MainWindowTable, ATableThatDoesNotFitTheLayoutIsRefused)
+{
+    const struct {
+        std::vector<std::string> buttons; // empty: no table
+        const char* message;
+    } cases[] = {
+        {{}, "layouts/sections.layout"},
+        {{"secao1_btn", "secao2_btn", "secao3_btn", "secao4_btn", "trabalhos2_btn", "secao9_btn"},
+         "layouts/princ.layout: no control named secao9_btn, which the form needs"},
+        {{"secao1_btn", "secao3_btn", "secao4_btn", "trabalhos2_btn"},
+         "layouts/princ.layout line 49: the form has no control named secao2_btn"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        ResourceFolder folder;
+        std::string table = "object sections: TSections\n";
+        for (const std::string& button : c.buttons)
+            table += "  object " + button + ": TSection\n    Page = 'index.htm'\n  end\n";
+        if (c.buttons.empty())
+            folder.Remove("layouts/sections.layout");
+        else
+            folder.Write("layouts/sections.layout", table + "end\n");
+        vcl::TApplication application(std::make_unique<platform::MemoryBackend>(folder.Path()));
+        vcl::RegisterClass<TImage3StateButton>("TImage3StateButton");
+        fPrinc = nullptr;
+        try {
+            application.CreateForm(fPrinc);
+            ADD_FAILURE() << "no error";
+        } catch (const vcl::EFrameworkError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(html_form, nullptr);
     }
 }
 
@@ -205,13 +331,10 @@ TEST_F(MainWindowTest, ButtonsHaveTheLayoutsGeometryAndHints)
 // still comes up, without a viewer.
 TEST(MainWindowFaults, AMissingViewerLayoutIsShownAndTheProgramGoesOn)
 {
-    namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / ("anais-resources-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::copy(SOURCE_DIR "/resources", folder, fs::copy_options::recursive);
-    fs::remove(folder / "layouts" / "html_frm.layout");
+    ResourceFolder folder;
+    folder.Remove("layouts/html_frm.layout");
     {
-        auto owned = std::make_unique<platform::MemoryBackend>(folder.string() + "/");
+        auto owned = std::make_unique<platform::MemoryBackend>(folder.Path());
         platform::MemoryBackend* backend = owned.get();
         vcl::TApplication application(std::move(owned));
         vcl::RegisterClass<TImage3StateButton>("TImage3StateButton");
@@ -220,10 +343,9 @@ TEST(MainWindowFaults, AMissingViewerLayoutIsShownAndTheProgramGoesOn)
         ASSERT_EQ(backend->messageBoxes.size(), 1u);
         EXPECT_TRUE(backend->messageBoxes[0].error);
         EXPECT_NE(backend->messageBoxes[0].text.find("layouts/html_frm.layout"), std::string::npos);
-        EXPECT_TRUE(fPrinc->inicial_btn->Clicked());
+        EXPECT_TRUE(fPrinc->Sections()[0].Button->Clicked());
         EXPECT_TRUE(SoundEnabled);
     }
-    fs::remove_all(folder);
 }
 
 } // namespace

@@ -11,32 +11,34 @@ using namespace std::string_literals;
 
 struct ParamCase {
     std::string name;
-    std::string url;
+    std::string query;
     std::string expected;
 };
 
-TEST(GetUrlParam, TakesTheValueOfTheFirstNameFollowedByEquals)
+TEST(GetUrlParam, TakesTheValueOfTheFirstParameterOfThatName)
 {
-    const std::string page = "file:///D:/html/livros.htm";
     const std::string long2500(2500, 'v');
     const ParamCase cases[] = {
-        {"arq", page + "?arq=a.doc&x=1", "a.doc"},
-        {"arq", page + "?arq=a.doc", "a.doc"},
-        {"arq", page + "?arq=&x=1", ""},
-        {"arq", page + "?arq=", ""},
-        {"arq", page + "?x=1", ""},
-        {"arq", page + "?ARQ=a.doc", ""},
-        {"arq", page + "?xarq=b.doc", "b.doc"},
-        {"arq", page + "?arq=a.doc&arq=b.doc", "a.doc"},
-        {"arq", page + "?arq=a%20b.doc", "a%20b.doc"},
-        {"arq", page + "?arq=a.doc#p2", "a.doc#p2"},
-        {"arq", page + "?arq=" + long2500, long2500.substr(0, 2000)},
-        {"arq", "file:///D:/arq=x/p.htm?y=1&z", "x/p.htm?y=1"},
-        {"", page + "?a=1&b=2", "1"},
+        {"arq", "arq=a.doc&x=1", "a.doc"},
+        {"arq", "arq=a.doc", "a.doc"},
+        {"arq", "arq=&x=1", ""},
+        {"arq", "arq=", ""},
+        {"arq", "x=1", ""},
+        {"arq", "ARQ=a.doc", ""},
+        {"arq", "xarq=b.doc", ""},
+        {"arq", "x=1&xarq=b.doc", ""},
+        {"arq", "x=arq=b.doc", ""},
+        {"arq", "x=1&arq=b.doc", "b.doc"},
+        {"arq", "&&arq=b.doc", "b.doc"},
+        {"arq", "arq=a.doc&arq=b.doc", "a.doc"},
+        {"arq", "arq=a%20b.doc", "a%20b.doc"},
+        {"arq", "arq=" + long2500, long2500.substr(0, 2000)},
+        {"", "=1&b=2", "1"},
+        {"", "a=1&b=2", ""},
         {"arq", "", ""},
     };
     for (const ParamCase& c : cases)
-        EXPECT_EQ(GetUrlParam(c.name, c.url), c.expected) << c.name << " in " << c.url.substr(0, 80);
+        EXPECT_EQ(GetUrlParam(c.name, c.query), c.expected) << c.name << " in " << c.query.substr(0, 80);
 }
 
 TEST(UrlDecode, UndoesPercentPairsAndPlusAsUtf8ElseCodePage1252)
@@ -105,7 +107,7 @@ TEST(HexToInt, ReadsHexDigitsWithAnOptionalSuffixAndWraps)
 TEST(UrlRoutines, WorkedExampleOfADocumentLink)
 {
     const std::string address = "file:///D:/Disc%20A/html/livros.htm?arq=Mesa%2001.doc&x=1";
-    const std::string value = GetUrlParam("arq", address);
+    const std::string value = GetUrlParam("arq", address.substr(address.find('?') + 1));
     EXPECT_EQ(value, "Mesa%2001.doc");
     EXPECT_EQ(UrlDecode(address), "file:///D:/Disc A/html/livros.htm?arq=Mesa 01.doc&x=1");
     EXPECT_EQ(UrlDecode(value), "Mesa 01.doc");

@@ -73,7 +73,7 @@ struct RecordingForm : vcl::WindowClient {
 
 struct RecordingBrowser : vcl::BrowserClient {
     std::vector<std::string> urls;
-    void NavigateComplete(const std::string& url) override { urls.push_back(url); }
+    void NavigateComplete(const std::string& url, bool) override { urls.push_back(url); }
 };
 
 // Raises an event of DWebBrowserEvents2 as the control does: the arguments last to
@@ -622,13 +622,13 @@ VARIANT_BOOL RaiseNewWindow(IDispatch* sink, const std::wstring& url)
     return cancel;
 }
 
-// The user's browser for web addresses, for the time of a test: the recording stand-in,
-// as the command of the http and https associations.
+// The user's browser and mail program, for the time of a test: the recording stand-in,
+// as the command of the http, https and mailto associations.
 class StandInWebBrowser {
 public:
     explicit StandInWebBrowser(const std::string& program)
     {
-        for (const wchar_t* scheme : {L"http", L"https"}) {
+        for (const wchar_t* scheme : {L"http", L"https", L"mailto"}) {
             const std::wstring key = std::wstring(L"Software\\Classes\\") + scheme + L"\\shell\\open\\command";
             wchar_t saved[1024] = L"";
             DWORD size = sizeof saved;
@@ -652,6 +652,73 @@ private:
     std::vector<std::pair<std::wstring, std::wstring>> FSaved;
 };
 
+// Raises BeforeNavigate2(pDisp, URL, Flags, TargetFrameName, PostData, Headers, Cancel)
+// for a navigation of frame; gives Cancel as the sink left it.
+VARIANT_BOOL RaiseBeforeNavigate(IDispatch* sink, IDispatch* frame, const std::wstring& url)
+{
+    VARIANT_BOOL cancel = VARIANT_FALSE;
+    VARIANT address, empty[4], args[7];
+    address.vt = VT_BSTR;
+    address.bstrVal = SysAllocString(url.c_str());
+    for (VARIANT& v : empty)
+        VariantInit(&v);
+    args[0].vt = VT_BYREF | VT_BOOL;
+    args[0].pboolVal = &cancel;
+    for (int i = 0; i < 4; ++i) {
+        args[i + 1].vt = VT_BYREF | VT_VARIANT;
+        args[i + 1].pvarVal = &empty[i];
+    }
+    args[5].vt = VT_BYREF | VT_VARIANT;
+    args[5].pvarVal = &address;
+    args[6].vt = VT_DISPATCH;
+    args[6].pdispVal = frame;
+    DISPPARAMS params{args, nullptr, 7, 0};
+    sink->Invoke(DISPID_BEFORENAVIGATE2, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr,
+                 nullptr);
+    SysFreeString(address.bstrVal);
+    return cancel;
+}
+
+TEST_F(Win32BackendTest, ThePagesWebAndMailLinksGoToTheUsersProgramsAndTheViewerKeepsItsPage)
+{
+    const std::string recorder = TEST_TOOLS_DIR "\\win32_record_command_line.exe";
+    StandInWebBrowser webBrowser(recorder);
+    const vcl::WindowId id = ShownForm({152, 263, 883, 666});
+    RecordingBrowser client;
+    const vcl::BrowserId browser = backend->CreateBrowser(id, {-2, -2, 733, 401}, &client);
+    platform::WebBrowserHost& host = *platform::WebBrowserHost::FromId(browser);
+    const std::string record = os::Utf8(std::filesystem::temp_directory_path().wstring()) + "\\anais-new-window-" +
+                               std::to_string(GetCurrentProcessId()) + ".txt";
+    // A frame of the page is another browser object than the control.
+    IDispatch* frame = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                               reinterpret_cast<void**>(&frame)),
+              S_OK);
+    const struct {
+        IDispatch* frame;
+        std::wstring url;
+        bool outside;
+    } cases[] = {
+        {host.Control(), L"http://example.org/anais", true},
+        {host.Control(), L"HTTPS://example.org/Educa\u00e7\u00e3o", true},
+        {host.Control(), L"mailto:anais@example.org", true},
+        {host.Control(), L"file:///C:/windows/system.ini", false},
+        {host.Control(), L"ftp://example.org/x.pdf", false},
+        {frame, L"http://example.org/anais", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(os::Utf8(c.url));
+        testing_tree::CommandLineRecord recorded(record);
+        EXPECT_EQ(RaiseBeforeNavigate(host.EventSink(), c.frame, c.url), c.outside ? VARIANT_TRUE : VARIANT_FALSE);
+        if (c.outside) {
+            EXPECT_EQ(recorded.Read(), "\"" + recorder + "\" \"" + os::Utf8(c.url) + "\"");
+            std::filesystem::remove(os::Utf16(record));
+        }
+    }
+    frame->Release();
+    backend->DestroyBrowser(browser);
+}
+
 TEST_F(Win32BackendTest, NewWindowsAreCancelledFilesShownInTheViewerWebPagesInTheUsersBrowser)
 {
     const std::string recorder = TEST_TOOLS_DIR "\\win32_record_command_line.exe";
@@ -671,7 +738,7 @@ TEST_F(Win32BackendTest, NewWindowsAreCancelledFilesShownInTheViewerWebPagesInTh
         {L"file:///C:/windows/system.ini", true, false},
         {L"http://example.org/anais?arq=Mesa%2001.doc", false, true},
         {L"HTTPS://example.org/Educa\u00e7\u00e3o", false, true},
-        {L"mailto:anais@example.org", false, false},
+        {L"mailto:anais@example.org", false, true},
         {L"javascript:alert(1)", false, false},
     };
     for (const auto& c : cases) {

@@ -5,7 +5,7 @@
 #include "platform/os/Process.h"
 #include "support/funcoes.h"
 #include "tests/common/ApplicationTest.h"
-#include "viewer/html_frm.h"
+#include "viewer/DocumentLink.h"
 
 #include "DriveCTree.h"
 #include "platform/os/win32/Utf16.h"
@@ -193,7 +193,7 @@ TEST_F(WordLauncher, EachDocumentLinkOfTheSampleDiscReachesWordAsAFileThatExists
         for (std::sregex_iterator m(text.begin(), text.end(), link), end; m != end; ++m) {
             const std::string href = std::regex_replace((*m)[1].str(), std::regex("&amp;"), "&");
             std::string URL = folderUrl + "/" + pageFolder + href;
-            const std::string command = DocumentLinkCommand(URL);
+            const std::string command = DocumentLinkCommand(URL, disc + "\\");
             Open(command);
             const std::string recorded = FRecord.Read();
             const std::string prefix = "\"" + word + "\"  \"";

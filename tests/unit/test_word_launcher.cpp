@@ -268,14 +268,15 @@ TEST_F(Launching, OpenWithProgramStartsTheFirstProgramFoundWithTheDocumentAsOneA
 TEST_F(Launching, OpenWithProgramRefusesDocumentTextsThatNameNoFile)
 {
     InstallProgram(FTree / "Office/soffice");
-    for (const char* document : {"\"a\"b.doc\"", "\"\"a.doc\"", "\"a.doc\"\"", "\"/d/a\x01.doc\"", "\"/d/a\x7f.doc\"",
-                                 "\"/d/a\u0085.doc\"", "\"/d/a\t.doc\"", "\"/d/papers/\""})
+    // A quote inside, a folder, a backslash that would escape the closing quote.
+    for (const char* document : {"\"a\"b.doc\"", "\"\"a.doc\"", "\"a.doc\"\"", "\"/d/papers/\"", "\"/d/a.doc\\\""})
         OpenWithProgram(Launcher({FTree / "Office/"}), document);
     EXPECT_EQ(FSearches, 0);
     EXPECT_TRUE(NothingStarted());
     EXPECT_TRUE(FMessages.empty());
-    // Letters outside ASCII are not control characters.
-    OpenWithProgram(Launcher({FTree / "Office/"}), "\"/d/P\u00f4ster\u00a012.doc\"");
+    // A disc folder may hold any character its file system allows: the document-link
+    // rule keeps control characters out of the document's own name.
+    OpenWithProgram(Launcher({FTree / "Office/"}), "\"/d/a\nb/P\u00f4ster\u00a012.doc\"");
     Settle();
     EXPECT_EQ(WaitForStarted(), std::vector<int>{0});
 }

@@ -1,46 +1,84 @@
-"""The main window's controls: the one table that its layout is written from and that
-its pictures are drawn to. The positions are the program's and do not change; the
-artwork adapts to them."""
+"""The main window's controls, made from a conference's settings: the one table that its
+layout and its section table are written from and that its pictures are drawn to. The
+window, the viewer, the upright button and the sound switch keep their places; the bar's
+buttons are as wide as their labels."""
 import collections
 
 Rect = collections.namedtuple("Rect", "left top width height")
 
 # kind: "bar" (up and over pictures, a label), "upright" (one picture, a label),
-# "switch" (a sound button: up and down bitmaps, no over picture).
-# label and hint name the settings' [labels] and [hints] entries; slot is the part of
-# the bar a bar button owns, with a separator line at each inner edge; page is the
-# page the button opens.
-Button = collections.namedtuple("Button", "name kind rect label hint visible slot page")
+# "switch" (a sound button: up and down bitmaps, no over picture). label and hint are
+# texts (None: none); page is the page the button opens, relative to html/.
+Button = collections.namedtuple("Button", "name kind rect label hint visible page keep_viewer")
 
 
-def _button(name, kind, rect, label=None, hint=None, visible=True, slot=None, page=None):
-    return Button(name, kind, Rect(*rect), label, hint, visible, slot, page)
+def _button(name, kind, rect, label=None, hint=None, visible=True, page=None, keep_viewer=False):
+    return Button(name, kind, Rect(*rect), label, hint, visible, page, keep_viewer)
 
 
 SIZE = (800, 600)
 WINDOW_WIDTH = 790  # the background's rightmost 10 columns are not shown
 BACKGROUND = "fundo.jpg"
 
-# In creation order, which is also the stacking order.
-BUTTONS = (
-    _button("sair_btn", "bar", (714, 140, 48, 26), label="exit", hint="exit", slot=(704, 800)),
-    _button("inicial_btn", "bar", (34, 140, 80, 26), label="home", slot=(0, 122),
-            page="index.htm"),
-    _button("apresentacao_btn", "bar", (131, 140, 129, 26), label="presentation",
-            slot=(122, 268), page="apresentacao.htm"),
-    _button("desativasom_btn", "switch", (812, 518, 21, 21), hint="sound_on", visible=False),
-    _button("ativasom_btn", "switch", (808, 502, 21, 21), hint="sound_off"),
-    _button("trabalhos2_btn", "upright", (768, 536, 22, 53), label="more", page="zaplo.htm"),
-    _button("trabalhos_btn", "bar", (278, 140, 76, 26), label="papers", slot=(268, 364),
-            page="livros.htm"),
-    _button("ficha_btn", "bar", (374, 140, 172, 26), label="credits", slot=(364, 556),
-            page="ficha.htm"),
-)
-
 # The bar runs across the window; the page viewer covers this area below it.
 BAR_TOP, BAR_BOTTOM = 132, 174
 SEPARATOR_ROWS = (142, 164)  # a separator line, 2 pixels wide, beside the buttons' row
 VIEWER = Rect(35, 175, 731, 403)
+
+# The bar's buttons: one row; the sections from the left, the exit button at the right end.
+BUTTON_TOP, BUTTON_HEIGHT = 140, 26
+BAR_LEFT = 34
+EXIT_RIGHT = 762
+LABEL_PAD = 14  # room left and right of a label inside its button
+BUTTON_GAP = 18  # between two buttons, with a separator line in its middle
+
+UPRIGHT_PAGE = "zaplo.htm"
+
+
+def section_name(number):
+    return f"secao{number}_btn"
+
+
+def bar_buttons(settings, width_of):
+    """The sections' buttons from the left, then the exit button at the bar's right end,
+    each as wide as its label (width_of(text) pixels) and LABEL_PAD either side; None
+    when they do not fit on the bar."""
+    def width(text):
+        return width_of(text) + 2 * LABEL_PAD
+
+    exit_width = width(settings.labels["exit"])
+    exit_left = EXIT_RIGHT - exit_width
+    buttons, x = [], BAR_LEFT
+    for number, section in enumerate(settings.sections, start=1):
+        w = width(section.label)
+        buttons.append(_button(section_name(number), "bar", (x, BUTTON_TOP, w, BUTTON_HEIGHT),
+                               label=section.label, hint=section.hint, page=section.page,
+                               keep_viewer=section.keep_viewer))
+        x += w + BUTTON_GAP
+    if x > exit_left:
+        return None
+    buttons.append(_button("sair_btn", "bar", (exit_left, BUTTON_TOP, exit_width, BUTTON_HEIGHT),
+                           label=settings.labels["exit"], hint=settings.hints["exit"]))
+    return buttons
+
+
+def controls(settings, bar):
+    """Every button of the window in creation order, which is also the stacking order:
+    the bar's (from bar_buttons), the sound switch and the upright button."""
+    exit_button = bar[-1]
+    return (exit_button, *bar[:-1],
+            _button("desativasom_btn", "switch", (812, 518, 21, 21),
+                    hint=settings.hints["sound_on"], visible=False),
+            _button("ativasom_btn", "switch", (808, 502, 21, 21), hint=settings.hints["sound_off"]),
+            _button("trabalhos2_btn", "upright", (768, 536, 22, 53), label=settings.labels["more"],
+                    page=UPRIGHT_PAGE))
+
+
+def opened_pages(settings):
+    """(the settings entry, the page relative to html/) of every button that opens one."""
+    pages = [(f"[[section]] {n} ({s.label})", s.page)
+             for n, s in enumerate(settings.sections, start=1)]
+    return pages + [("the upright button ([labels] more)", UPRIGHT_PAGE)]
 
 
 def picture_names(button):
@@ -53,18 +91,21 @@ def picture_names(button):
     return stem + "_up.bmp", None, stem + "_down.bmp"
 
 
-def separators():
-    """The x of each separator line of the bar, left to right."""
-    edges = {x for b in BUTTONS if b.slot for x in b.slot}
-    return sorted(x for x in edges if 0 < x < SIZE[0])
+def separators(buttons):
+    """The x of each separator line of the bar, left to right: in the gap after each
+    section and in the one before the exit button."""
+    bar = [b for b in buttons if b.kind == "bar"]
+    exit_rect = next(b.rect for b in bar if not b.page)
+    after = {b.rect.left + b.rect.width + BUTTON_GAP // 2 for b in bar if b.page}
+    return sorted(after | {exit_rect.left - BUTTON_GAP // 2})
 
 
 def quoted(text):
     return "'" + text.replace("'", "''") + "'"
 
 
-def layout(hints, source):
-    """The main window's layout text, with the given {hint name: text}."""
+def layout(buttons, source):
+    """The main window's layout text."""
     lines = [
         f"# The main window: the disc's start-up menu. Made by tools/make_artwork.py from {source}.",
         "object fPrinc: TfPrinc",
@@ -88,7 +129,7 @@ def layout(hints, source):
         f"    Picture = 'pictures/{BACKGROUND}'",
         "  end",
     ]
-    for b in BUTTONS:
+    for b in buttons:
         up, over, down = picture_names(b)
         lines += [f"  object {b.name}: TImage3StateButton",
                   f"    Left = {b.rect.left}",
@@ -96,7 +137,7 @@ def layout(hints, source):
                   f"    Width = {b.rect.width}",
                   f"    Height = {b.rect.height}"]
         if b.hint:
-            lines.append(f"    Hint = {quoted(hints[b.hint])}")
+            lines.append(f"    Hint = {quoted(b.hint)}")
         lines += ["    AutoSize = True", "    ChangeMouseCursor = False"]
         if b.hint:
             lines.append("    ParentShowHint = False")
@@ -108,6 +149,24 @@ def layout(hints, source):
             lines.append("    ShowHint = True")
         if not b.visible:
             lines.append("    Visible = False")
-        lines += [f"    OnClick = {b.name}Click", "  end"]
+        handler = "section_btnClick" if b.page else f"{b.name}Click"
+        lines += [f"    OnClick = {handler}", "  end"]
+    lines.append("end")
+    return "\n".join(lines) + "\n"
+
+
+def section_table(buttons, source):
+    """The table the program reads at start, in the layouts' format: each button that
+    opens a page, in the order of `buttons` (main_window.controls: the bar's from the
+    left, then the upright one), with its page relative to html/ and whether it keeps
+    the viewer that is open."""
+    lines = [f"# The main window's sections: the buttons that open a page, in the bar's order, "
+             f"then the upright one. Made by tools/make_artwork.py from {source}.",
+             "object sections: TSections"]
+    for b in (b for b in buttons if b.page):
+        lines += [f"  object {b.name}: TSection", f"    Page = {quoted(b.page)}"]
+        if b.keep_viewer:
+            lines.append("    KeepViewer = True")
+        lines.append("  end")
     lines.append("end")
     return "\n".join(lines) + "\n"

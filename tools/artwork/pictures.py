@@ -149,30 +149,40 @@ def draw_header(img, settings, palette, logo):
         draw.text((TEXT_LEFT, top), text, font=f, fill=colours[key])
 
 
-def draw_bar(img, settings, palette):
+def draw_bar(img, buttons, label_font, palette):
     draw = ImageDraw.Draw(img)
     draw.rectangle([0, mw.BAR_TOP, mw.SIZE[0], mw.BAR_BOTTOM], fill=palette.bar)
     draw.line([(0, mw.BAR_TOP), (mw.SIZE[0], mw.BAR_TOP)], fill=palette.bar_light)
-    for x in mw.separators():
+    for x in mw.separators(buttons):
         top, bottom = mw.SEPARATOR_ROWS
         draw.line([(x, top), (x, bottom)], fill=palette.bar_dark)
         draw.line([(x + 1, top), (x + 1, bottom)], fill=palette.bar_light)
-    for b in bar_buttons():
-        draw_label(draw, b, settings.labels[b.label], b.rect, palette.text)
+    for b in buttons:
+        if b.kind == "bar":
+            draw_label(draw, b.label, b.rect, label_font, palette.text)
 
 
-def bar_buttons():
-    return [b for b in mw.BUTTONS if b.kind == "bar"]
+def text_width(f, text):
+    x0, _, x1, _ = f.getbbox(text, anchor="ls")
+    return x1 - x0
 
 
-def label_font(text, rect, what):
-    """The label's font: the largest, at most the bar's size, whose letters stay inside
-    the rectangle less its margins where draw_label puts them."""
-    def fits(f):
-        x0, y0, x1, y1 = label_box(text, rect, f)
-        return (x0 >= rect.left + LABEL_MARGIN_X and x1 <= rect.left + rect.width - LABEL_MARGIN_X
-                and y0 >= rect.top + LABEL_MARGIN_Y and y1 <= rect.top + rect.height - LABEL_MARGIN_Y)
-    return fitted(*LABEL_FONT, text, fits, what)
+def bar(settings):
+    """(the labels' font, the bar's buttons): the largest size, at most the bar's, at
+    which every label fits on the bar and stays inside its button's height."""
+    for size in range(LABEL_FONT[1], SMALLEST_TEXT - 1, -1):
+        f = font(LABEL_FONT[0], size)
+        buttons = mw.bar_buttons(settings, lambda text: text_width(f, text))
+        if buttons and all(fits_height(b.label, b.rect, f) for b in buttons):
+            return f, buttons
+    raise ArtworkError(f"the labels of the {len(settings.sections)} [[section]] entries and "
+                       f"[labels] exit do not fit on the bar even at {SMALLEST_TEXT} points: "
+                       "shorten the longest")
+
+
+def fits_height(text, rect, f):
+    _, y0, _, y1 = label_box(text, rect, f)
+    return y0 >= rect.top + LABEL_MARGIN_Y and y1 <= rect.top + rect.height - LABEL_MARGIN_Y
 
 
 def label_origin(text, rect, f):
@@ -189,8 +199,7 @@ def label_box(text, rect, f):
     return x + x0, y + y0, x + x1, y + y1
 
 
-def draw_label(draw, button, text, rect, colour):
-    f = label_font(text, rect, f"[labels] {button.label}")
+def draw_label(draw, text, rect, f, colour):
     draw.text(label_origin(text, rect, f), text, font=f, fill=colour, anchor="ls")
 
 
@@ -206,14 +215,9 @@ def draw_page_area(img, settings, palette):
     draw.text((v.left, bottom + 3), settings.footer, font=f, fill=palette.footer)
 
 
-def upright_button():
-    return next(b for b in mw.BUTTONS if b.kind == "upright")
-
-
-def draw_upright_button(img, settings, palette):
-    button = upright_button()
+def draw_upright_button(img, button, palette):
     r = button.rect
-    text = settings.labels[button.label]
+    text = button.label
 
     def tab(d, s):
         d.rounded_rectangle([0, 0, (r.width + 8) * s, r.height * s - 1], radius=6 * s,
@@ -227,7 +231,7 @@ def draw_upright_button(img, settings, palette):
         x0, y0, x1, y1 = f.getbbox(text)
         return (x1 - x0 <= r.height - 2 * LABEL_MARGIN_X
                 and y1 - y0 <= r.width - 2 * LABEL_MARGIN_Y - 2)
-    f = fitted(*UPRIGHT_FONT, text, fits, f"[labels] {button.label}")
+    f = fitted(*UPRIGHT_FONT, text, fits, "[labels] more")
     x0, y0, x1, y1 = f.getbbox(text)
     words = Image.new("RGBA", (x1 + 2, y1 + 2), (0, 0, 0, 0))
     ImageDraw.Draw(words).text((0, 0), text, font=f, fill=palette.highlight_text)
@@ -236,7 +240,7 @@ def draw_upright_button(img, settings, palette):
                       r.top + (r.height - words.height) // 2), words)
 
 
-def over_picture(up, button, text, palette):
+def over_picture(up, button, label_font, palette):
     w, h = up.size
 
     def fill(d, s):
@@ -246,7 +250,8 @@ def over_picture(up, button, text, palette):
     over = up.copy()
     layer = smooth((w, h), fill)
     over.paste(layer, (0, 0), layer)
-    draw_label(ImageDraw.Draw(over), button, text, mw.Rect(0, 0, w, h), palette.highlight_text)
+    draw_label(ImageDraw.Draw(over), button.label, mw.Rect(0, 0, w, h), label_font,
+               palette.highlight_text)
     return over
 
 
@@ -290,32 +295,33 @@ def bmp(img):
     return out.getvalue()
 
 
-def background(settings, logo):
+def background(settings, logo, buttons, label_font):
     palette = Palette(settings.colours)
     img = Image.new("RGB", mw.SIZE, palette.paper)
     draw_header(img, settings, palette, logo)
-    draw_bar(img, settings, palette)
+    draw_bar(img, buttons, label_font, palette)
     draw_page_area(img, settings, palette)
-    draw_upright_button(img, settings, palette)
+    draw_upright_button(img, next(b for b in buttons if b.kind == "upright"), palette)
     return img
 
 
-def pictures(settings, logo):
-    """{file name: contents} of every picture of the main window."""
+def pictures(settings, logo, buttons, label_font):
+    """{file name: contents} of every picture of the main window with these buttons
+    (main_window.controls), whose labels are drawn in label_font."""
     palette = Palette(settings.colours)
-    img = background(settings, logo)
+    img = background(settings, logo, buttons, label_font)
     files = {mw.BACKGROUND: jpeg(img)}
-    for b in mw.BUTTONS:
+    for b in buttons:
         r = b.rect
         up_name, over_name, down_name = mw.picture_names(b)
         if b.kind == "switch":
             # The switch that turns the sound on shows it off.
-            muted = b.hint == "sound_on"
+            muted = b.name == "desativasom_btn"
             files[up_name] = bmp(speaker(palette, muted, pressed=False))
             files[down_name] = bmp(speaker(palette, muted, pressed=True))
             continue
         up = img.crop((r.left, r.top, r.left + r.width, r.top + r.height))
         files[up_name] = jpeg(up)
         if b.kind == "bar":
-            files[over_name] = jpeg(over_picture(up, b, settings.labels[b.label], palette))
+            files[over_name] = jpeg(over_picture(up, b, label_font, palette))
     return files

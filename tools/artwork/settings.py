@@ -8,14 +8,18 @@ import tomllib
 LANGUAGES = ("pt", "en", "es")
 HEADER_TEXTS = ("kicker", "title", "place", "theme")
 COLOURS = ("accent", "bar", "text", "highlight", "highlight_text", "background")
-LABELS = ("home", "presentation", "papers", "credits", "exit", "more")
+LABELS = ("exit", "more")
+SECTION_KEYS = ("label", "page", "hint", "keep_viewer", "papers")
+SECTIONS = (2, 6)  # the fewest and the most the bar holds
 HINTS = ("exit", "sound_off", "sound_on")
 LOGO_KINDS = {".png": "PNG", ".jpg": "JPEG", ".jpeg": "JPEG"}
 VOLUME_NAME = re.compile(r"[A-Z0-9_]{1,32}")
 COLOUR = re.compile(r"#[0-9A-Fa-f]{6}")
 
 Settings = collections.namedtuple(
-    "Settings", "source name language logo header footer colours labels hints")
+    "Settings", "source name language logo header footer colours labels hints sections")
+# page: relative to html/, folders written with "/"; hint: None when there is none.
+Section = collections.namedtuple("Section", "label page hint keep_viewer papers")
 
 
 class SettingsError(Exception):
@@ -43,12 +47,63 @@ class _Reader:
             self.fail(entry, "holds a line break or another control character; write one line")
         return value
 
-    def texts(self, data, table, keys):
+    def texts(self, data, table, keys, note=""):
         found = self.table(data, table)
         for key in found:
             if key not in keys:
-                self.fail(f"[{table}] {key}", f"unknown entry (known: {', '.join(keys)})")
+                self.fail(f"[{table}] {key}", f"unknown entry (known: {', '.join(keys)}){note}")
         return {k: self.text(found, k, f"[{table}] {k}") for k in keys}
+
+    def flag(self, data, key, entry):
+        value = data.get(key, False)
+        if not isinstance(value, bool):
+            self.fail(entry, f"{value!r}: write true or false")
+        return value
+
+    def page(self, data, entry):
+        page = self.text(data, "page", entry)
+        parts = page.split("/")
+        if "\\" in page:
+            self.fail(entry, f"'{page}': write '/' between folders")
+        if ":" in parts[0] or any(p in ("", ".", "..") for p in parts):
+            self.fail(entry, f"'{page}': name a page of the html folder relative to it, "
+                      "e.g. 'index.htm' or 'papers/list.htm'")
+        return page
+
+    def section(self, data, number):
+        where = f"[[section]] {number}"
+        if not isinstance(data, dict):
+            self.fail(where, "not a table: write each section as a [[section]] entry")
+        for key in data:
+            if key not in SECTION_KEYS:
+                self.fail(f"{where} {key}", f"unknown entry (known: {', '.join(SECTION_KEYS)})")
+        hint = self.text(data, "hint", f"{where} hint") if "hint" in data else None
+        label = self.text(data, "label", f"{where} label")
+        if not label.strip():
+            self.fail(f"{where} label", "empty: write the text of the section's button")
+        return Section(label=label,
+                       page=self.page(data, f"{where} page"), hint=hint,
+                       keep_viewer=self.flag(data, "keep_viewer", f"{where} keep_viewer"),
+                       papers=self.flag(data, "papers", f"{where} papers"))
+
+    def sections(self, data):
+        found = data.get("section")
+        if not isinstance(found, list):
+            self.fail("[[section]]", "missing: the menu's sections are [[section]] entries, "
+                      "in the bar's order, each with a label and a page")
+        fewest, most = SECTIONS
+        if len(found) < fewest:
+            self.fail("[[section]]", f"{len(found)} entries: the bar needs at least {fewest}")
+        if len(found) > most:
+            self.fail(f"[[section]] {most + 1}", f"one section too many: the bar holds at most "
+                      f"{most}; remove this one or another")
+        sections = [self.section(s, n) for n, s in enumerate(found, start=1)]
+        for flag in ("keep_viewer", "papers"):
+            marked = [n for n, s in enumerate(sections, start=1) if getattr(s, flag)]
+            if len(marked) > 1:
+                self.fail(f"[[section]] {marked[1]} {flag}", f"also [[section]] {marked[0]} has "
+                          f"{flag} = true: at most one section may have it")
+        return tuple(sections)
 
     def colour(self, value, entry):
         if not isinstance(value, str) or not COLOUR.fullmatch(value):
@@ -104,5 +159,7 @@ def load(path):
         header=reader.texts(data, "header", HEADER_TEXTS),
         footer=reader.text(data, "footer", "footer"),
         colours=reader.colours(data),
-        labels=reader.texts(data, "labels", LABELS),
-        hints=reader.texts(data, "hints", HINTS))
+        labels=reader.texts(data, "labels", LABELS,
+                            "; a section's label is in its [[section]] entry"),
+        hints=reader.texts(data, "hints", HINTS),
+        sections=reader.sections(data))

@@ -5,7 +5,6 @@ import shutil
 import tomllib
 
 from artwork import settings as artwork_settings
-from artwork.main_window import BUTTONS
 
 from . import pages, table
 
@@ -16,18 +15,14 @@ class ProceedingsError(Exception):
     pass
 
 
-def papers_section(data):
+def papers_section(conference):
     """(page relative to html/, label) of the section that shows the papers: the
-    [[section]] entry with papers = true, else the papers button's."""
-    sections = data.get("section")
-    if isinstance(sections, list):
-        chosen = [s for s in sections if isinstance(s, dict) and s.get("papers") is True]
-        if len(chosen) != 1:
-            raise ProceedingsError("[[section]]: give papers = true to the one section that "
-                                   "shows the paper table")
-        return chosen[0]["page"], chosen[0]["label"]
-    button = next(b for b in BUTTONS if b.label == "papers")
-    return button.page, data["labels"]["papers"]
+    [[section]] entry with papers = true."""
+    chosen = [s for s in conference.sections if s.papers]
+    if not chosen:
+        raise ProceedingsError(f"{conference.source}: [[section]]: give papers = true to the "
+                               "section that shows the paper table")
+    return chosen[0].page, chosen[0].label
 
 
 def made_files(conf, content):
@@ -44,7 +39,7 @@ def made_files(conf, content):
                                'papers = "papers.csv"')
     path = os.path.join(os.path.dirname(os.path.abspath(conf)), name)
     papers = table.load(path, content)
-    page, label = papers_section(data)
+    page, label = papers_section(s)
     if not os.path.isfile(os.path.join(content, "html", pages.STYLESHEET)):
         raise ProceedingsError(f"{content}: the made pages use html/{pages.STYLESHEET}, which "
                                "the content folder lacks: copy the sample disc's")

@@ -1,0 +1,29 @@
+// The main window's section table: the buttons that open a page, the bar's from the
+// left and then the upright one. The artwork step writes it from the settings'
+// [[section]] entries, in the layouts' format:
+//
+//   object sections: TSections
+//     object secao1_btn: TSection     the button, by its name in the main window's layout
+//       Page = 'index.htm'            relative to the html folder, '/' between folders
+//       KeepViewer = True             optional: its page goes to the viewer already open
+//     end
+//   end
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TSection {
+    std::string ButtonName;
+    // Relative to AppFolder, with the platform's delimiter: "html/index.htm".
+    std::string Page;
+    bool KeepViewer = false;
+};
+
+// The resource the main window reads its sections from.
+inline constexpr char SectionsResource[] = "layouts/sections.layout";
+
+// At least one section, each button named once. Throws EFrameworkError naming the
+// source and the line of any fault.
+std::vector<TSection> ParseSections(std::string_view text, const std::string& sourceName);
