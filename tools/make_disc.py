@@ -83,8 +83,8 @@ def lay_out(conf, s, content, programs, folder):
     return look["pictures/anais.ico"], program
 
 
-def check_links(folder):
-    done = subprocess.run([sys.executable, os.path.join(TOOLS, "check_links.py"), folder])
+def check_links(conf, folder):
+    done = subprocess.run([sys.executable, os.path.join(TOOLS, "check_links.py"), conf, folder])
     if done.returncode != 0:
         raise DiscError("mend the links named above in the content folder's pages, then run it again")
 
@@ -131,7 +131,7 @@ def make(args):
         say(f"== Disc folder {folder}")
         icon, program = lay_out(conf, s, content, programs, folder)
         say("== Links")
-        check_links(folder)
+        check_links(conf, folder)
         if args.preview:
             preview(folder, args.sheet)
             return
