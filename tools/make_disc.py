@@ -56,6 +56,15 @@ def check_names(content, programs):
         raise DiscError(f"no {' and no '.join(missing)} in {programs}: name the kit's bin/ folder with --programs")
 
 
+def check_root(content, s):
+    """The root's names made from the settings must be free in the content folder."""
+    taken = {name.lower(): name for name in os.listdir(content)}
+    for name in (root.program_name(s), root.reader_page_name(s)):
+        if name.lower() in taken:
+            raise DiscError(f"{os.path.join(content, taken[name.lower()])}: the disc's root takes this name "
+                            "(made from the settings' title and language): rename or remove it")
+
+
 def same(a, b):
     return os.path.exists(b) and os.path.samefile(a, b)
 
@@ -119,6 +128,7 @@ def make(args):
     check_names(content, programs)
     s = settings_file.load(conf)
     check_sample(conf, content, args.sample_content)
+    check_root(content, s)
     if not os.path.isfile(os.path.join(content, CLICK_SOUND)):
         say(f"Note: no click sound {os.path.join(content, CLICK_SOUND)}: the menu plays the desktop's own")
     work = None
@@ -169,7 +179,7 @@ def main(argv):
     try:
         make(args)
     except (DiscError, settings_file.SettingsError, proceedings.ProceedingsError,
-            pages.TemplateError, pictures.ArtworkError, OSError) as e:
+            pages.TemplateError, pictures.ArtworkError, image.ImageError, OSError) as e:
         print(f"make_disc: {e}", file=sys.stderr)
         print("make_disc: no image written", file=sys.stderr)
         return 1

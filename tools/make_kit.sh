@@ -26,7 +26,8 @@ mkdir -p "$kit/bin" "$kit/tools" "$kit/disc" "$kit/fonts"
 cp "$build/linux/release/disc/anais" "$build/linux/release/disc/anais-watcher" \
     "$build/windows/disc/anais.exe" "$kit/bin/"
 cp -r tools/make_disc.py tools/make_artwork.py tools/make_proceedings.py tools/check_links.py \
-    tools/preview_disc.py tools/artwork tools/proceedings tools/discmaker tools/disc "$kit/tools/"
+    tools/document_link.py tools/preview_disc.py tools/artwork tools/proceedings tools/discmaker \
+    tools/disc "$kit/tools/"
 # The preview's silent desktop.
 cp -r tests/harness "$kit/tools/"
 cp -r disc/conference.toml disc/logo.png disc/content "$kit/disc/"

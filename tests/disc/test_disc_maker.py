@@ -96,6 +96,14 @@ class FaultTest(unittest.TestCase):
         self.assertNotIn("== Disc folder", done.stdout, "work began before the names were checked")
         self.assertEqual(sorted(os.listdir(folder)), ["content"])
 
+    def test_a_root_name_the_settings_give_the_disc_is_refused_in_the_content(self):
+        for name in (PROGRAM, READER_PAGE.upper()):
+            with self.subTest(name=name):
+                folder, content = self.copy_content(extra=[name])
+                done = make_disc(Made.conf, content, os.path.join(folder, "out.iso"))
+                self.assertEqual(done.returncode, 1, done.stdout)
+                self.assertIn(f"{os.path.join(content, name)}: the disc's root takes this name", done.stderr)
+
     def test_settings_in_latin_1_get_a_message(self):
         with open(Made.conf, "rb") as f:
             text = f.read().decode("utf-8")

@@ -12,6 +12,10 @@ PLAIN = 0o100444
 FOLDER = 0o40555
 
 
+class ImageError(Exception):
+    pass
+
+
 class _IsoNames:
     """Unique ISO 9660 names, one table per folder: capitals, digits and '_'."""
 
@@ -33,7 +37,8 @@ class _IsoNames:
 
 def write(out, label, tree, hidden=(), extra=()):
     """Writes the folder `tree` as the image `out`, labelled `label`; `extra` adds
-    (root name, bytes, executable) files; the root names in `hidden` get the hidden flag."""
+    (root name, bytes, executable) files; the root names in `hidden` get the hidden flag.
+    Throws ImageError when pycdlib refuses it."""
     iso = pycdlib.PyCdlib()
     iso.new(interchange_level=3, vol_ident=label, joliet=3, rock_ridge="1.09")
     names = _IsoNames()
@@ -74,5 +79,7 @@ def write(out, label, tree, hidden=(), extra=()):
             iso.set_hidden(joliet_path="/" + name)
             iso.set_hidden(rr_path="/" + name)
         iso.write(out)
+    except pycdlib.pycdlibexception.PyCdlibException as e:
+        raise ImageError(f"the image cannot be written: {e}") from e
     finally:
         iso.close()
