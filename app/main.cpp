@@ -9,7 +9,20 @@
 #include "platform/os/Os.h"
 #include "support/Messages.h"
 
-#include <cstdio>
+#include "platform/framework/SysUtils.h"
+
+namespace {
+
+// The status of a start without a desktop once the reader has been told and the pages
+// handed to the web browser: the disc's autorun script has nothing more to do.
+constexpr int PagesInBrowser = 3;
+
+std::string HomePage()
+{
+    return vcl::ExtractFilePath(os::GetModuleFileName()) + "html" + os::PathDelim + "index.htm";
+}
+
+} // namespace
 
 namespace {
 
@@ -40,10 +53,8 @@ int main(int argc, char** argv)
         return 0;
     std::string error;
     std::unique_ptr<vcl::Backend> backend = platform::CreateDesktopBackend(error);
-    if (!backend) {
-        std::fprintf(stderr, "anais: %s\n", error.c_str());
-        return 1;
-    }
+    if (!backend)
+        return platform::ExplainNoDesktop(error, HomePage()) ? PagesInBrowser : 1;
     vcl::TApplication application(std::move(backend));
     UseDiscLook(application);
     vcl::RegisterClass<TImage3StateButton>("TImage3StateButton");

@@ -41,7 +41,9 @@ void TfPrinc::FormCreate(vcl::TObject*)
     CenterOnScreen();
     AppFolder = vcl::ExtractFilePath(os::GetModuleFileName());
     SetSoundEnabled(true);
-    HideTaskbar();
+    // Once the menu is on the screen: the panels' search and the watcher's start need
+    // not hold up its first frame.
+    vcl::Application->AfterFirstFrame(HideTaskbar);
     SelectSection(0);
 }
 
@@ -51,11 +53,21 @@ void TfPrinc::FormDestroy(vcl::TObject*)
     ShowTaskbar();
 }
 
-// Each half is rounded down on its own: on 1024 x 768 the window lands at (117, 88).
+// In the primary monitor's work area, so that the menu opens whole on one screen. Each
+// half is rounded down on its own: in a 1024 x 768 area at the origin the window lands
+// at (117, 88). In an area smaller than the window its left edge stays on screen, and
+// the rows from the bar down: the header is what is cut, not the buttons.
 void TfPrinc::CenterOnScreen()
 {
-    SetLeft(vcl::Screen->Width() / 2 - Width() / 2);
-    SetTop(vcl::Screen->Height() / 2 - Height() / 2);
+    const vcl::TRect area = vcl::Screen->WorkAreaRect();
+    int left = area.Left + area.Width() / 2 - Width() / 2;
+    int top = area.Top + area.Height() / 2 - Height() / 2;
+    if (Width() > area.Width())
+        left = area.Left;
+    if (Height() > area.Height())
+        top = std::max(area.Bottom - Height(), area.Top - sair_btn->Top());
+    SetLeft(left);
+    SetTop(top);
 }
 
 void TfPrinc::SelectSection(int code)

@@ -1,5 +1,6 @@
 #include "app/som.h"
 
+#include "app/configs.h"
 #include "platform/os/Os.h"
 
 #include <string>
@@ -15,7 +16,8 @@ void PlayClickSound()
 {
     if (!SoundEnabled)
         return;
-    // Relative to the current directory, as the disc is started from its own folder.
-    const std::string sound = std::string(".") + os::PathDelim + "sons" + os::PathDelim + "Fx0003.wav";
+    // From the program's own folder, not the current directory: a menu started from
+    // another folder would otherwise play the desktop's default sound.
+    const std::string sound = AppFolder + "sons" + os::PathDelim + "Fx0003.wav";
     os::PlaySoundA(sound.c_str(), nullptr, os::SND_FILENAME | os::SND_NOSTOP | os::SND_ASYNC);
 }

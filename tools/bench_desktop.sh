@@ -11,7 +11,9 @@
 #                             output of every run there. PROGRAM_DISC=DIR times the program
 #                             of that disc folder (e.g. tools/build_disc_program.sh's) instead
 #                             of a build of its own; BEFORE_DISC=DIR adds another disc
-#                             folder's program, as "before", to the same run.
+#                             folder's program, as "before", to the same run. SCALE=2
+#                             runs every subject at a device scale of 2 (GDK_SCALE, Chromium's
+#                             device scale factor) on a screen of twice the size.
 #
 # Times come from bench_watch (tools/bench/watch.c): it starts each subject itself,
 # takes X map events and looks at screen pixels after every damage report, and sends
@@ -25,6 +27,7 @@ MEM_RUNS=${MEM_RUNS:-3}
 SWITCHES=${SWITCHES:-12}
 LEAK_SWITCHES=${LEAK_SWITCHES:-1000}
 PAUSE_MS=${PAUSE_MS:-150}
+SCALE=${SCALE:-1}
 build=$root/build-bench
 disc=$build/disc
 
@@ -64,7 +67,8 @@ if [ -z "${BENCH_DESKTOP:-}" ]; then
 
     # The rest runs again in the test harness's private desktop: Xvfb with its own
     # session bus, openbox and a sound server on a null sink, under a private HOME.
-    BENCH_DESKTOP=1 PYTHONPATH=$root/tests exec python3 -m harness.start -- "$0" "$@"
+    BENCH_DESKTOP=1 HARNESS_SCREEN=$((1024 * SCALE))x$((768 * SCALE)) PYTHONPATH=$root/tests \
+        exec python3 -m harness.start -- "$0" "$@"
 fi
 disc=$(realpath "${PROGRAM_DISC:-$disc}")
 before_disc=$(realpath "${BEFORE_DISC:-/nonexistent}" 2>/dev/null || true)
@@ -78,15 +82,19 @@ mkdir -p "$work/logs" "$work/out"
 # at (152, 263) and its browser at (-2, -2), so page pixel (100, 24) is at (250, 285))
 
 hex() { convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p'; }
+# A point of the screen above in device pixels, at the device scale.
+at() { echo "$(($1 * SCALE)),$(($2 * SCALE))"; }
+export GDK_SCALE=$SCALE
 background=$(hex resources/pictures/fundo.jpg 600 20)     # client (600, 20): header, no button
-main_point=717,108
-page_point=250,285
-bare_point=252,287                                        # the bare window has no offset
+main_point=$(at 717 108)
+page_point=$(at 250 285)
+bare_point=$(at 252 287)                                  # the bare window has no offset
 index=C0392B livros=2E8B3E ficha=B03A78 zaplo=6B3FA0
 home=$disc/html/index.htm
-targets=(--target 432,240:$livros --target 576,240:$ficha --target 895,650:$zaplo --target 190,240:$index)
+targets=(--target "$(at 432 240):$livros" --target "$(at 576 240):$ficha" --target "$(at 895 650):$zaplo"
+    --target "$(at 190 240):$index")
 chromium_flags=(--no-first-run --disable-background-networking --disable-component-update --disable-sync
-    --window-size=731,403 --window-position=152,263)
+    --window-size=731,403 --window-position=152,263 --force-device-scale-factor="$SCALE")
 [ "$(id -u)" -eq 0 ] && chromium_flags+=(--no-sandbox)
 
 # ---- the subjects: run_<subject> KIND N [extra watcher options]; run_program SUBJECT
@@ -121,7 +129,7 @@ run_chromium() {
     profile=$(mktemp -d "$work/chromium.XXXXXX")
     # The page band is looked for along a screen column: Chromium draws its own title bar.
     # "hromium" is in both its window's name and class.
-    "$watch" --map viewmap:hromium --colour page:250,0,1,768:$index "$@" -- \
+    "$watch" --map viewmap:hromium --colour page:$(at 250 0),1,$((768 * SCALE)):$index "$@" -- \
         chromium --app="file://$home" --user-data-dir="$profile" "${chromium_flags[@]}" \
         >"$out" 2>>"$work/logs/chromium.log" || true
     rm -rf "$profile"

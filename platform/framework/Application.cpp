@@ -73,6 +73,11 @@ void TApplication::ProcessMessages()
     FBackend->ProcessPendingEvents();
 }
 
+void TApplication::AfterFirstFrame(std::function<void()> work)
+{
+    FBackend->AfterFirstFrame([work = std::move(work)] { RunHandler(work); });
+}
+
 void TApplication::HandleException(const std::exception& e)
 {
     ShowException(e.what());
@@ -112,6 +117,11 @@ int TScreen::Width() const
 int TScreen::Height() const
 {
     return Application->Platform().ScreenSize().Y;
+}
+
+TRect TScreen::WorkAreaRect() const
+{
+    return Application->Platform().WorkArea();
 }
 
 void TScreen::SetCursor(TCursor value)

@@ -58,6 +58,9 @@ public:
     bool Terminated() const { return FTerminated; }
     // Serves every message waiting in the queue, painting included, then returns.
     void ProcessMessages();
+    // Work that can wait until the windows shown are on the screen; an exception that
+    // leaves it is shown in the standard error box.
+    void AfterFirstFrame(std::function<void()> work);
 
     // The standard error box, for an exception that leaves an event handler.
     void HandleException(const std::exception& e);
@@ -103,6 +106,8 @@ class TScreen {
 public:
     int Width() const;
     int Height() const;
+    // The primary monitor's area that the desktop's panels leave free.
+    TRect WorkAreaRect() const;
     TCursor Cursor() const { return FCursor; }
     // The application-wide cursor, on every window of the program.
     void SetCursor(TCursor value);

@@ -42,6 +42,9 @@ public:
     virtual void MouseUp(TPoint p) = 0;   // left button
     virtual std::string HintAt(TPoint p) const = 0;
     virtual void CloseRequested() = 0;
+    // Where the window really is, in screen coordinates, whenever the desktop reports
+    // it (also after the window manager moved it elsewhere than asked).
+    virtual void Moved(TPoint topLeft) = 0;
 };
 
 class BrowserClient {
@@ -74,9 +77,14 @@ public:
     // order posted; never at once, not even when posted from the GUI thread. Work that
     // is still waiting when the backend goes is dropped.
     virtual void RunOnGuiThread(std::function<void()> work) = 0;
+    // On the GUI thread, once every window shown has been put on the screen (where the
+    // desktop does not tell, when the queue is next served); dropped like the above.
+    virtual void AfterFirstFrame(std::function<void()> work) = 0;
 
     // Screen and application-wide state.
     virtual TPoint ScreenSize() = 0; // primary monitor, X = width, Y = height
+    // The primary monitor's area less the desktop's panels, in screen coordinates.
+    virtual TRect WorkArea() = 0;
     virtual void SetCursor(TCursor cursor) = 0;
     // Returns when the user has closed it, or when the loop is quit meanwhile. It holds
     // the caller only: the program's windows go on working while it shows.
@@ -90,6 +98,8 @@ public:
     virtual void SetWindowStyle(WindowId window, const WindowStyle& style) = 0;
     virtual void SetWindowIcon(WindowId window, const std::string& icoData) = 0;
     virtual void SetWindowBounds(WindowId window, const TRect& screenRect) = 0;
+    // Device pixels per unit of the window's coordinates: 2 on a desktop scaled to 200 %.
+    virtual int WindowScale(WindowId window) = 0;
     virtual void ShowWindow(WindowId window) = 0; // map and bring to the front
     virtual void HideWindow(WindowId window) = 0;
     virtual bool IsWindowActive(WindowId window) = 0;
@@ -99,6 +109,7 @@ public:
     // Drawing on a window's surface, in client coordinates, clipped to clip.
     virtual void FillRect(WindowId window, const TRect& rect, const TRect& clip, TColor color) = 0;
     virtual void FrameRect(WindowId window, const TRect& rect, const TRect& clip, TColor color, bool dashed) = 0;
+    // pixels may be larger than rect (a picture made for the window's scale).
     virtual void StretchDraw(WindowId window, const TRect& rect, const TRect& clip, const TPixels& pixels) = 0;
     // See the contracts above for what each promises.
     virtual void InvalidateRect(WindowId window, const TRect& rect) = 0;

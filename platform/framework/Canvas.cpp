@@ -51,7 +51,8 @@ void TCanvas::StretchDraw(const TRect& rect, const TGraphic* graphic)
     if (FForm == nullptr || graphic == nullptr || graphic->Empty())
         return;
     const TRect r = ToForm(rect);
-    Application->Platform().StretchDraw(FForm->Handle(), r, FClip, graphic->Pixels());
+    Backend& backend = Application->Platform();
+    backend.StretchDraw(FForm->Handle(), r, FClip, graphic->PixelsForScale(backend.WindowScale(FForm->Handle())));
     Flush(r);
 }
 

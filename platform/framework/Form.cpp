@@ -9,6 +9,23 @@ namespace vcl {
 
 namespace {
 
+// Every form that exists, for the forms that keep their places relative to their owner.
+std::vector<TForm*>& AllForms()
+{
+    static std::vector<TForm*> forms;
+    return forms;
+}
+
+// "pictures/fundo.jpg" -> "pictures/fundo@2x.jpg"
+std::string DoubleSizeName(const std::string& resource)
+{
+    const std::size_t dot = resource.rfind('.');
+    const std::size_t slash = resource.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return resource + "@2x";
+    return resource.substr(0, dot) + "@2x" + resource.substr(dot);
+}
+
 TColor ColorFromValue(const LayoutValue& value, const std::string& property)
 {
     if (value.kind == LayoutValue::Kind::Integer)
@@ -24,6 +41,7 @@ TForm::TForm(TComponent* AOwner, std::string layoutResource)
 {
     StoreVisible(false);
     FWindow = Application->Platform().CreateWindow(this, Style());
+    AllForms().push_back(this);
 }
 
 TForm::~TForm()
@@ -32,6 +50,7 @@ TForm::~TForm()
     // browsers before its window, as the backends rely on.
     while (!Components().empty())
         Free(Components().back());
+    std::erase(AllForms(), this);
     Application->Platform().DestroyWindow(FWindow);
 }
 
@@ -104,11 +123,31 @@ std::unique_ptr<TGraphic> TForm::LoadGraphic(const std::string& resource) const
 {
     std::unique_ptr<TGraphic>& decoded = FDecoded[resource];
     if (!decoded) {
-        decoded = Application->Resources().Load<std::unique_ptr<TGraphic>>(resource, [&](const std::string& bytes) {
-            std::unique_ptr<TGraphic> graphic = NewGraphicFor(resource);
-            graphic->LoadFromBytes(bytes, resource);
-            return graphic;
-        });
+        Backend& backend = Application->Platform();
+        bool fromLook = false;
+        std::unique_ptr<TGraphic> graphic = Application->Resources().Load<std::unique_ptr<TGraphic>>(
+            resource,
+            [&](const std::string& bytes) {
+                std::unique_ptr<TGraphic> made = NewGraphicFor(resource);
+                made->LoadFromBytes(bytes, resource);
+                return made;
+            },
+            &fromLook);
+        // On a scaled desktop, the picture made at twice the size where there is one; it
+        // is not read where nothing would draw it. A disc's look has none (yet): its own
+        // picture is scaled up rather than paired with the embedded look's.
+        if (!fromLook && backend.WindowScale(FWindow) >= 2) {
+            const std::string doubled = DoubleSizeName(resource);
+            std::string data;
+            try {
+                data = backend.LoadResource(doubled);
+            } catch (const EFrameworkError&) {
+                // None: the picture is scaled up.
+            }
+            if (!data.empty())
+                graphic->LoadDoubleFromBytes(data, doubled);
+        }
+        decoded = std::move(graphic);
     }
     return decoded->Clone();
 }
@@ -193,6 +232,8 @@ void TForm::SetCaption(const std::string& value)
 
 void TForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 {
+    if (FPopupParent != nullptr)
+        FOwnerOffset = {ALeft - FPopupParent->Left(), ATop - FPopupParent->Top()};
     TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
     Application->Platform().SetWindowBounds(FWindow, BoundsRect());
 }
@@ -371,6 +412,22 @@ void TForm::MouseUp(TPoint p)
 void TForm::CloseRequested()
 {
     vcl::RunHandler([this] { Close(); });
+}
+
+// The window manager may place a window elsewhere than asked (a screen smaller than the
+// window, say): the forms it owns move with it, so that they keep their places on it.
+// Their places are kept as offsets: the positions the desktop reports may be stale.
+void TForm::Moved(TPoint topLeft)
+{
+    if (topLeft == TPoint{Left(), Top()})
+        return;
+    TControl::SetBounds(topLeft.X, topLeft.Y, Width(), Height());
+    vcl::RunHandler([this] {
+        for (TForm* form : AllForms())
+            if (form->PopupParent() == this && form->Visible())
+                form->SetBounds(Left() + form->FOwnerOffset.X, Top() + form->FOwnerOffset.Y, form->Width(),
+                                form->Height());
+    });
 }
 
 std::string TForm::HintAt(TPoint p) const

@@ -112,6 +112,7 @@ private:
     void MouseUp(TPoint p) override;
     std::string HintAt(TPoint p) const override;
     void CloseRequested() override;
+    void Moved(TPoint topLeft) override;
 
     void PaintWaiting();
 
@@ -131,6 +132,7 @@ private:
     TFormBorderStyle FBorderStyle = TFormBorderStyle::bsSizeable;
     TFormStyle FFormStyle = TFormStyle::fsNormal;
     TForm* FPopupParent = nullptr;
+    TPoint FOwnerOffset; // where it lies on its popup parent, as last placed
     TFont FFont;
     int FPixelsPerInch = 96;
     std::unique_ptr<TIcon> FIcon;

@@ -73,14 +73,18 @@ struct JpegSession {
     JpegSession(const JpegSession&) = delete;
     JpegSession& operator=(const JpegSession&) = delete;
 
-    void AppendRow()
+    // The row just read into `row`, as row `y` of the pixels (sized beforehand).
+    void StoreRow(std::size_t y)
     {
         const auto width = static_cast<std::size_t>(info.output_width);
-        const bool gray = info.output_components == 1;
-        for (std::size_t x = 0; x < width; ++x) {
-            const JSAMPLE* p = &row[gray ? x : 3 * x];
-            pixels.argb.push_back(gray ? Argb(p[0], p[0], p[0]) : Argb(p[0], p[1], p[2]));
-        }
+        std::uint32_t* out = pixels.argb.data() + y * width;
+        const JSAMPLE* p = row.data();
+        if (info.output_components == 1)
+            for (std::size_t x = 0; x < width; ++x)
+                out[x] = Argb(p[x], p[x], p[x]);
+        else
+            for (std::size_t x = 0; x < width; ++x, p += 3)
+                out[x] = Argb(p[0], p[1], p[2]);
     }
 };
 
@@ -107,10 +111,12 @@ bool DecodeJpeg(JpegSession& s, std::string_view data)
                  static_cast<std::size_t>(s.info.output_components));
     s.pixels.width = static_cast<int>(s.info.output_width);
     s.pixels.height = static_cast<int>(s.info.output_height);
+    s.pixels.argb.resize(static_cast<std::size_t>(s.info.output_width) * s.info.output_height);
     while (s.info.output_scanline < s.info.output_height) {
         JSAMPROW rowPointer = s.row.data();
-        jpeg_read_scanlines(&s.info, &rowPointer, 1);
-        s.AppendRow();
+        const std::size_t y = s.info.output_scanline;
+        if (jpeg_read_scanlines(&s.info, &rowPointer, 1) == 1)
+            s.StoreRow(y);
     }
     jpeg_finish_decompress(&s.info);
     return true;
@@ -314,7 +320,48 @@ void ApplyIconMask(const ByteReader& image, std::size_t at, const DibInfo& info,
             pixels.argb[i] &= ~kOpaque;
 }
 
+// One bitmap image of an icon: the colour rows, then the mask's.
+TPixels DecodeIconImage(const ByteReader& image)
+{
+    const DibInfo info = ReadDibInfo(image, 0, true);
+    const int bits = info.bitCount;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
+        image.Fail(std::to_string(bits) + " bits per pixel");
+    const std::size_t colours = info.headerSize + info.paletteEntries * 4;
+    TPixels pixels =
+        DecodeDibRows(image, colours, info, bits <= 8 ? ReadPalette(image, info.headerSize, info)
+                                                      : std::vector<std::uint32_t>{});
+    if (bits == 32)
+        OpaqueWhenNoAlpha(pixels);
+    ApplyIconMask(image, colours + RowStride(info.width, bits) * static_cast<std::size_t>(info.height),
+                  info, pixels);
+    pixels.opaque =
+        std::all_of(pixels.argb.begin(), pixels.argb.end(), [](std::uint32_t p) { return (p >> 24) == 0xFF; });
+    return pixels;
+}
+
+ByteReader IconFile(std::string_view data, const std::string& source)
+{
+    const ByteReader file(data, source, "icon");
+    if (file.U16(0) != 0 || file.U16(2) != 1 || file.U16(4) == 0)
+        file.Fail("not an icon file");
+    return file;
+}
+
 } // namespace
+
+std::vector<TPixels> DecodeIconImages(std::string_view data, const std::string& source)
+{
+    const ByteReader file = IconFile(data, source);
+    std::vector<TPixels> images;
+    for (std::size_t i = 0; i < file.U16(4); ++i) {
+        const std::size_t entry = kIconHeaderSize + kIconEntrySize * i;
+        const ByteReader image = file.Part(file.U32(entry + 12), file.U32(entry + 8));
+        if (!IsPng(image.Bytes(0, 4)))
+            images.push_back(DecodeIconImage(image));
+    }
+    return images;
+}
 
 void TJPEGImage::LoadFromBytes(std::string_view data, const std::string& source)
 {
@@ -338,28 +385,28 @@ void TBitmap::LoadFromBytes(std::string_view data, const std::string& source)
 
 void TIcon::LoadFromBytes(std::string_view data, const std::string& source)
 {
-    const ByteReader file(data, source, "icon");
-    if (file.U16(0) != 0 || file.U16(2) != 1 || file.U16(4) == 0)
-        file.Fail("not an icon file");
-    const ByteReader image = LargestIconImage(file);
+    const ByteReader image = LargestIconImage(IconFile(data, source));
     if (IsPng(image.Bytes(0, 4)))
         image.Fail("PNG-compressed icon images are not supported");
-    const DibInfo info = ReadDibInfo(image, 0, true);
-    const int bits = info.bitCount;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
-        image.Fail(std::to_string(bits) + " bits per pixel");
-    const std::size_t colours = info.headerSize + info.paletteEntries * 4;
-    TPixels pixels =
-        DecodeDibRows(image, colours, info, bits <= 8 ? ReadPalette(image, info.headerSize, info)
-                                                      : std::vector<std::uint32_t>{});
-    if (bits == 32)
-        OpaqueWhenNoAlpha(pixels);
-    ApplyIconMask(image, colours + RowStride(info.width, bits) * static_cast<std::size_t>(info.height),
-                  info, pixels);
-    pixels.opaque =
-        std::all_of(pixels.argb.begin(), pixels.argb.end(), [](std::uint32_t p) { return (p >> 24) == 0xFF; });
-    FPixels = std::move(pixels);
+    FPixels = DecodeIconImage(image);
     FData = data;
+}
+
+const TPixels& TGraphic::PixelsForScale(int scale) const
+{
+    return scale >= 2 && !FDouble.argb.empty() ? FDouble : FPixels;
+}
+
+void TGraphic::LoadDoubleFromBytes(std::string_view data, const std::string& source)
+{
+    std::unique_ptr<TGraphic> twin = Clone();
+    twin->LoadFromBytes(data, source);
+    const TGraphic& decoded = *twin;
+    if (decoded.Width() != 2 * Width() || decoded.Height() != 2 * Height())
+        throw EFrameworkError(source + ": " + std::to_string(decoded.Width()) + " x " +
+                              std::to_string(decoded.Height()) + " pixels, not twice the picture's " +
+                              std::to_string(Width()) + " x " + std::to_string(Height()));
+    FDouble = decoded.FPixels;
 }
 
 std::unique_ptr<TGraphic> NewGraphicFor(const std::string& resource)

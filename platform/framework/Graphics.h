@@ -29,6 +29,12 @@ public:
     int Height() const { return FPixels.height; }
     bool Empty() const { return FPixels.width == 0 || FPixels.height == 0; }
     const TPixels& Pixels() const { return FPixels; }
+    // The pixels to draw on a surface of that scale: those made at twice the size where
+    // the scale is 2 or more and they were given, else the picture's own.
+    const TPixels& PixelsForScale(int scale) const;
+    // Decodes the same picture made at twice the size; throws EFrameworkError naming
+    // `source` when it cannot be decoded or is not twice the size.
+    void LoadDoubleFromBytes(std::string_view data, const std::string& source);
 
     virtual bool Transparent() const { return FTransparent; }
     virtual void SetTransparent(bool value) { FTransparent = value; }
@@ -43,6 +49,7 @@ public:
 
 protected:
     TPixels FPixels;
+    TPixels FDouble; // empty: none
     bool FTransparent = false;
     bool FPaletteModified = false;
 };
@@ -72,6 +79,10 @@ public:
 private:
     std::string FData;
 };
+
+// Every bitmap image of an icon file, in the file's order (its PNG images are passed
+// over); throws EFrameworkError naming `source` when one cannot be decoded.
+std::vector<TPixels> DecodeIconImages(std::string_view data, const std::string& source);
 
 // The graphic kind for a resource name by its ending (.jpg/.jpeg, .bmp, .ico); throws
 // EFrameworkError for any other ending.

@@ -22,13 +22,20 @@ public:
     // The resource as decode makes it from the bytes: from the look folder's copy when
     // decode accepts it (does not throw), else from the embedded one. An embedded
     // resource that is missing or that decode refuses throws, as the program's own fault.
+    // fromLook, when given, tells which one it was.
     template <class T>
-    T Load(const std::string& path, const std::function<T(const std::string& bytes)>& decode)
+    T Load(const std::string& path, const std::function<T(const std::string& bytes)>& decode,
+           bool* fromLook = nullptr)
     {
         std::string copy;
+        if (fromLook != nullptr)
+            *fromLook = false;
         if (ReadLookCopy(path, copy)) {
             try {
-                return decode(copy);
+                T decoded = decode(copy);
+                if (fromLook != nullptr)
+                    *fromLook = true;
+                return decoded;
             } catch (const std::exception& e) {
                 Refuse(path, e.what());
             }

@@ -3,6 +3,9 @@
 #include "platform/Platform.h"
 #include "platform/gtk/GtkBackend.h"
 
+#include <gio/gio.h>
+
+#include <cstdio>
 #include <string>
 
 namespace platform {
@@ -54,16 +57,33 @@ void GtkBackend::RunOnGuiThread(std::function<void()> work)
     g_idle_add_full(G_PRIORITY_DEFAULT, RunWork, new std::function<void()>(std::move(work)), DeleteWork);
 }
 
-vcl::TPoint GtkBackend::ScreenSize()
+namespace {
+
+// The primary monitor, or the first where none is primary.
+GdkMonitor* PrimaryMonitor()
 {
     GdkDisplay* display = gdk_display_get_default();
     GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-    if (monitor == nullptr)
-        monitor = gdk_display_get_monitor(display, 0);
+    return monitor != nullptr ? monitor : gdk_display_get_monitor(display, 0);
+}
+
+} // namespace
+
+vcl::TPoint GtkBackend::ScreenSize()
+{
     GdkRectangle geometry{0, 0, 0, 0};
-    if (monitor != nullptr)
+    if (GdkMonitor* monitor = PrimaryMonitor())
         gdk_monitor_get_geometry(monitor, &geometry);
     return {geometry.width, geometry.height};
+}
+
+// In logical pixels, as windows are placed: at a device scale of 2, half the pixels.
+vcl::TRect GtkBackend::WorkArea()
+{
+    GdkRectangle area{0, 0, 0, 0};
+    if (GdkMonitor* monitor = PrimaryMonitor())
+        gdk_monitor_get_workarea(monitor, &area);
+    return {area.x, area.y, area.x + area.width, area.y + area.height};
 }
 
 void GtkBackend::SetCursor(vcl::TCursor cursor)
@@ -107,6 +127,51 @@ std::string GtkBackend::LoadResource(const std::string& path)
     std::string result(data, size);
     g_bytes_unref(bytes);
     return result;
+}
+
+namespace {
+
+constexpr const char* NoDisplay =
+    "O menu deste disco precisa de uma tela X11 (num ambiente Wayland, do Xwayland), que não foi "
+    "encontrada. As páginas do disco foram abertas no navegador de internet.";
+constexpr const char* NoBrowser = "O menu deste disco precisa de uma tela X11 (num ambiente Wayland, do "
+                                  "Xwayland), que não foi encontrada, e as páginas do disco não puderam ser "
+                                  "abertas no navegador de internet. Abra num navegador o arquivo ";
+
+// The page through the desktop's own handler of its address; a display is not needed.
+bool OpenInBrowser(const std::string& page, std::string& error)
+{
+    GError* failure = nullptr;
+    gchar* uri = g_filename_to_uri(page.c_str(), nullptr, &failure);
+    const bool opened = uri != nullptr && g_app_info_launch_default_for_uri(uri, nullptr, &failure);
+    g_free(uri);
+    if (failure != nullptr) {
+        error = failure->message;
+        g_error_free(failure);
+    }
+    return opened;
+}
+
+} // namespace
+
+bool ExplainNoDesktop(const std::string& why, const std::string& page)
+{
+    std::string error;
+    const bool opened = OpenInBrowser(page, error);
+    const std::string text =
+        (opened ? std::string(NoDisplay) : NoBrowser + page + ".\n\n" + error) + "\n\n(" + why + ")";
+    std::fprintf(stderr, "anais: %s\n", text.c_str());
+    // The dialog where GTK can still reach a display of its own kind.
+    gdk_set_allowed_backends("wayland");
+    if (g_getenv("WAYLAND_DISPLAY") != nullptr && gtk_init_check(nullptr, nullptr)) {
+        GtkWidget* dialog = gtk_message_dialog_new(nullptr, GtkDialogFlags(0),
+                                                   opened ? GTK_MESSAGE_WARNING : GTK_MESSAGE_ERROR,
+                                                   GTK_BUTTONS_OK, "%s", text.c_str());
+        gtk_window_set_title(GTK_WINDOW(dialog), "anais");
+        gtk_dialog_run(GTK_DIALOG(dialog));
+        gtk_widget_destroy(dialog);
+    }
+    return opened;
 }
 
 std::unique_ptr<vcl::Backend> CreateDesktopBackend(std::string& error)

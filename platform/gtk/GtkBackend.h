@@ -31,6 +31,9 @@ struct GtkFormWindow {
     vcl::WindowClient* client = nullptr;
     vcl::TColor color = vcl::clBtnFace;
     vcl::WindowId owner = 0; // the window this one is transient for
+    vcl::TPoint asked;       // where the framework put it last
+    vcl::TPoint at;          // where the desktop last said it is
+    bool waitingForOwner = false; // shown, to be mapped once its owner is
 };
 
 class GtkBackend final : public vcl::Backend {
@@ -40,7 +43,9 @@ public:
     void QuitLoop() override;
     void ProcessPendingEvents() override;
     void RunOnGuiThread(std::function<void()> work) override;
+    void AfterFirstFrame(std::function<void()> work) override;
     vcl::TPoint ScreenSize() override;
+    vcl::TRect WorkArea() override;
     void SetCursor(vcl::TCursor cursor) override;
     void MessageBox(const std::string& title, const std::string& text, bool error) override;
     std::string LoadResource(const std::string& path) override;
@@ -51,6 +56,7 @@ public:
     void SetWindowStyle(vcl::WindowId window, const vcl::WindowStyle& style) override;
     void SetWindowIcon(vcl::WindowId window, const std::string& icoData) override;
     void SetWindowBounds(vcl::WindowId window, const vcl::TRect& screenRect) override;
+    int WindowScale(vcl::WindowId window) override;
     void ShowWindow(vcl::WindowId window) override;
     void HideWindow(vcl::WindowId window) override;
     bool IsWindowActive(vcl::WindowId window) override;
@@ -83,6 +89,8 @@ private:
     WebViews FWebViews;
     std::map<vcl::WindowId, std::unique_ptr<GtkFormWindow>> FWindows;
     bool FStartQueued = false;
+    std::vector<std::function<void()>> FAfterFirstFrame; // until the start
+    bool FStarted = false;
     std::vector<GMainLoop*> FMessageLoops; // of the message boxes showing, innermost last
     vcl::TCursor FCursor = vcl::crDefault;
 };

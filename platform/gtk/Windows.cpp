@@ -3,11 +3,14 @@
 #include "platform/gtk/GtkBackend.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace platform {
 
 namespace {
+
+constexpr guint StartTimeoutMs = 500;
 
 using vcl::TColor;
 using vcl::TPoint;
@@ -25,14 +28,17 @@ void ClipTo(cairo_t* cr, const TRect& clip)
     cairo_clip(cr);
 }
 
-// The window's surface at its present size. A resize keeps what was drawn; made only
-// when drawn on, so that the moves and resizes of a window being built cost nothing.
+// The window's surface at its present size, in device pixels at the window's scale. A
+// resize keeps what was drawn; made only when drawn on, so that the moves and resizes
+// of a window being built cost nothing.
 cairo_surface_t* Surface(GtkFormWindow& w)
 {
-    if (w.surface != nullptr && cairo_image_surface_get_width(w.surface) == w.width &&
-        cairo_image_surface_get_height(w.surface) == w.height)
+    const int scale = gtk_widget_get_scale_factor(w.window);
+    if (w.surface != nullptr && cairo_image_surface_get_width(w.surface) == w.width * scale &&
+        cairo_image_surface_get_height(w.surface) == w.height * scale)
         return w.surface;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w.width, w.height);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w.width * scale, w.height * scale);
+    cairo_surface_set_device_scale(surface, scale, scale);
     cairo_t* cr = cairo_create(surface);
     SetSourceColor(cr, w.color);
     cairo_paint(cr);
@@ -49,6 +55,24 @@ cairo_surface_t* Surface(GtkFormWindow& w)
 void QueueDraw(GtkFormWindow& w, const TRect& r)
 {
     gtk_widget_queue_draw_area(w.layout, r.Left, r.Top, r.Width(), r.Height());
+}
+
+// Not premultiplied, bytes R, G, B, A.
+GdkPixbuf* NewPixbuf(const vcl::TPixels& image)
+{
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, image.width, image.height);
+    guchar* rows = gdk_pixbuf_get_pixels(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint32_t p = image.argb[static_cast<std::size_t>(y * image.width + x)];
+            guchar* out = rows + y * stride + x * 4;
+            out[0] = static_cast<guchar>(p >> 16);
+            out[1] = static_cast<guchar>(p >> 8);
+            out[2] = static_cast<guchar>(p);
+            out[3] = static_cast<guchar>(p >> 24);
+        }
+    return pixbuf;
 }
 
 TPoint PointOf(gdouble x, gdouble y)
@@ -106,6 +130,24 @@ gboolean OnQueryTooltip(GtkWidget*, gint x, gint y, gboolean, GtkTooltip* toolti
     return TRUE;
 }
 
+// Root coordinates: GDK translates them for a window the window manager has reparented.
+gboolean OnConfigure(GtkWidget*, GdkEventConfigure* e, GtkFormWindow* w)
+{
+    w->at = {e->x, e->y};
+    w->client->Moved(w->at);
+    return FALSE;
+}
+
+// A window manager may put a new window elsewhere than asked (a window larger than the
+// screen, moved to lie on it from its top): asked once more, as a move of a window on
+// the screen is granted where a new window's place is not.
+gboolean OnMap(GtkWidget*, GdkEvent*, GtkFormWindow* w)
+{
+    if (w->at != w->asked)
+        gtk_window_move(GTK_WINDOW(w->window), w->asked.X, w->asked.Y);
+    return FALSE;
+}
+
 gboolean OnDelete(GtkWidget*, GdkEvent*, GtkFormWindow* w)
 {
     w->client->CloseRequested();
@@ -135,6 +177,8 @@ WindowId GtkBackend::CreateWindow(vcl::WindowClient* client, const vcl::WindowSt
     g_signal_connect(w->layout, "query-tooltip", G_CALLBACK(OnQueryTooltip), raw);
     g_signal_connect(w->layout, "realize", G_CALLBACK(OnRealize), raw);
     g_signal_connect(w->window, "delete-event", G_CALLBACK(OnDelete), raw);
+    g_signal_connect(w->window, "configure-event", G_CALLBACK(OnConfigure), raw);
+    g_signal_connect(w->window, "map-event", G_CALLBACK(OnMap), raw);
     const WindowId id = reinterpret_cast<WindowId>(raw);
     FWindows[id] = std::move(w);
     SetWindowStyle(id, style);
@@ -164,48 +208,61 @@ void GtkBackend::SetWindowStyle(WindowId id, const vcl::WindowStyle& style)
     w.color = style.color;
 }
 
+// Decoded by the framework: gdk-pixbuf takes the PNG image of an icon for noise.
 void GtkBackend::SetWindowIcon(WindowId id, const std::string& icoData)
 {
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(icoData.data()), icoData.size(), nullptr) &&
-        gdk_pixbuf_loader_close(loader, nullptr)) {
-        if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader))
-            gtk_window_set_icon(GTK_WINDOW(At(id).window), icon);
-    } else {
-        gdk_pixbuf_loader_close(loader, nullptr);
-    }
-    g_object_unref(loader);
+    GList* icons = nullptr;
+    for (const vcl::TPixels& image : vcl::DecodeIconImages(icoData, "the window icon"))
+        icons = g_list_append(icons, NewPixbuf(image));
+    gtk_window_set_icon_list(GTK_WINDOW(At(id).window), icons);
+    g_list_free_full(icons, g_object_unref);
 }
 
 void GtkBackend::SetWindowBounds(WindowId id, const TRect& r)
 {
     GtkFormWindow& w = At(id);
-    gtk_window_move(GTK_WINDOW(w.window), r.Left, r.Top);
-    gtk_window_resize(GTK_WINDOW(w.window), std::max(1, r.Width()), std::max(1, r.Height()));
     w.width = std::max(1, r.Width());
     w.height = std::max(1, r.Height());
+    // Of a fixed size: a window manager would otherwise shrink a window larger than the
+    // screen, and cut off what lies at its bottom.
+    GdkGeometry size{};
+    size.min_width = size.max_width = w.width;
+    size.min_height = size.max_height = w.height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(w.window), nullptr, &size,
+                                  GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+    w.asked = {r.Left, r.Top};
+    gtk_window_move(GTK_WINDOW(w.window), r.Left, r.Top);
+    gtk_window_resize(GTK_WINDOW(w.window), w.width, w.height);
 }
 
-// A window shown before its owner (the viewer is) was transient for a window the
-// window manager did not know yet: told again, and raised, once the owner is shown.
+// A window shown before its owner (the viewer is) waits for it: it is mapped right
+// after its owner, so that the window manager takes the owner first (its first frame
+// comes sooner) and knows the window it is transient for.
 void GtkBackend::ShowWindow(WindowId id)
 {
     GtkFormWindow& w = At(id);
-    gtk_widget_show(w.window);
-    GdkWindow* shown = gtk_widget_get_window(w.window);
-    gdk_window_raise(shown);
-    for (const auto& [otherId, other] : FWindows) {
-        if (other->owner != id || !gtk_widget_get_mapped(other->window))
-            continue;
-        GdkWindow* owned = gtk_widget_get_window(other->window);
-        gdk_window_set_transient_for(owned, shown);
-        gdk_window_raise(owned);
+    if (w.owner != 0 && !gtk_widget_get_visible(At(w.owner).window)) {
+        w.waitingForOwner = true;
+        return;
     }
+    w.waitingForOwner = false;
+    gtk_widget_show(w.window);
+    gdk_window_raise(gtk_widget_get_window(w.window));
+    for (const auto& [otherId, other] : FWindows)
+        if (other->owner == id && other->waitingForOwner)
+            ShowWindow(otherId);
 }
 
 void GtkBackend::HideWindow(WindowId id)
 {
-    gtk_widget_hide(At(id).window);
+    GtkFormWindow& w = At(id);
+    w.waitingForOwner = false;
+    gtk_widget_hide(w.window);
+}
+
+int GtkBackend::WindowScale(WindowId id)
+{
+    return gtk_widget_get_scale_factor(At(id).window);
 }
 
 bool GtkBackend::IsWindowActive(WindowId id)
@@ -311,10 +368,29 @@ bool GtkBackend::AllShownWindowsDrawn() const
     return true;
 }
 
+// The panels go first: they take a few milliseconds, the web engine far more.
 gboolean GtkBackend::OnStartIdle(gpointer self)
 {
-    static_cast<GtkBackend*>(self)->FWebViews.Start();
+    auto* backend = static_cast<GtkBackend*>(self);
+    if (backend->FStarted)
+        return G_SOURCE_REMOVE;
+    backend->FStarted = true;
+    for (auto& work : std::exchange(backend->FAfterFirstFrame, {}))
+        work();
+    backend->FWebViews.Start();
     return G_SOURCE_REMOVE;
+}
+
+void GtkBackend::AfterFirstFrame(std::function<void()> work)
+{
+    if (FStarted) {
+        RunOnGuiThread(std::move(work));
+        return;
+    }
+    // In case a window is never drawn (a desktop that does not show it), start anyway.
+    if (FAfterFirstFrame.empty())
+        g_timeout_add(StartTimeoutMs, OnStartIdle, this);
+    FAfterFirstFrame.push_back(std::move(work));
 }
 
 GtkFormWindow& GtkBackend::At(WindowId id)

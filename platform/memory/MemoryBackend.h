@@ -74,6 +74,8 @@ public:
 
     // --- what tests set and read ---
     vcl::TPoint screenSize{1024, 768};
+    vcl::TRect workArea{0, 0, 1024, 768};
+    int windowScale = 1;
     std::map<vcl::WindowId, WindowRecord> windows;
     std::map<vcl::BrowserId, BrowserRecord> browsers;
     std::vector<vcl::TCursor> cursors; // every SetCursor, in order
@@ -102,8 +104,11 @@ public:
     void ProcessPendingEvents() override;
     // Into the queue, from any thread.
     void RunOnGuiThread(std::function<void()> work) override;
+    // Queued: nothing is put on a screen here.
+    void AfterFirstFrame(std::function<void()> work) override { Queue(std::move(work)); }
 
     vcl::TPoint ScreenSize() override { return screenSize; }
+    vcl::TRect WorkArea() override { return workArea; }
     void SetCursor(vcl::TCursor cursor) override { cursors.push_back(cursor); }
     void MessageBox(const std::string& title, const std::string& text, bool error) override;
     std::string LoadResource(const std::string& path) override;
@@ -113,6 +118,7 @@ public:
     void SetWindowStyle(vcl::WindowId window, const vcl::WindowStyle& style) override;
     void SetWindowIcon(vcl::WindowId window, const std::string& icoData) override;
     void SetWindowBounds(vcl::WindowId window, const vcl::TRect& screenRect) override;
+    int WindowScale(vcl::WindowId) override { return windowScale; }
     void ShowWindow(vcl::WindowId window) override;
     void HideWindow(vcl::WindowId window) override;
     bool IsWindowActive(vcl::WindowId window) override;

@@ -311,7 +311,18 @@ public:
             delete held;
     }
 
+    // Windows paints only once the queue is empty: posted work would run before.
+    void AfterFirstFrame(std::function<void()> work) override { RunOnGuiThread(std::move(work)); }
+
     TPoint ScreenSize() override { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+
+    // The primary monitor's, less the taskbar; the whole screen should the call fail.
+    TRect WorkArea() override
+    {
+        RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+        return {area.left, area.top, area.right, area.bottom};
+    }
 
     void SetCursor(vcl::TCursor cursor) override
     {
@@ -422,6 +433,9 @@ public:
             w.icons[kind] = icon;
         }
     }
+
+    // Not aware of the display's scale: Windows enlarges the whole window itself.
+    int WindowScale(WindowId) override { return 1; }
 
     void SetWindowBounds(WindowId id, const TRect& r) override
     {
@@ -692,6 +706,20 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 }
 
 } // namespace
+
+// The backend fails only where the system refuses its windows or OLE: the pages then
+// open in the browser, after a message that says why.
+bool ExplainNoDesktop(const std::string& why, const std::string& page)
+{
+    const bool opened = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", os::Utf16Arg(page.c_str()).c_str(),
+                                                                nullptr, nullptr, SW_SHOWNORMAL)) > 32;
+    const std::string text = (opened ? "O menu deste disco não pôde ser iniciado; as páginas do disco foram abertas "
+                                       "no navegador de internet.\n\n("
+                                     : "O menu deste disco não pôde ser iniciado.\n\n(") +
+                             why + ")";
+    MessageBoxW(nullptr, os::Utf16Arg(text.c_str()).c_str(), L"anais", MB_OK | MB_ICONWARNING);
+    return opened;
+}
 
 std::unique_ptr<vcl::Backend> CreateDesktopBackend(std::string& error)
 {

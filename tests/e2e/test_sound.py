@@ -70,6 +70,19 @@ class SoundTest(p.DesktopTest):
         self.assertLess(double[0][2], 1.3 * single[0][2],
                         "two clicks: more sound energy than one click's; the sounds overlap")
 
+    def test_click_is_the_discs_from_another_current_directory(self):
+        tone = self.desktop.path("long-click.wav")
+        sound.write_tone(tone, LONG_CLICK)
+        elsewhere = self.desktop.path("elsewhere")
+        os.makedirs(elsewhere, exist_ok=True)
+        program = self.start_program(disc=p.copy_disc(self.desktop, sound=tone), cwd=elsewhere)
+        recording = self.record()
+        _, heard = self.click_and_listen(program, recording, ["apresentacao_btn"], "apresentacao")
+        self.assertEqual(len(heard), 1, f"not one click heard: {heard}")
+        self.assertAlmostEqual(span(heard[0]), LONG_CLICK, delta=0.06,
+                               msg=f"started from {elsewhere}: the click lasts "
+                               f"{ms(span(heard[0]))}, not the disc's {ms(LONG_CLICK)}")
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

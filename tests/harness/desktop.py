@@ -28,8 +28,8 @@ class Desktop(xscreen.Screen):
     A silent one has no sound server: its programs find none and start none.
     """
 
-    def __init__(self, panel=False, silent=False, prefix="anais-e2e-"):
-        super().__init__(prefix)
+    def __init__(self, panel=False, silent=False, prefix="anais-e2e-", size=xscreen.SCREEN_SIZE):
+        super().__init__(prefix, size=size)
         self.panel = panel
         self.silent = silent
         self.panel_window = None

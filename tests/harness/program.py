@@ -184,7 +184,8 @@ class ProgramEnded(AssertionError):
 
 
 class Program:
-    """One run of the program under test, from its disc folder as its current directory.
+    """One run of the program under test, from its disc folder as its current directory
+    unless `cwd` names another.
 
     As it is, the Linux build on a desktop.Desktop; wine_session.WineProgram says how
     anais.exe is started under Wine and how its windows are found.
@@ -195,14 +196,15 @@ class Program:
     # Between looks for the windows at the start.
     interval = 0.1
 
-    def __init__(self, screen, disc=None):
+    def __init__(self, screen, disc=None, cwd=None):
         self.screen = screen
         self.disc = disc or disc_folder()
+        self.cwd = cwd or self.disc
         self.process = None
         self.log = screen.path("logs", f"anais-{time.time_ns()}.log")
 
     def start(self):
-        self.process = self.screen.spawn([os.path.join(self.disc, "anais")], cwd=self.disc,
+        self.process = self.screen.spawn([os.path.join(self.disc, "anais")], cwd=self.cwd,
                                          log=self.log)
         return self
 
@@ -353,5 +355,5 @@ class DesktopTest(ProgramTest):
         super().setUp()
         self.addCleanup(self.desktop.park_pointer)
 
-    def start_program(self, disc=None, wait=True):
-        return self.run_program(Program(self.desktop, disc=disc), wait)
+    def start_program(self, disc=None, wait=True, cwd=None):
+        return self.run_program(Program(self.desktop, disc=disc, cwd=cwd), wait)

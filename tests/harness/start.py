@@ -10,7 +10,8 @@ everything when it ends, and exits with its status. With --daemon: starts the de
 in the background and prints, once it accepts clients, shell lines that set that
 environment and HARNESS_PID (`kill $HARNESS_PID` ends it) and HARNESS_FOLDER (its
 temporary folder, removed at its end). --bare: only Xvfb and the bus. --silent: no
-sound server (the programs find none).
+sound server (the programs find none). HARNESS_SCREEN=WIDTHxHEIGHT in the environment
+gives the screen another size than 1024 x 768.
 Needs the repository's tests/ folder on PYTHONPATH.
 """
 
@@ -27,10 +28,15 @@ USAGE = "usage: python3 -m harness.start [--bare | --silent] (--daemon | -- COMM
 ENDING_SIGNALS = (signal.SIGTERM, signal.SIGHUP, signal.SIGINT)
 
 
+def screen_size():
+    width, _, height = os.environ.get("HARNESS_SCREEN", "").partition("x")
+    return (int(width), int(height)) if width.isdigit() and height.isdigit() else xscreen.SCREEN_SIZE
+
+
 def make(kind):
     if kind == "--bare":
-        return xscreen.Screen(prefix="anais-x-")
-    return desktop.Desktop(silent=kind == "--silent", prefix="anais-x-")
+        return xscreen.Screen(prefix="anais-x-", size=screen_size())
+    return desktop.Desktop(silent=kind == "--silent", prefix="anais-x-", size=screen_size())
 
 
 def _end(number, frame):

@@ -189,12 +189,13 @@ class WineProgram(p.Program):
     exit_timeout = EXIT_TIMEOUT
     interval = 0.25
 
-    def __init__(self, session, disc):
-        super().__init__(session.screen, disc)
+    def __init__(self, session, disc, cwd=None):
+        super().__init__(session.screen, disc, cwd)
         self.session = session
 
     def start(self):
-        self.process = self.session.wine(["anais.exe"], cwd=self.disc, log=self.log)
+        self.process = self.session.wine([os.path.join(self.disc, "anais.exe")], cwd=self.cwd,
+                                         log=self.log)
         return self
 
     def windows_named(self, title):
@@ -216,6 +217,7 @@ class WineTest(p.ProgramTest):
         cls.screen = cls.session.screen
         cls.disc = cls.session.copy_disc()
 
-    def start_program(self):
-        """Starts anais.exe; the caller waits for its windows (no page renders here)."""
-        return self.run_program(WineProgram(self.session, self.disc), wait=False)
+    def start_program(self, cwd=None):
+        """Starts anais.exe (from its disc folder unless `cwd` names another current
+        directory); the caller waits for its windows (no page renders here)."""
+        return self.run_program(WineProgram(self.session, self.disc, cwd), wait=False)

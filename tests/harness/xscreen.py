@@ -72,15 +72,16 @@ class Screen(processes.Sandbox):
         "convert": "imagemagick",
     }
 
-    def __init__(self, prefix="anais-e2e-"):
+    def __init__(self, prefix="anais-e2e-", size=SCREEN_SIZE):
         super().__init__(prefix)
+        self.size = size
         self.display = None
         self._cursor_reader = None
 
     def start(self):
         super().start()
         self._start_bus()
-        width, height = SCREEN_SIZE
+        width, height = self.size
         self.display = ":" + self.start_daemon(
             lambda fd: ["Xvfb", "-displayfd", str(fd), "-screen", "0", f"{width}x{height}x24",
                         "-nolisten", "tcp", "-noreset"], "Xvfb", "xvfb.log")

@@ -449,6 +449,21 @@ TEST(Icon, KeepsTheLargestImageWhereverItLies)
     }
 }
 
+// What a window icon is made of: every bitmap image in the file's order, no PNG image.
+TEST(Icon, EveryBitmapImageIsDecodedForTheWindowIcon)
+{
+    const IconImage small = PlainIconImage(16, 0xFF111111);
+    const IconImage large = PlainIconImage(32, 0xFF222222);
+    const IconImage png{0, 0, 32, std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\0')};
+    const std::vector<TPixels> images = DecodeIconImages(Ico({large, png, small}), "pictures/x.ico");
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0].width, 32);
+    EXPECT_EQ(images[0].argb.back(), 0xFF222222u);
+    EXPECT_EQ(images[1].width, 16);
+    EXPECT_EQ(images[1].argb.front(), 0xFF111111u);
+    EXPECT_THROW(DecodeIconImages(Ico({small}).substr(0, 40), "pictures/x.ico"), EFrameworkError);
+}
+
 TEST(Icon, EveryTruncationOfAManyImageFileFails)
 {
     TIcon icon;

@@ -81,19 +81,52 @@ TEST_F(MainWindowTest, StartsCentredWithTheHomePageInTheViewer)
     EXPECT_EQ(ViewerBrowser().navigations, std::vector<std::string>{Page("index.htm")});
 }
 
-TEST_F(MainWindowTest, CentresEachHalfOnItsOwn)
+TEST_F(MainWindowTest, CentresEachHalfOnItsOwnInThePrimaryWorkArea)
 {
     const struct {
-        vcl::TPoint screen;
+        vcl::TRect area;
         vcl::TPoint expected;
-    } cases[] = {{{1024, 768}, {117, 88}}, {{800, 600}, {5, 4}}, {{640, 480}, {-75, -56}}, {{1025, 769}, {117, 88}}};
+    } cases[] = {
+        {{0, 0, 1024, 768}, {117, 88}},
+        {{0, 0, 800, 600}, {5, 4}},
+        {{0, 0, 1025, 769}, {117, 88}},
+        // The primary monitor right of another, and a panel at the bottom.
+        {{1366, 0, 3286, 1080}, {1931, 244}},
+        {{0, 0, 1920, 1050}, {565, 229}},
+        // Smaller than the window (960 x 540: 1920 x 1080 at a device scale of 2): the
+        // left edge and the rows from the bar down stay on screen.
+        {{0, 0, 960, 540}, {85, -53}},
+        {{0, 30, 960, 540}, {85, -53}},
+        {{0, 0, 640, 480}, {0, -113}},
+        {{0, 0, 800, 400}, {5, -140}},
+    };
     for (const auto& c : cases) {
-        backend->screenSize = c.screen;
+        backend->workArea = c.area;
         Start();
-        EXPECT_EQ((vcl::TPoint{fPrinc->Left(), fPrinc->Top()}), c.expected) << c.screen.X << "x" << c.screen.Y;
+        EXPECT_EQ((vcl::TPoint{fPrinc->Left(), fPrinc->Top()}), c.expected)
+            << c.area.Left << "," << c.area.Top << " " << c.area.Width() << "x" << c.area.Height();
         vcl::Free(fPrinc);
         EXPECT_EQ(html_form, nullptr) << "the main window's destruction closes the viewer";
     }
+}
+
+TEST_F(MainWindowTest, TheViewerKeepsItsPlaceWhereTheWindowManagerMovesTheMainWindow)
+{
+    Start();
+    vcl::WindowClient* main = backend->Window(fPrinc->Handle()).client;
+    main->Moved({117, 88});
+    EXPECT_EQ(backend->Window(html_form->Handle()).bounds, (vcl::TRect{152, 263, 152 + 731, 263 + 403}));
+    main->Moved({100, 0});
+    EXPECT_EQ((vcl::TPoint{fPrinc->Left(), fPrinc->Top()}), (vcl::TPoint{100, 0}));
+    EXPECT_EQ(backend->Window(html_form->Handle()).bounds, (vcl::TRect{135, 175, 135 + 731, 175 + 403}));
+    // A stale report of the viewer's own place does not shift it from the main window.
+    backend->Window(html_form->Handle()).client->Moved({152, 263});
+    main->Moved({110, 10});
+    EXPECT_EQ(backend->Window(html_form->Handle()).bounds, (vcl::TRect{145, 185, 145 + 731, 185 + 403}));
+    main->Moved({100, 0});
+    // A viewer opened afterwards is placed from where the main window is.
+    fPrinc->SelectSection(2);
+    EXPECT_EQ(backend->Window(html_form->Handle()).bounds, (vcl::TRect{135, 175, 135 + 731, 175 + 403}));
 }
 
 // The sample's table: the bar's sections from the left, then the upright button.

@@ -69,6 +69,7 @@ struct RecordingForm : vcl::WindowClient {
         if (onClose)
             onClose();
     }
+    void Moved(TPoint) override {}
 };
 
 struct RecordingBrowser : vcl::BrowserClient {

@@ -157,6 +157,7 @@ struct SilentForm : vcl::WindowClient {
     void MouseUp(vcl::TPoint) override {}
     std::string HintAt(vcl::TPoint) const override { return {}; }
     void CloseRequested() override {}
+    void Moved(vcl::TPoint) override {}
 };
 
 // Log-off or shut-down, as Windows tells each top-level window of the program.

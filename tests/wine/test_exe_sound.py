@@ -73,6 +73,17 @@ class SoundTest(w.WineTest):
         program.click("apresentacao_btn")
         self.assert_click_played(program)
 
+    def test_click_plays_from_another_current_directory(self):
+        elsewhere = self.session.path("elsewhere")
+        os.makedirs(elsewhere, exist_ok=True)
+        # After the program has ended, for the other test's look at the device.
+        self.addCleanup(lambda: os.path.exists(self.session.capture_path)
+                        and os.remove(self.session.capture_path))
+        program = self.start_program(cwd=elsewhere)
+        program.wait_windows()
+        program.click("apresentacao_btn")
+        self.assert_click_played(program)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
