@@ -7,7 +7,7 @@ the list of the program's resources.
 
 The defaults are disc/conference.toml and resources/, the sample disc's artwork that the
 build embeds. The output folder gets pictures/, layouts/princ.layout,
-layouts/sections.layout, messages.h and anais.gresource.xml.
+layouts/sections.layout, messages.txt and anais.gresource.xml.
 Running it again on the same settings gives the same files. Needs Debian's python3-pil
 and fonts-dejavu-core and fonts-dejavu-extra.
 """
@@ -47,8 +47,8 @@ def artwork(conf):
     files["pictures/anais.ico"] = icon.icon_file(logo)
     files["layouts/princ.layout"] = main_window.layout(buttons, source).encode()
     files["layouts/sections.layout"] = main_window.section_table(buttons, source).encode()
+    files["messages.txt"] = messages.resource(s.language, source).encode()
     files["anais.gresource.xml"] = bundle(files).encode()
-    files["messages.h"] = messages.header(s.language, source).encode()
     return files
 
 

@@ -102,7 +102,7 @@ class ArtworkTest(unittest.TestCase):
         out = os.path.join(self.folder(), "artwork")
         done = c.make_artwork(c.SAMPLE, out)
         self.assertEqual(done.returncode, 0, done.stderr)
-        for name in ("layouts/princ.layout", "layouts/sections.layout", "messages.h",
+        for name in ("layouts/princ.layout", "layouts/sections.layout", "messages.txt",
                      "anais.gresource.xml", "pictures/anais.ico"):
             with self.subTest(file=name):
                 self.assertTrue(filecmp.cmp(os.path.join(out, name),

@@ -59,7 +59,7 @@ protected:
 TEST_F(ProgramResources, EveryFileOfTheBundleIsRcdataNamedByItsPathAsItIs)
 {
     const std::vector<std::string> names = BundleNames();
-    ASSERT_EQ(names.size(), 20u);
+    ASSERT_EQ(names.size(), 21u);
     for (const std::string& name : names) {
         const std::string source = ReadFile(ResourceFolder + name);
         ASSERT_FALSE(source.empty()) << name;

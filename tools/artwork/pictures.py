@@ -2,12 +2,16 @@
 the upright button and the sound switch's bitmaps. Drawn from shapes, the DejaVu fonts
 and the conference's logo, so the same settings give the same files."""
 import io
+import os
 
 from PIL import Image, ImageDraw, ImageFont, ImageOps
 
 from . import main_window as mw
 
-FONTS = "/usr/share/fonts/truetype/dejavu/"
+# The kit carries the fonts beside its tools, so that a disc looks the same whichever
+# machine made it; a checkout takes Debian's.
+KIT_FONTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fonts", "")
+FONTS = KIT_FONTS if os.path.isdir(KIT_FONTS) else "/usr/share/fonts/truetype/dejavu/"
 SUPERSAMPLE = 4
 SMALLEST_TEXT = 7  # points; a text that needs less is refused
 
