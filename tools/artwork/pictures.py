@@ -91,7 +91,12 @@ def fitted_line(face, size, text, width, what):
 
 
 def at_scale(f, k):
+    """The font at k times its size."""
     return f if k == 1 else ImageFont.truetype(f.path, f.size * k)
+
+
+def scaled(rect, k):
+    return mw.Rect(*(n * k for n in rect))
 
 
 def cells(draw, box, fill, k):
@@ -101,7 +106,7 @@ def cells(draw, box, fill, k):
     draw.rectangle([x0 * k, y0 * k, x1 * k + k - 1, y1 * k + k - 1], fill=fill)
 
 
-def smooth(size, paint, k=1):
+def smooth(size, paint, k):
     """An RGBA layer of the given size at scale k, painted at a larger scale and reduced,
     for soft edges. paint(draw, s) draws the scale-1 shapes with every length times s."""
     s = k * SUPERSAMPLE
@@ -158,7 +163,7 @@ def draw_header(img, settings, palette, logo, k):
                "theme": palette.theme}
     for key, face, size, top in HEADER_LINES:
         text = settings.header[key]
-        # Fitted at scale 1, so that both scales break nothing differently.
+        # Fitted at scale 1: at scale 2 the same size doubled fills the same room.
         f = fitted_line(face, size, text, TEXT_RIGHT - TEXT_LEFT, f"[header] {key}")
         draw.text((TEXT_LEFT * k, top * k), text, font=at_scale(f, k), fill=colours[key])
 
@@ -215,10 +220,6 @@ def label_box(text, rect, f):
 
 def draw_label(draw, text, rect, f, colour):
     draw.text(label_origin(text, rect, f), text, font=f, fill=colour, anchor="ls")
-
-
-def scaled(rect, k):
-    return mw.Rect(*(n * k for n in rect))
 
 
 def draw_page_area(img, settings, palette, k):
