@@ -119,18 +119,20 @@ class ScaledSmallScreenTest(OwnDesktopTest):
         self.assertEqual(program.exit_status(), ("exited", 0))
 
 
-def upscaled(path):
-    """The picture at twice its size, as a toolkit enlarges one (bilinear)."""
-    blob = subprocess.run(["convert", path, "-filter", "Triangle", "-resize", "200%",
+def enlarged(path, how):
+    """The picture at twice its size, enlarged with ImageMagick's filter `how`: Point as the
+    program enlarges a picture that has none made at twice the size, Triangle (bilinear)
+    as smoothly as most toolkits do."""
+    blob = subprocess.run(["convert", path, "-filter", how, "-resize", "200%",
                            "-depth", "8", "ppm:-"], check=True, capture_output=True).stdout
     return Image.from_ppm(blob)
 
 
-def sharpness(image, area):
+def sharpness(pixel, area):
     """The mean squared step between neighbouring pixels over `area` (grey levels): an
     edge drawn over fewer pixels, as at twice the density, gives more."""
     def grey(x, y):
-        return sum(image(x, y)) / 3
+        return sum(pixel(x, y)) / 3
     steps = [(grey(x, y) - grey(x + 1, y)) ** 2 + (grey(x, y) - grey(x, y + 1)) ** 2
              for x, y in area.points()]
     return sum(steps) / len(steps)
@@ -150,8 +152,10 @@ class ScaledLargeScreenTest(OwnDesktopTest):
         program.wait_windows()
         button = p.BUTTONS[self.LABELLED]
         drawn_2x = p.picture(button.up.replace(".", "@2x."))
-        from_1x = upscaled(os.path.join(p.PICTURES, button.up))
-        self.assertEqual((drawn_2x.width, drawn_2x.height), (from_1x.width, from_1x.height))
+        single = os.path.join(p.PICTURES, button.up)
+        blocky, soft = enlarged(single, "Point"), enlarged(single, "Triangle")
+        whole = p.Rect(0, 0, drawn_2x.width, drawn_2x.height)
+        self.assertEqual((blocky.width, blocky.height), whole[2:])
 
         def origin():
             main = program.main_window()
@@ -161,17 +165,21 @@ class ScaledLargeScreenTest(OwnDesktopTest):
             return p.compare_picture(self.desktop.screenshot(), origin(), drawn_2x,
                                      f"{self.LABELLED} at scale {SCALE}")
         self.expect(poll(shows_2x, p.STEP_TIMEOUT, interval=0.2))
+        # What the screen would show without the 2x picture is far from it.
+        apart = [xy for xy in whole.points() if not close_to(
+            blocky.pixel(*xy), drawn_2x.pixel(*xy), p.PICTURE_TOLERANCE)]
+        self.assertGreater(len(apart), whole.width * whole.height // 10)
 
         # The label's edges: as sharp on the screen as in the 2x drawing, and far sharper
-        # than in the 1x picture enlarged, which the screen would otherwise show.
+        # than in the 1x picture enlarged smoothly.
         shot, (ox, oy) = self.desktop.screenshot(), origin()
         inside = p.Rect(0, 0, drawn_2x.width - 1, drawn_2x.height - 1)
         seen = sharpness(lambda x, y: shot.pixel(ox + x, oy + y), inside)
-        want, soft = sharpness(drawn_2x.pixel, inside), sharpness(from_1x.pixel, inside)
-        figures = f"sharpness on the screen {seen:.0f}, 2x drawing {want:.0f}, 1x enlarged {soft:.0f}"
+        want, smooth = sharpness(drawn_2x.pixel, inside), sharpness(soft.pixel, inside)
+        figures = (f"sharpness on the screen {seen:.0f}, 2x drawing {want:.0f}, "
+                   f"1x enlarged {smooth:.0f}")
         self.assertGreater(seen, 0.9 * want, figures)
-        self.assertLess(soft, 0.7 * want, figures)
-        self.assertGreater(seen, 1.3 * soft, figures)
+        self.assertLess(smooth, 0.7 * want, figures)
 
 
 def icon_bitmaps(path):
