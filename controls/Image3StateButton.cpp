@@ -43,6 +43,7 @@ vcl::TControlStyle WithOpaque(vcl::TControlStyle style, bool opaque)
 TImage3StateButton::TImage3StateButton(vcl::TComponent* AOwner) : vcl::TGraphicControl(AOwner)
 {
     SetControlStyle(ControlStyle() | vcl::csReplicatable);
+    SetTabStop(true);
     FPictureUp = std::make_unique<vcl::TPicture>();
     FPictureUp->OnChange = [this](vcl::TObject*) { PictureUpChanged(); };
     FPictureOver = std::make_unique<vcl::TPicture>();
@@ -79,6 +80,19 @@ void TImage3StateButton::Paint()
     if (!Visible() && !designing)
         return;
     canvas->StretchDraw(PictureRect(), ShownPicture()->Graphic());
+    if (ShowsFocus())
+        DrawFocus(*canvas);
+}
+
+// A light line round a dark one, seen on light and dark pictures alike.
+void TImage3StateButton::DrawFocus(vcl::TCanvas& canvas)
+{
+    canvas.Brush.Style = vcl::TBrushStyle::bsClear;
+    canvas.Pen.Style = vcl::TPenStyle::psSolid;
+    canvas.Pen.Color = vcl::clWhite;
+    canvas.Rectangle(0, 0, Width(), Height());
+    canvas.Pen.Color = vcl::clBlack;
+    canvas.Rectangle(1, 1, Width() - 1, Height() - 1);
 }
 
 // The first rule that applies wins: disabled, pointer over, latched, then by state.

@@ -58,6 +58,7 @@ private:
     void CMMouseLeave(vcl::TMessage& message);
     void CMEnabledChanged(vcl::TMessage& message);
     const vcl::TPicture* ShownPicture() const;
+    void DrawFocus(vcl::TCanvas& canvas);
     vcl::TRect PictureRect() const;
     void PictureUpChanged();
     bool RequestFormPalette();

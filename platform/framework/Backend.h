@@ -20,14 +20,25 @@
 #include "platform/framework/Graphics.h"
 #include "platform/framework/Types.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vcl {
 
 using WindowId = std::uintptr_t;  // 0: no window
 using BrowserId = std::uintptr_t; // 0: no browser
+
+// A painted control as assistive technologies see it: a push button.
+struct AccessibleItem {
+    std::string name;
+    std::string description;
+    TRect bounds; // client coordinates
+    bool visible = true;
+    bool focused = false;
+};
 
 // How a backend reaches the form behind a window.
 class WindowClient {
@@ -42,6 +53,16 @@ public:
     virtual void MouseUp(TPoint p) = 0;   // left button
     virtual std::string HintAt(TPoint p) const = 0;
     virtual void CloseRequested() = 0;
+    // A key pressed while the window has the keyboard. False leaves it to the toolkit,
+    // that is to the web view that has the keyboard.
+    virtual bool KeyDown(TKey key, TShiftState shift) = 0;
+    // The keyboard has left the window's web view past the page's last focusable
+    // element (forward) or its first.
+    virtual void BrowserFocusLeft(bool forward) = 0;
+    // The window's painted controls, the same ones in the same order for the window's
+    // life; pressing one is a click.
+    virtual std::vector<AccessibleItem> AccessibleItems() const = 0;
+    virtual void AccessiblePress(std::size_t index) = 0;
     // Where the window really is, in screen coordinates, whenever the desktop reports
     // it (also after the window manager moved it elsewhere than asked).
     virtual void Moved(TPoint topLeft) = 0;
@@ -103,6 +124,11 @@ public:
     virtual void ShowWindow(WindowId window) = 0; // map and bring to the front
     virtual void HideWindow(WindowId window) = 0;
     virtual bool IsWindowActive(WindowId window) = 0;
+    // Gives the window the keyboard.
+    virtual void FocusWindow(WindowId window) = 0;
+    // The window's items (AccessibleItems) have changed; the one focused now, if any, is
+    // announced as the focus.
+    virtual void AccessibleChanged(WindowId window) = 0;
     // Sends a message to the window's form later, through the queue.
     virtual void PostToWindow(WindowId window, unsigned msg) = 0;
 
@@ -121,6 +147,11 @@ public:
     virtual void DestroyBrowser(BrowserId browser) = 0;
     virtual void SetBrowserBounds(BrowserId browser, const TRect& bounds) = 0;
     virtual void SetBrowserVisible(BrowserId browser, bool visible) = 0;
+    // Gives the web view the keyboard, at its page's first focusable element (forward)
+    // or its last.
+    virtual void FocusBrowser(BrowserId browser, bool forward) = 0;
+    // 1.0: the page's own size.
+    virtual void SetBrowserZoom(BrowserId browser, double zoom) = 0;
     // address: a plain file path or a URL. Throws EFrameworkError when refused.
     virtual void Navigate(BrowserId browser, const std::string& address) = 0;
 };

@@ -64,6 +64,13 @@ void TControl::SetVisible(bool value)
         return;
     FVisible = value;
     Invalidate();
+    if (FParent != nullptr)
+        FParent->ControlShownOrHidden(this);
+}
+
+bool TControl::ShowsFocus() const
+{
+    return FParent != nullptr && FParent->FocusedControl() == this && FParent->FocusShown();
 }
 
 void TControl::SetEnabled(bool value)
@@ -160,6 +167,12 @@ void TControl::SetLayoutProperty(const std::string& name, const LayoutValue& val
         SetAutoSize(value.AsBoolean(name));
     else if (name == "Align")
         SetAlign(value.AsEnum(name, AlignNames));
+    else if (name == "Caption")
+        SetCaption(value.AsString(name));
+    else if (name == "TabStop")
+        SetTabStop(value.AsBoolean(name));
+    else if (name == "TabOrder")
+        SetTabOrder(value.AsInteger(name));
     else if (name == "Hint")
         SetHint(value.AsString(name));
     else if (name == "ShowHint")

@@ -46,6 +46,17 @@ public:
     bool AutoSize() const { return FAutoSize; }
     void SetAutoSize(bool value);
 
+    // What the control is called: the text a screen reader says for it.
+    const std::string& Caption() const { return FCaption; }
+    virtual void SetCaption(const std::string& value) { FCaption = value; }
+    // Tab stops take the keyboard focus, in TabOrder (ties in creation order).
+    bool TabStop() const { return FTabStop; }
+    void SetTabStop(bool value) { FTabStop = value; }
+    int TabOrder() const { return FTabOrder; }
+    void SetTabOrder(int value) { FTabOrder = value; }
+    // The control has the keyboard focus and its form draws it (once keys are used).
+    bool ShowsFocus() const;
+
     const std::string& Hint() const { return FHint; }
     void SetHint(const std::string& value) { FHint = value; }
     bool ShowHint() const { return FShowHint; }
@@ -96,6 +107,9 @@ private:
     bool FEnabled = true;
     TAlign FAlign = TAlign::alNone;
     bool FAutoSize = false;
+    std::string FCaption;
+    bool FTabStop = false;
+    int FTabOrder = 0;
     std::string FHint;
     bool FShowHint = false;
     bool FParentShowHint = true;

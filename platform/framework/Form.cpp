@@ -1,6 +1,7 @@
 #include "platform/framework/Form.h"
 
 #include "platform/framework/Application.h"
+#include "platform/framework/WebBrowser.h"
 
 #include <algorithm>
 #include <set>
@@ -8,13 +9,6 @@
 namespace vcl {
 
 namespace {
-
-// Every form that exists, for the forms that keep their places relative to their owner.
-std::vector<TForm*>& AllForms()
-{
-    static std::vector<TForm*> forms;
-    return forms;
-}
 
 // "pictures/fundo.jpg" -> "pictures/fundo@2x.jpg"
 std::string DoubleSizeName(const std::string& resource)
@@ -41,7 +35,6 @@ TForm::TForm(TComponent* AOwner, std::string layoutResource)
 {
     StoreVisible(false);
     FWindow = Application->Platform().CreateWindow(this, Style());
-    AllForms().push_back(this);
 }
 
 TForm::~TForm()
@@ -50,7 +43,8 @@ TForm::~TForm()
     // browsers before its window, as the backends rely on.
     while (!Components().empty())
         Free(Components().back());
-    std::erase(AllForms(), this);
+    if (FPopupParent != nullptr)
+        std::erase(FPopupParent->FPopupChildren, this);
     Application->Platform().DestroyWindow(FWindow);
 }
 
@@ -150,8 +144,6 @@ void TForm::SetLayoutProperty(const std::string& name, const LayoutValue& value)
         SetClientWidth(value.AsInteger(name));
     else if (name == "ClientHeight")
         SetClientHeight(value.AsInteger(name));
-    else if (name == "Caption")
-        SetCaption(value.AsString(name));
     else if (name == "Color")
         SetColor(ColorFromValue(value, name));
     else if (name == "BorderStyle") {
@@ -192,7 +184,7 @@ void TForm::SetLayoutProperty(const std::string& name, const LayoutValue& value)
 
 WindowStyle TForm::Style() const
 {
-    return {FBorderStyle == TFormBorderStyle::bsNone, FFormStyle == TFormStyle::fsStayOnTop, FCaption, FColor,
+    return {FBorderStyle == TFormBorderStyle::bsNone, FFormStyle == TFormStyle::fsStayOnTop, Caption(), FColor,
             FPopupParent != nullptr ? FPopupParent->Handle() : 0};
 }
 
@@ -203,7 +195,11 @@ void TForm::StyleChanged()
 
 void TForm::SetPopupParent(TForm* value)
 {
+    if (FPopupParent != nullptr)
+        std::erase(FPopupParent->FPopupChildren, this);
     FPopupParent = value;
+    if (FPopupParent != nullptr)
+        FPopupParent->FPopupChildren.push_back(this);
     StyleChanged();
 }
 
@@ -218,7 +214,7 @@ void TForm::SetColor(TColor value)
 
 void TForm::SetCaption(const std::string& value)
 {
-    FCaption = value;
+    TControl::SetCaption(value);
     StyleChanged();
 }
 
@@ -283,7 +279,20 @@ void TForm::RemoveControl(TControl* control)
         FMouseControl = nullptr;
     if (FCaptured == control)
         FCaptured = nullptr;
+    if (FFocused == control)
+        FFocused = nullptr;
     InvalidateRect(control->BoundsRect());
+}
+
+// A focused control that is hidden keeps its place in the tab order; the control shown
+// in its place, at the same tab order (one of a pair of switch buttons), takes the focus.
+void TForm::ControlShownOrHidden(TControl* control)
+{
+    if (control->Visible() && FFocused != nullptr && !FFocused->Visible() && control->TabStop() &&
+        control->TabOrder() == FFocused->TabOrder())
+        FocusControl(control);
+    else if (control->TabStop())
+        Application->Platform().AccessibleChanged(FWindow);
 }
 
 void TForm::InvalidateRect(const TRect& rect, const TControl* opaqueControl)
@@ -387,10 +396,16 @@ void TForm::MouseLeave()
         vcl::RunHandler([before] { before->Perform(CM_MOUSELEAVE); });
 }
 
+// A tab stop pressed with the mouse takes the focus, which is then no longer drawn
+// (until the next key).
 void TForm::MouseDown(TPoint p)
 {
     TControl* control = ControlAt(p);
     FCaptured = control != nullptr && control->Enabled() ? control : nullptr;
+    if (FCaptured != nullptr && FCaptured->TabStop() && (FCaptured != FFocused || FFocusShown)) {
+        FFocusShown = false;
+        vcl::RunHandler([this] { FocusControl(FCaptured); });
+    }
 }
 
 void TForm::MouseUp(TPoint p)
@@ -403,7 +418,162 @@ void TForm::MouseUp(TPoint p)
 
 void TForm::CloseRequested()
 {
-    vcl::RunHandler([this] { Close(); });
+    if (FPopupParent != nullptr)
+        FPopupParent->CloseRequested();
+    else
+        vcl::RunHandler([this] { Close(); });
+}
+
+bool TForm::KeyDown(TKey key, TShiftState shift)
+{
+    bool used = false;
+    vcl::RunHandler([&] { used = HandleKey(key, shift); });
+    return used;
+}
+
+// The window's own keys first; a page keeps Tab, Enter and Space for its links.
+bool TForm::HandleKey(TKey key, TShiftState shift)
+{
+    const bool plain = !shift.Ctrl && !shift.Alt;
+    if (shift.Alt && !shift.Ctrl && key == vkF4) {
+        CloseRequested();
+        return true;
+    }
+    if (shift.Ctrl && !shift.Alt) {
+        if (key == vkAdd || key == vkOemPlus)
+            TWebBrowser::Zoom(1);
+        else if (key == vkSubtract || key == vkOemMinus)
+            TWebBrowser::Zoom(-1);
+        else if (key == vk0 || key == vkNumpad0)
+            TWebBrowser::Zoom(0);
+        else
+            return false;
+        return true;
+    }
+    if (plain && key == vkF6) {
+        if (FPopupParent != nullptr)
+            FPopupParent->TakeFocus(true);
+        else if (TWebBrowser* page = KeyboardPage()) {
+            FocusControl(nullptr);
+            page->FocusPage(true);
+        }
+        return true;
+    }
+    if (!plain || OwnBrowser() != nullptr)
+        return false;
+    if (key == vkTab) {
+        FFocusShown = true;
+        MoveFocus(!shift.Shift);
+        return true;
+    }
+    if ((key == vkReturn || key == vkSpace) && FFocused != nullptr && FFocused->Visible()) {
+        FFocusShown = true;
+        FFocused->Click();
+        return true;
+    }
+    return false;
+}
+
+void TForm::BrowserFocusLeft(bool forward)
+{
+    if (FPopupParent != nullptr)
+        vcl::RunHandler([this, forward] { FPopupParent->TakeFocus(forward); });
+}
+
+void TForm::TakeFocus(bool forward)
+{
+    Application->Platform().FocusWindow(FWindow);
+    FFocusShown = true;
+    FocusControl(nullptr);
+    MoveFocus(forward);
+}
+
+// Every tab stop, shown or not, in tab order.
+std::vector<TControl*> TForm::TabStops() const
+{
+    std::vector<TControl*> stops;
+    for (TControl* control : FControls)
+        if (control->TabStop())
+            stops.push_back(control);
+    std::stable_sort(stops.begin(), stops.end(),
+                     [](const TControl* a, const TControl* b) { return a->TabOrder() < b->TabOrder(); });
+    return stops;
+}
+
+// Past the last tab stop (or before the first) the page takes the keyboard, if there
+// is one; otherwise the focus goes round.
+void TForm::MoveFocus(bool forward)
+{
+    std::vector<TControl*> stops = TabStops();
+    if (!forward)
+        std::reverse(stops.begin(), stops.end());
+    auto from = std::find(stops.begin(), stops.end(), FFocused);
+    auto reachable = [](const TControl* c) { return c->Visible() && c->Enabled(); };
+    auto next = std::find_if(from == stops.end() ? stops.begin() : from + 1, stops.end(), reachable);
+    if (next == stops.end() && from != stops.end()) {
+        if (TWebBrowser* page = KeyboardPage()) {
+            FocusControl(nullptr);
+            page->FocusPage(forward);
+            return;
+        }
+        next = std::find_if(stops.begin(), stops.end(), reachable);
+    }
+    FocusControl(next == stops.end() ? nullptr : *next);
+}
+
+void TForm::FocusControl(TControl* control)
+{
+    TControl* before = FFocused;
+    FFocused = control;
+    if (before != nullptr)
+        before->Invalidate();
+    if (control != nullptr)
+        control->Invalidate();
+    Application->Platform().AccessibleChanged(FWindow);
+}
+
+TWebBrowser* TForm::OwnBrowser() const
+{
+    for (TControl* control : FControls)
+        if (auto* browser = dynamic_cast<TWebBrowser*>(control))
+            return browser;
+    return nullptr;
+}
+
+TWebBrowser* TForm::KeyboardPage() const
+{
+    if (TWebBrowser* own = OwnBrowser())
+        return own;
+    for (const TForm* form : FPopupChildren)
+        if (form->Visible())
+            if (TWebBrowser* browser = form->OwnBrowser())
+                return browser;
+    return nullptr;
+}
+
+// The tab stops, each named by its caption, else by its hint; the hint describes it.
+std::vector<AccessibleItem> TForm::AccessibleItems() const
+{
+    std::vector<AccessibleItem> items;
+    for (const TControl* control : TabStops()) {
+        AccessibleItem item;
+        item.name = control->Caption().empty() ? control->Hint() : control->Caption();
+        item.description = control->Caption().empty() ? std::string() : control->Hint();
+        item.bounds = control->BoundsRect();
+        item.visible = control->Visible();
+        item.focused = control == FFocused;
+        items.push_back(item);
+    }
+    return items;
+}
+
+void TForm::AccessiblePress(std::size_t index)
+{
+    const std::vector<TControl*> stops = TabStops();
+    if (index >= stops.size() || !stops[index]->Visible() || !stops[index]->Enabled())
+        return;
+    TControl* control = stops[index];
+    vcl::RunHandler([control] { control->Click(); });
 }
 
 // The window manager may place a window elsewhere than asked (a screen smaller than the
@@ -415,8 +585,8 @@ void TForm::Moved(TPoint topLeft)
         return;
     TControl::SetBounds(topLeft.X, topLeft.Y, Width(), Height());
     vcl::RunHandler([this] {
-        for (TForm* form : AllForms())
-            if (form->PopupParent() == this && form->Visible())
+        for (TForm* form : FPopupChildren)
+            if (form->Visible())
                 form->SetBounds(Left() + form->FOwnerOffset.X, Top() + form->FOwnerOffset.Y, form->Width(),
                                 form->Height());
     });

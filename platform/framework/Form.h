@@ -16,6 +16,8 @@
 
 namespace vcl {
 
+class TWebBrowser;
+
 enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable };
 enum class TFormStyle { fsNormal, fsStayOnTop };
 
@@ -50,11 +52,13 @@ public:
 
     TColor Color() const { return FColor; }
     void SetColor(TColor value);
-    const std::string& Caption() const { return FCaption; }
-    void SetCaption(const std::string& value);
+    // The window's title.
+    void SetCaption(const std::string& value) override;
     TFormBorderStyle BorderStyle() const { return FBorderStyle; }
     TFormStyle FormStyle() const { return FFormStyle; }
-    // The form this one stays above, and only above; null: none. It must outlive this form.
+    // The form this one stays above, and only above; null: none. It must outlive this
+    // form. The two are one window for the keyboard (Tab and F6 go from one to the
+    // other) and for closing: asking this form to close asks that one.
     TForm* PopupParent() const { return FPopupParent; }
     void SetPopupParent(TForm* value);
 
@@ -63,6 +67,13 @@ public:
     std::uintptr_t Handle() const { return FWindow; }
 
     const std::vector<TControl*>& Controls() const { return FControls; }
+
+    // The tab stop with the keyboard focus, or null. Tab and Shift+Tab move it, Enter
+    // and Space click it; it is drawn only once a key has been used in the form.
+    TControl* FocusedControl() const { return FFocused; }
+    bool FocusShown() const { return FFocusShown; }
+    // The keyboard comes to this form, at its first tab stop (forward) or its last.
+    void TakeFocus(bool forward);
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnShow;
@@ -79,6 +90,7 @@ public:
     // While painting, the area being repainted; otherwise the client area.
     TRect PaintClip() const;
     TControl* ControlAt(TPoint p) const;
+    void ControlShownOrHidden(TControl* control);
 
 protected:
     template <class Event>
@@ -112,6 +124,18 @@ private:
     void MouseUp(TPoint p) override;
     std::string HintAt(TPoint p) const override;
     void CloseRequested() override;
+    bool KeyDown(TKey key, TShiftState shift) override;
+    void BrowserFocusLeft(bool forward) override;
+    std::vector<AccessibleItem> AccessibleItems() const override;
+    void AccessiblePress(std::size_t index) override;
+
+    bool HandleKey(TKey key, TShiftState shift);
+    std::vector<TControl*> TabStops() const;
+    void MoveFocus(bool forward);
+    void FocusControl(TControl* control);
+    // The browser on this form, or else on a form kept above it that shows; null: none.
+    TWebBrowser* OwnBrowser() const;
+    TWebBrowser* KeyboardPage() const;
     void Moved(TPoint topLeft) override;
 
     void PaintWaiting();
@@ -128,10 +152,12 @@ private:
     std::string FLayoutResource;
     std::uintptr_t FWindow = 0;
     TColor FColor = clBtnFace;
-    std::string FCaption;
     TFormBorderStyle FBorderStyle = TFormBorderStyle::bsSizeable;
     TFormStyle FFormStyle = TFormStyle::fsNormal;
     TForm* FPopupParent = nullptr;
+    std::vector<TForm*> FPopupChildren;
+    TControl* FFocused = nullptr;
+    bool FFocusShown = false;
     TPoint FOwnerOffset; // where it lies on its popup parent, as last placed
     TFont FFont;
     int FPixelsPerInch = 96;

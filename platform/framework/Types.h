@@ -86,6 +86,26 @@ constexpr unsigned CM_MOUSELEAVE = 0xB014;
 
 using HPALETTE = std::uintptr_t;
 
+// Keys by their Windows virtual-key codes, as the original framework reports them.
+using TKey = unsigned;
+constexpr TKey vkTab = 0x09;
+constexpr TKey vkReturn = 0x0D;
+constexpr TKey vkSpace = 0x20;
+constexpr TKey vk0 = 0x30;
+constexpr TKey vkNumpad0 = 0x60;
+constexpr TKey vkAdd = 0x6B;
+constexpr TKey vkSubtract = 0x6D;
+constexpr TKey vkF4 = 0x73;
+constexpr TKey vkF6 = 0x75;
+constexpr TKey vkOemPlus = 0xBB;
+constexpr TKey vkOemMinus = 0xBD;
+
+struct TShiftState {
+    bool Shift = false;
+    bool Ctrl = false;
+    bool Alt = false;
+};
+
 // Raised by the framework for faults it reports through the standard error box.
 class EFrameworkError : public std::runtime_error {
 public:

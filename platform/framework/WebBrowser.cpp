@@ -4,12 +4,29 @@
 #include "platform/framework/Form.h"
 #include "platform/framework/Layout.h"
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 namespace vcl {
 
-TWebBrowser::TWebBrowser(TComponent* AOwner) : TControl(AOwner) {}
+namespace {
+
+constexpr double ZoomSteps[] = {0.5, 0.67, 0.75, 0.8, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0};
+constexpr std::size_t OwnSize = 5;
+std::size_t ZoomStep = OwnSize;
+std::vector<TWebBrowser*> Browsers;
+
+} // namespace
+
+TWebBrowser::TWebBrowser(TComponent* AOwner) : TControl(AOwner)
+{
+    Browsers.push_back(this);
+}
 
 TWebBrowser::~TWebBrowser()
 {
+    std::erase(Browsers, this);
     if (FBrowser != 0)
         Application->Platform().DestroyBrowser(FBrowser);
 }
@@ -17,8 +34,38 @@ TWebBrowser::~TWebBrowser()
 void TWebBrowser::SetParent(TForm* parent)
 {
     TControl::SetParent(parent);
-    if (parent != nullptr && FBrowser == 0)
+    if (parent != nullptr && FBrowser == 0) {
         FBrowser = Application->Platform().CreateBrowser(parent->Handle(), BoundsRect(), this);
+        if (ZoomStep != OwnSize)
+            Application->Platform().SetBrowserZoom(FBrowser, ZoomFactor());
+    }
+}
+
+void TWebBrowser::FocusPage(bool forward)
+{
+    if (FBrowser == 0)
+        return;
+    Application->Platform().FocusWindow(Parent()->Handle());
+    Application->Platform().FocusBrowser(FBrowser, forward);
+}
+
+void TWebBrowser::Zoom(int step)
+{
+    const std::size_t last = std::size(ZoomSteps) - 1;
+    if (step == 0)
+        ZoomStep = OwnSize;
+    else if (step > 0)
+        ZoomStep = std::min(last, ZoomStep + 1);
+    else if (ZoomStep > 0)
+        --ZoomStep;
+    for (TWebBrowser* browser : Browsers)
+        if (browser->FBrowser != 0)
+            Application->Platform().SetBrowserZoom(browser->FBrowser, ZoomFactor());
+}
+
+double TWebBrowser::ZoomFactor()
+{
+    return ZoomSteps[ZoomStep];
 }
 
 void TWebBrowser::SetVisible(bool value)
@@ -56,8 +103,6 @@ void TWebBrowser::SetLayoutProperty(const std::string& name, const LayoutValue& 
 {
     if (name == "OnNavigateComplete2")
         OnNavigateComplete2 = value.AsHandler<TWebBrowserNavigateComplete2>(name);
-    else if (name == "TabOrder")
-        FTabOrder = value.AsInteger(name);
     else if (name == "ControlData")
         FControlData = value.AsString(name);
     else

@@ -22,6 +22,12 @@ public:
     // Starts loading address: a plain file path or a URL. Throws EFrameworkError when
     // the browser refuses it.
     void Navigate(const std::string& address);
+    // Gives the page the keyboard, at its first focusable element (forward) or its last.
+    void FocusPage(bool forward);
+    // One zoom for every page, in the steps of a web browser's: +1 larger, -1 smaller,
+    // 0 the pages' own size. A new browser shows its pages at the zoom of the others.
+    static void Zoom(int step);
+    static double ZoomFactor();
 
     TWebBrowserNavigateComplete2 OnNavigateComplete2;
     // While OnNavigateComplete2 runs: whether the reader made that navigation.
@@ -40,7 +46,6 @@ private:
 
     BrowserId FBrowser = 0;
     bool FReaderNavigation = false;
-    int FTabOrder = 0;
     std::string FControlData;
 };
 

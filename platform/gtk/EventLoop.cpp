@@ -183,6 +183,9 @@ std::unique_ptr<vcl::Backend> CreateDesktopBackend(std::string& error)
         error = std::string("cannot open display ") + (display != nullptr ? display : "(DISPLAY is not set)");
         return nullptr;
     }
+    // A page larger than the viewer (zoomed, or at a large text scale) shows its scroll
+    // bars, not just a thin line that comes and goes.
+    g_object_set(gtk_settings_get_default(), "gtk-overlay-scrolling", FALSE, nullptr);
     return std::make_unique<GtkBackend>();
 }
 

@@ -31,6 +31,10 @@ struct GtkFormWindow {
     vcl::WindowClient* client = nullptr;
     vcl::TColor color = vcl::clBtnFace;
     vcl::WindowId owner = 0; // the window this one is transient for
+    // Its form's controls as screen readers see them (Accessible.cpp); made when first
+    // asked for.
+    std::vector<AtkObject*> accessibles;
+    std::vector<vcl::AccessibleItem> accessibleItems;
     vcl::TPoint asked;       // where the framework put it last
     vcl::TPoint at;          // where the desktop last said it is
     bool waitingForOwner = false; // shown, to be mapped once its owner is
@@ -60,6 +64,8 @@ public:
     void ShowWindow(vcl::WindowId window) override;
     void HideWindow(vcl::WindowId window) override;
     bool IsWindowActive(vcl::WindowId window) override;
+    void FocusWindow(vcl::WindowId window) override;
+    void AccessibleChanged(vcl::WindowId window) override;
     void PostToWindow(vcl::WindowId window, unsigned msg) override;
     void FillRect(vcl::WindowId window, const vcl::TRect& rect, const vcl::TRect& clip, vcl::TColor color) override;
     void FrameRect(vcl::WindowId window, const vcl::TRect& rect, const vcl::TRect& clip, vcl::TColor color,
@@ -76,10 +82,15 @@ public:
     void SetBrowserBounds(vcl::BrowserId browser, const vcl::TRect& bounds) override;
     void SetBrowserVisible(vcl::BrowserId browser, bool visible) override;
     void Navigate(vcl::BrowserId browser, const std::string& address) override;
+    void FocusBrowser(vcl::BrowserId browser, bool forward) override;
+    void SetBrowserZoom(vcl::BrowserId browser, double zoom) override;
 
     // A window has been put on the screen (Windows.cpp's draw handler).
     void WindowDrawn(GtkFormWindow& w);
     void ApplyCursor(GtkFormWindow& w);
+    // A screen reader's press of one of the window's controls, when the queue is next
+    // served, if the window is still there.
+    void PressLater(GtkFormWindow& w, std::size_t index);
 
 private:
     GtkFormWindow& At(vcl::WindowId id);

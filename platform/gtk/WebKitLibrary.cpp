@@ -21,6 +21,7 @@ bool ResolveAll(void* handle, Library& l)
            os::Resolve(handle, "webkit_settings_set_hardware_acceleration_policy",
                        l.settings_set_hardware_acceleration_policy) &&
            os::Resolve(handle, "webkit_web_view_load_uri", l.web_view_load_uri) &&
+           os::Resolve(handle, "webkit_web_view_set_zoom_level", l.web_view_set_zoom_level) &&
            os::Resolve(handle, "webkit_web_view_terminate_web_process", l.web_view_terminate_web_process) &&
            os::Resolve(handle, "webkit_web_view_run_javascript", l.web_view_run_javascript) &&
            os::Resolve(handle, "webkit_web_view_run_javascript_finish", l.web_view_run_javascript_finish) &&

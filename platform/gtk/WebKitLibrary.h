@@ -34,6 +34,7 @@ struct Library {
     Settings* (*web_view_get_settings)(WebView*);
     void (*settings_set_hardware_acceleration_policy)(Settings*, int);
     void (*web_view_load_uri)(WebView*, const char*);
+    void (*web_view_set_zoom_level)(WebView*, gdouble);
     void (*web_view_terminate_web_process)(WebView*);
     void (*web_view_run_javascript)(WebView*, const char*, GCancellable*, GAsyncReadyCallback, gpointer);
     JavascriptResult* (*web_view_run_javascript_finish)(WebView*, GAsyncResult*, GError**);

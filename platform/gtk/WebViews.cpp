@@ -37,6 +37,7 @@ struct WebViews::Browser {
     GtkWidget* layout = nullptr;
     vcl::TRect bounds;
     std::string uri;        // the page asked for last
+    double zoom = 1.0;
     bool wanted = true;     // visible as far as the framework is concerned
     bool committed = false; // a page of its own has begun to arrive
     bool waiting = false;   // the page asked for last has not begun to arrive
@@ -241,6 +242,22 @@ void WebViews::Navigate(vcl::BrowserId id, const std::string& address)
         FExternal.Open(uri);
 }
 
+// The page's next Tab goes to its first link, Shift+Tab to its last.
+void WebViews::Focus(vcl::BrowserId id)
+{
+    Browser& b = At(id);
+    if (b.view != nullptr)
+        gtk_widget_grab_focus(Widget(b.view));
+}
+
+void WebViews::SetZoom(vcl::BrowserId id, double zoom)
+{
+    Browser& b = At(id);
+    b.zoom = zoom;
+    if (b.view != nullptr)
+        FWebKit->web_view_set_zoom_level(b.view, zoom);
+}
+
 // WebKitGTK is opened here, once the windows are on the screen.
 void WebViews::Start()
 {
@@ -293,6 +310,7 @@ void WebViews::Realize(Browser& b)
     g_signal_connect(b.view, "load-failed", G_CALLBACK(OnLoadFailed), &b);
     g_signal_connect(b.view, "decide-policy", G_CALLBACK(OnDecidePolicy), &b);
     g_signal_connect(b.view, "notify::is-web-process-responsive", G_CALLBACK(OnResponsiveChanged), &b);
+    FWebKit->web_view_set_zoom_level(b.view, b.zoom);
     if (!b.uri.empty())
         FWebKit->web_view_load_uri(b.view, b.uri.c_str());
     FProcess->Check();
@@ -346,6 +364,16 @@ void GtkBackend::SetBrowserVisible(vcl::BrowserId browser, bool visible)
 void GtkBackend::Navigate(vcl::BrowserId browser, const std::string& address)
 {
     FWebViews.Navigate(browser, address);
+}
+
+void GtkBackend::FocusBrowser(vcl::BrowserId browser, bool)
+{
+    FWebViews.Focus(browser);
+}
+
+void GtkBackend::SetBrowserZoom(vcl::BrowserId browser, double zoom)
+{
+    FWebViews.SetZoom(browser, zoom);
 }
 
 } // namespace platform

@@ -28,6 +28,8 @@ public:
     void SetBounds(vcl::BrowserId id, const vcl::TRect& bounds);
     void SetVisible(vcl::BrowserId id, bool visible);
     void Navigate(vcl::BrowserId id, const std::string& address);
+    void Focus(vcl::BrowserId id);
+    void SetZoom(vcl::BrowserId id, double zoom);
 
     // Start-up is over (the windows are on the screen): the views waiting for it are
     // made, and later ones at once.

@@ -1,5 +1,6 @@
 // The GTK backend's windows: each a cairo surface that the framework draws on, put on
 // the screen by the layout's draw handler, and the pointer input that the window reports.
+#include "platform/gtk/Accessible.h"
 #include "platform/gtk/GtkBackend.h"
 
 #include <algorithm>
@@ -130,6 +131,64 @@ gboolean OnQueryTooltip(GtkWidget*, gint x, gint y, gboolean, GtkTooltip* toolti
     return TRUE;
 }
 
+vcl::TKey KeyOf(guint keyval)
+{
+    switch (keyval) {
+    case GDK_KEY_Tab:
+    case GDK_KEY_ISO_Left_Tab:
+    case GDK_KEY_KP_Tab:
+        return vcl::vkTab;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+        return vcl::vkReturn;
+    case GDK_KEY_space:
+    case GDK_KEY_KP_Space:
+        return vcl::vkSpace;
+    case GDK_KEY_F4:
+        return vcl::vkF4;
+    case GDK_KEY_F6:
+        return vcl::vkF6;
+    case GDK_KEY_plus:
+    case GDK_KEY_equal: // Ctrl+= is Ctrl+plus without Shift, as in web browsers
+        return vcl::vkOemPlus;
+    case GDK_KEY_KP_Add:
+        return vcl::vkAdd;
+    case GDK_KEY_minus:
+        return vcl::vkOemMinus;
+    case GDK_KEY_KP_Subtract:
+        return vcl::vkSubtract;
+    case GDK_KEY_0:
+        return vcl::vk0;
+    case GDK_KEY_KP_0:
+    case GDK_KEY_KP_Insert:
+        return vcl::vkNumpad0;
+    default:
+        return 0;
+    }
+}
+
+// Before the widget with the focus (a web view) sees the key.
+gboolean OnKeyPress(GtkWidget*, GdkEventKey* e, GtkFormWindow* w)
+{
+    const vcl::TKey key = KeyOf(e->keyval);
+    if (key == 0)
+        return FALSE;
+    const vcl::TShiftState shift{(e->state & GDK_SHIFT_MASK) != 0, (e->state & GDK_CONTROL_MASK) != 0,
+                                 (e->state & GDK_MOD1_MASK) != 0};
+    return w->client->KeyDown(key, shift);
+}
+
+// A web view with the focus hands it on to its window past its page's last or first
+// element; the form decides where it goes.
+gboolean OnFocus(GtkWidget* window, GtkDirectionType direction, GtkFormWindow* w)
+{
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
+    if (focus == nullptr || focus == w->layout || (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD))
+        return FALSE;
+    w->client->BrowserFocusLeft(direction == GTK_DIR_TAB_FORWARD);
+    return TRUE;
+}
+
 // Root coordinates: GDK translates them for a window the window manager has reparented.
 gboolean OnConfigure(GtkWidget*, GdkEventConfigure* e, GtkFormWindow* w)
 {
@@ -162,7 +221,7 @@ WindowId GtkBackend::CreateWindow(vcl::WindowClient* client, const vcl::WindowSt
     w->backend = this;
     w->client = client;
     w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    w->layout = gtk_layout_new(nullptr, nullptr);
+    w->layout = NewAccessibleLayout(w.get());
     gtk_container_add(GTK_CONTAINER(w->window), w->layout);
     gtk_widget_add_events(w->layout, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                          GDK_LEAVE_NOTIFY_MASK);
@@ -177,6 +236,8 @@ WindowId GtkBackend::CreateWindow(vcl::WindowClient* client, const vcl::WindowSt
     g_signal_connect(w->layout, "query-tooltip", G_CALLBACK(OnQueryTooltip), raw);
     g_signal_connect(w->layout, "realize", G_CALLBACK(OnRealize), raw);
     g_signal_connect(w->window, "delete-event", G_CALLBACK(OnDelete), raw);
+    g_signal_connect(w->window, "key-press-event", G_CALLBACK(OnKeyPress), raw);
+    g_signal_connect(w->window, "focus", G_CALLBACK(OnFocus), raw);
     g_signal_connect(w->window, "configure-event", G_CALLBACK(OnConfigure), raw);
     g_signal_connect(w->window, "map-event", G_CALLBACK(OnMap), raw);
     const WindowId id = reinterpret_cast<WindowId>(raw);
@@ -192,6 +253,7 @@ void GtkBackend::DestroyWindow(WindowId id)
     auto it = FWindows.find(id);
     if (it == FWindows.end())
         return;
+    DropAccessibles(*it->second);
     gtk_widget_destroy(it->second->window);
     cairo_surface_destroy(it->second->surface);
     FWindows.erase(it);
@@ -203,6 +265,9 @@ void GtkBackend::SetWindowStyle(WindowId id, const vcl::WindowStyle& style)
     gtk_window_set_decorated(GTK_WINDOW(w.window), !style.borderless);
     gtk_window_set_keep_above(GTK_WINDOW(w.window), style.stayOnTop);
     gtk_window_set_transient_for(GTK_WINDOW(w.window), style.owner != 0 ? GTK_WINDOW(At(style.owner).window) : nullptr);
+    // A window kept above another takes the keyboard only when given it (Tab, F6, a
+    // click): a section opened from the keyboard leaves it in the menu.
+    gtk_window_set_focus_on_map(GTK_WINDOW(w.window), style.owner == 0);
     w.owner = style.owner;
     gtk_window_set_title(GTK_WINDOW(w.window), style.title.c_str());
     w.color = style.color;
@@ -268,6 +333,26 @@ int GtkBackend::WindowScale(WindowId id)
 bool GtkBackend::IsWindowActive(WindowId id)
 {
     return gtk_window_is_active(GTK_WINDOW(At(id).window));
+}
+
+void GtkBackend::FocusWindow(WindowId id)
+{
+    gtk_window_present_with_time(GTK_WINDOW(At(id).window), gtk_get_current_event_time());
+}
+
+void GtkBackend::AccessibleChanged(WindowId id)
+{
+    UpdateAccessibles(At(id));
+}
+
+void GtkBackend::PressLater(GtkFormWindow& w, std::size_t index)
+{
+    const WindowId id = reinterpret_cast<WindowId>(&w);
+    RunOnGuiThread([this, id, index] {
+        auto it = FWindows.find(id);
+        if (it != FWindows.end())
+            it->second->client->AccessiblePress(index);
+    });
 }
 
 // True-colour surfaces have no palette to realise, so nothing is delivered.

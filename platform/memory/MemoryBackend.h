@@ -45,6 +45,8 @@ struct WindowRecord {
     std::vector<vcl::TRect> invalidated; // InvalidateRect requests
     std::vector<vcl::TRect> flushed;     // FlushRect requests
     bool paintQueued = false;
+    int focused = 0;             // FocusWindow calls
+    int accessibleChanged = 0;   // AccessibleChanged calls
 };
 
 struct BrowserRecord {
@@ -54,6 +56,8 @@ struct BrowserRecord {
     bool visible = true; // a new web view is shown with its window
     bool destroyed = false;
     std::vector<std::string> navigations;
+    double zoom = 1.0;
+    std::vector<bool> focused; // every FocusBrowser: forward or not
 };
 
 struct MessageBoxRecord {
@@ -122,6 +126,8 @@ public:
     void ShowWindow(vcl::WindowId window) override;
     void HideWindow(vcl::WindowId window) override;
     bool IsWindowActive(vcl::WindowId window) override;
+    void FocusWindow(vcl::WindowId window) override { ++Window(window).focused; }
+    void AccessibleChanged(vcl::WindowId window) override { ++Window(window).accessibleChanged; }
     // Recorded only: a window's form has no entry for posted messages.
     void PostToWindow(vcl::WindowId window, unsigned msg) override;
 
@@ -140,6 +146,8 @@ public:
     void DestroyBrowser(vcl::BrowserId browser) override;
     void SetBrowserBounds(vcl::BrowserId browser, const vcl::TRect& bounds) override;
     void SetBrowserVisible(vcl::BrowserId browser, bool visible) override;
+    void FocusBrowser(vcl::BrowserId browser, bool forward) override { Browser(browser).focused.push_back(forward); }
+    void SetBrowserZoom(vcl::BrowserId browser, double zoom) override { Browser(browser).zoom = zoom; }
     void Navigate(vcl::BrowserId browser, const std::string& address) override;
 
 private:

@@ -465,6 +465,25 @@ bool WebBrowserHost::TranslateKey(MSG& message)
     return result == S_OK;
 }
 
+// UI activation gives the control's document the keyboard; without a document the
+// container window takes it.
+void WebBrowserHost::Focus()
+{
+    RECT area{};
+    GetClientRect(FWindow, &area);
+    if (FAILED(FObject->DoVerb(OLEIVERB_UIACTIVATE, nullptr, FSite, 0, FWindow, &area)))
+        SetFocus(FWindow);
+}
+
+void WebBrowserHost::SetZoom(double zoom)
+{
+    VARIANT percent;
+    VariantInit(&percent);
+    percent.vt = VT_I4;
+    percent.lVal = static_cast<LONG>(zoom * 100 + 0.5);
+    FBrowser->ExecWB(OLECMDID_OPTICAL_ZOOM, OLECMDEXECOPT_DONTPROMPTUSER, &percent, nullptr);
+}
+
 IDispatch* WebBrowserHost::EventSink() const
 {
     return FEvents;

@@ -36,6 +36,10 @@ public:
     // Lets the active page handle its keys (Tab, copy, ...) before the message loop
     // translates them; true when it did.
     bool TranslateKey(MSG& message);
+    // Gives the page the keyboard.
+    void Focus();
+    // 1.0: the page's own size. A control that cannot zoom shows the page as it is.
+    void SetZoom(double zoom);
 
     // The dispatch interface the control raises its DWebBrowserEvents2 on; tests call
     // its Invoke as the control would.

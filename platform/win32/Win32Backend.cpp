@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 #include "platform/os/win32/Taskbar.h"
 #include "platform/os/win32/Utf16.h"
+#include "platform/win32/FormAccessible.h"
 #include "platform/win32/WebBrowserHost.h"
 #include "platform/win32/Win32.h"
 
@@ -49,6 +50,7 @@ struct Window {
     bool trackingLeave = false;
     std::wstring hint; // the tooltip's text while it shows
     HICON icons[2] = {nullptr, nullptr}; // ICON_SMALL, ICON_BIG
+    FormAccessible* accessible = nullptr;  // made when a screen reader first asks
 };
 
 RECT ToRect(const TRect& r)
@@ -385,6 +387,8 @@ public:
         if (it == FWindows.end())
             return;
         Window& w = *it->second;
+        if (w.accessible != nullptr)
+            w.accessible->Detach();
         SetWindowLongPtrW(w.hwnd, GWLP_USERDATA, 0); // what comes while it goes is not ours
         ::DestroyWindow(w.hwnd);                     // its tooltip, which it owns, too
         for (HICON icon : w.icons)
@@ -458,6 +462,20 @@ public:
 
     bool IsWindowActive(WindowId id) override { return GetActiveWindow() == At(id).hwnd; }
 
+    void FocusWindow(WindowId id) override
+    {
+        HWND hwnd = At(id).hwnd;
+        SetForegroundWindow(hwnd);
+        SetFocus(hwnd);
+    }
+
+    void AccessibleChanged(WindowId id) override
+    {
+        Window& w = At(id);
+        if (w.accessible != nullptr)
+            w.accessible->Changed();
+    }
+
     // What the window does not handle itself goes to the system's default handling.
     void PostToWindow(WindowId id, unsigned msg) override { PostMessageW(At(id).hwnd, msg, 0, 0); }
 
@@ -528,6 +546,10 @@ public:
 
     void Navigate(BrowserId id, const std::string& address) override { BrowserAt(id).Navigate(address); }
 
+    void FocusBrowser(BrowserId id, bool) override { BrowserAt(id).Focus(); }
+
+    void SetBrowserZoom(BrowserId id, double zoom) override { BrowserAt(id).SetZoom(zoom); }
+
     // The window procedure's work; false leaves the message to the default handling.
     bool Handle(Window& w, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
     {
@@ -583,6 +605,16 @@ public:
         case WM_CLOSE:
             w.client->CloseRequested(); // the framework decides what closing means
             return true;
+        // A form with controls shows them to screen readers; others (the viewer, whose
+        // browser is a window of its own) are the system's standard client object.
+        case WM_GETOBJECT:
+            if (static_cast<LONG>(lParam) != OBJID_CLIENT || w.client->AccessibleItems().empty())
+                return false;
+            if (w.accessible == nullptr)
+                w.accessible = new FormAccessible(w.hwnd, w.client,
+                                                  [this](std::function<void()> work) { RunOnGuiThread(std::move(work)); });
+            result = LresultFromObject(IID_IAccessible, wParam, w.accessible);
+            return true;
         // The session may end without the main window being destroyed: the taskbar
         // comes back first.
         case WM_QUERYENDSESSION:
@@ -609,8 +641,23 @@ private:
         return nullptr;
     }
 
+    // The form's own keys (Tab, F6, Ctrl+plus, Alt+F4 ...) come first, also while its
+    // browser has the keyboard.
+    bool FormKey(const MSG& message)
+    {
+        if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN)
+            return false;
+        Window* w = WindowOf(GetAncestor(message.hwnd, GA_ROOT));
+        if (w == nullptr || w->client == nullptr)
+            return false;
+        const vcl::TShiftState shift{GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_MENU) < 0};
+        return w->client->KeyDown(static_cast<vcl::TKey>(message.wParam), shift);
+    }
+
     void Dispatch(MSG& message)
     {
+        if (FormKey(message))
+            return;
         for (auto& [id, browser] : FBrowsers)
             if (browser->TranslateKey(message))
                 return;

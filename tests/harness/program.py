@@ -98,7 +98,8 @@ BROWSER_OFFSET = -2
 BAND_POINT = (100, 24)  # page coordinates, inside every page's 48 px band
 BAND_HEIGHT = 48
 # The pages keep their content in a 652 px column; right of it there is only background.
-FREE_AREA = Rect(660, 60, 56, 330)  # page coordinates
+# A page taller than the viewer has its vertical scroll bar from column 714 on.
+FREE_AREA = Rect(660, 60, 52, 330)  # page coordinates
 
 
 def picture(name):
@@ -310,6 +311,31 @@ def up_picture_check(shot, main, name):
     button = BUTTONS[name]
     origin = (main.x + button.rect.x, main.y + button.rect.y)
     return compare_picture(shot, origin, picture(button.up), f"{name} showing {button.up}")
+
+
+def focus_check(shot, main, name):
+    """The focus frame of button `name`: a white line on its edge, a dark one inside it."""
+    r = BUTTONS[name].rect
+    edge = ([(x, y) for x in range(r.x, r.x + r.width, 3) for y in (r.y, r.y + r.height - 1)]
+            + [(x, y) for y in range(r.y, r.y + r.height, 3) for x in (r.x, r.x + r.width - 1)])
+    wrong = []
+    for x, y in edge:
+        seen = shot.pixel(main.x + x, main.y + y)
+        if not close_to(seen, (255, 255, 255), 40):
+            wrong.append((x, y, seen))
+    inner = shot.pixel(main.x + r.x + 1, main.y + r.y + r.height // 2)
+    ok = not wrong and close_to(inner, (0, 0, 0), 60)
+    return Check(ok, f"focus frame on {name}: {len(wrong)} edge points not white "
+                 f"(first {wrong[:1]}), inner line {inner}", shot)
+
+
+def no_focus_check(shot, main):
+    """No button shows a focus frame: each shows its up picture (the pointer away)."""
+    for name in BUTTONS:
+        check = up_picture_check(shot, main, name)
+        if not check:
+            return check
+    return Check(True, "no focus frame", shot)
 
 
 class ProgramTest(unittest.TestCase):

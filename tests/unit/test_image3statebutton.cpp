@@ -842,7 +842,7 @@ TEST_F(ButtonTest, LayoutPropertiesOfTheButtonAndOfEveryControl)
     button->Perform(vcl::CM_MOUSELEAVE);
     EXPECT_EQ(binder.called, (std::vector<std::string>{"bMouseOver", "bMouseOut"}));
 
-    const vcl::LayoutObject unknown = vcl::ParseLayout("object b: TImage3StateButton\n  Caption = 'x'\nend\n", "bad");
+    const vcl::LayoutObject unknown = vcl::ParseLayout("object b: TImage3StateButton\n  Text = 'x'\nend\n", "bad");
     EXPECT_THROW(Apply(*button, unknown, binder), vcl::EFrameworkError);
 }
 

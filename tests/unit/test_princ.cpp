@@ -335,7 +335,7 @@ TEST(MainWindowTable, ATableThatDoesNotFitTheLayoutIsRefused)
         {{"secao1_btn", "secao2_btn", "secao3_btn", "secao4_btn", "trabalhos2_btn", "secao9_btn"},
          "layouts/princ.layout: no control named secao9_btn, which the form needs"},
         {{"secao1_btn", "secao3_btn", "secao4_btn", "trabalhos2_btn"},
-         "layouts/princ.layout line 49: the form has no control named secao2_btn"},
+         "layouts/princ.layout line 53: the form has no control named secao2_btn"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

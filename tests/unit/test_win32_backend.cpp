@@ -6,6 +6,8 @@
 #include "platform/win32/WebBrowserHost.h"
 #include "platform/win32/Win32.h"
 
+#include <oleacc.h>
+
 #include "DriveCTree.h"
 
 #include <commctrl.h>
@@ -69,6 +71,15 @@ struct RecordingForm : vcl::WindowClient {
         if (onClose)
             onClose();
     }
+    bool KeyDown(vcl::TKey key, vcl::TShiftState shift) override
+    {
+        events.push_back("key " + std::to_string(key) + (shift.Shift ? " shift" : "") + (shift.Ctrl ? " ctrl" : ""));
+        return key == vcl::vkTab;
+    }
+    void BrowserFocusLeft(bool) override {}
+    std::vector<vcl::AccessibleItem> AccessibleItems() const override { return items; }
+    void AccessiblePress(std::size_t index) override { events.push_back("press " + std::to_string(index)); }
+    std::vector<vcl::AccessibleItem> items;
     void Moved(TPoint) override {}
 };
 
@@ -308,6 +319,62 @@ TEST_F(Win32BackendTest, MouseAndCloseRequestsReachTheFormInClientCoordinates)
     EXPECT_TRUE(capturedWhileDown);
     EXPECT_EQ(GetCapture(), nullptr);
     EXPECT_TRUE(IsWindow(hwnd)); // closing is the framework's decision
+}
+
+// Asked as a screen reader asks: the form's controls are push buttons of the window's
+// client object, named, described and pressed later, from the queue.
+TEST_F(Win32BackendTest, TheFormsControlsArePushButtonsOfTheClientObject)
+{
+    form.items = {{"Início", "", {10, 20, 90, 46}, true, false}, {"Sair", "Encerrar", {100, 20, 150, 46}, false, true}};
+    const vcl::WindowId id = ShownForm({100, 100, 300, 200}, "anais accessible form");
+    HWND hwnd = HandleOf("anais accessible form");
+    IAccessible* client = nullptr;
+    ASSERT_EQ(AccessibleObjectFromWindow(hwnd, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&client)), S_OK);
+    long count = 0;
+    EXPECT_EQ(client->get_accChildCount(&count), S_OK);
+    EXPECT_EQ(count, 2);
+    VARIANT child;
+    VariantInit(&child);
+    child.vt = VT_I4;
+    child.lVal = 1;
+    VARIANT role;
+    EXPECT_EQ(client->get_accRole(child, &role), S_OK);
+    EXPECT_EQ(role.lVal, ROLE_SYSTEM_PUSHBUTTON);
+    BSTR name = nullptr;
+    EXPECT_EQ(client->get_accName(child, &name), S_OK);
+    EXPECT_EQ(std::wstring(name), L"Início");
+    SysFreeString(name);
+    long left = 0, top = 0, width = 0, height = 0;
+    EXPECT_EQ(client->accLocation(&left, &top, &width, &height, child), S_OK);
+    EXPECT_EQ((std::vector<long>{left, top, width, height}), (std::vector<long>{110, 120, 80, 26}));
+    child.lVal = 2;
+    BSTR description = nullptr;
+    EXPECT_EQ(client->get_accDescription(child, &description), S_OK);
+    EXPECT_EQ(std::wstring(description), L"Encerrar");
+    SysFreeString(description);
+    VARIANT state;
+    EXPECT_EQ(client->get_accState(child, &state), S_OK);
+    EXPECT_EQ(state.lVal & (STATE_SYSTEM_FOCUSED | STATE_SYSTEM_INVISIBLE), STATE_SYSTEM_FOCUSED | STATE_SYSTEM_INVISIBLE);
+    child.lVal = 3;
+    EXPECT_EQ(client->get_accName(child, &name), E_INVALIDARG);
+    child.lVal = 1;
+    EXPECT_EQ(client->accDoDefaultAction(child), S_OK);
+    EXPECT_TRUE(form.events.empty());
+    backend->ProcessPendingEvents();
+    EXPECT_EQ(form.events, std::vector<std::string>{"press 0"});
+    client->Release();
+    backend->DestroyWindow(id);
+}
+
+// The form hears its keys first; those it does not take go on to the window.
+TEST_F(Win32BackendTest, KeysReachTheFormWithTheirShiftState)
+{
+    ShownForm({100, 100, 300, 200}, "anais keys form");
+    HWND hwnd = HandleOf("anais keys form");
+    PostMessageW(hwnd, WM_KEYDOWN, VK_TAB, 0);
+    PostMessageW(hwnd, WM_KEYDOWN, VK_F6, 0);
+    backend->ProcessPendingEvents();
+    EXPECT_EQ(form.events, (std::vector<std::string>{"key 9", "key 117"}));
 }
 
 TEST_F(Win32BackendTest, TheLoopEndsOnQuitAlsoWhenAskedWhileTheQueueIsServed)

@@ -157,6 +157,10 @@ struct SilentForm : vcl::WindowClient {
     void MouseUp(vcl::TPoint) override {}
     std::string HintAt(vcl::TPoint) const override { return {}; }
     void CloseRequested() override {}
+    bool KeyDown(vcl::TKey, vcl::TShiftState) override { return false; }
+    void BrowserFocusLeft(bool) override {}
+    std::vector<vcl::AccessibleItem> AccessibleItems() const override { return {}; }
+    void AccessiblePress(std::size_t) override {}
     void Moved(vcl::TPoint) override {}
 };
 

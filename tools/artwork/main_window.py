@@ -108,12 +108,23 @@ def separators(buttons):
     return sorted(after | {exit_rect.left - BUTTON_GAP // 2})
 
 
+def tab_orders(buttons):
+    """{button name: its place for the keyboard}: the bar left to right, the upright
+    button, then the sound switch, whose two buttons share one place."""
+    rank = {"bar": 0, "upright": 1, "switch": 2}
+    keys = {b.name: (rank[b.kind], b.rect.left if b.kind == "bar" else 0) for b in buttons}
+    places = sorted(set(keys.values()))
+    return {name: places.index(key) for name, key in keys.items()}
+
+
 def quoted(text):
     return "'" + text.replace("'", "''") + "'"
 
 
 def layout(buttons, source):
-    """The main window's layout text."""
+    """The main window's layout text; each button is named by its label (for screen
+    readers) and has its place for the keyboard."""
+    orders = tab_orders(buttons)
     lines = [
         f"# The main window: the disc's start-up menu. Made by tools/make_artwork.py from {source}.",
         "object fPrinc: TfPrinc",
@@ -144,6 +155,9 @@ def layout(buttons, source):
                   f"    Top = {b.rect.top}",
                   f"    Width = {b.rect.width}",
                   f"    Height = {b.rect.height}"]
+        if b.label:
+            lines.append(f"    Caption = {quoted(b.label)}")
+        lines.append(f"    TabOrder = {orders[b.name]}")
         if b.hint:
             lines.append(f"    Hint = {quoted(b.hint)}")
         lines += ["    AutoSize = True", "    ChangeMouseCursor = False"]
