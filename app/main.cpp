@@ -3,8 +3,11 @@
 #include "controls/Image3StateButton.h"
 #include "platform/Platform.h"
 #include "platform/framework/Application.h"
+#include "platform/framework/Backend.h"
+#include "platform/framework/SysUtils.h"
 #include "platform/os/Instance.h"
 #include "platform/os/Os.h"
+#include "support/Messages.h"
 
 #include "platform/framework/SysUtils.h"
 
@@ -17,6 +20,24 @@ constexpr int PagesInBrowser = 3;
 std::string HomePage()
 {
     return vcl::ExtractFilePath(os::GetModuleFileName()) + "html" + os::PathDelim + "index.htm";
+}
+
+} // namespace
+
+namespace {
+
+// The conference's look: the folder look beside the executable, when the disc has one.
+// A file of it that cannot be used is said once, after the windows are built.
+void UseDiscLook(vcl::TApplication& application)
+{
+    vcl::TResources& resources = application.Resources();
+    resources.SetLookFolder(vcl::ExtractFilePath(os::GetModuleFileName()) + "look");
+    resources.SetOnRefused([&application](const std::string& file, const std::string& why) {
+        std::fprintf(stderr, "anais: %s: %s\n", file.c_str(), why.c_str());
+        application.Platform().RunOnGuiThread([&application, file] {
+            application.MessageBox(messages::Text("LookRefused") + "\n" + file);
+        });
+    });
 }
 
 } // namespace
@@ -35,6 +56,7 @@ int main(int argc, char** argv)
     if (!backend)
         return platform::ExplainNoDesktop(error, HomePage()) ? PagesInBrowser : 1;
     vcl::TApplication application(std::move(backend));
+    UseDiscLook(application);
     vcl::RegisterClass<TImage3StateButton>("TImage3StateButton");
     application.Initialize();
     try {

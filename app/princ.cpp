@@ -14,8 +14,8 @@ TfPrinc* fPrinc = nullptr;
 
 TfPrinc::TfPrinc(vcl::TComponent* AOwner) : vcl::TForm(AOwner, "layouts/princ.layout")
 {
-    for (TSection& section : ParseSections(vcl::Application->Platform().LoadResource(SectionsResource),
-                                           SectionsResource))
+    const auto parse = [](const std::string& text) { return ParseSections(text, SectionsResource); };
+    for (TSection& section : vcl::Application->Resources().Load<std::vector<TSection>>(SectionsResource, parse))
         FSections.push_back({std::move(section), nullptr});
     for (TSectionButton& s : FSections)
         BindField(s.Section.ButtonName, s.Button);

@@ -8,7 +8,7 @@
 #include "support/FindFile.h"
 #include "support/WordLauncher.h"
 
-#include "messages.h"
+#include "support/Messages.h"
 
 #include <algorithm>
 #include <array>
@@ -118,11 +118,11 @@ std::string LowerExtension(const std::string& path)
 }
 
 // What is needed for a document of that type (a plain path), in the message's words.
-const char* NeededFor(const std::string& path)
+std::string NeededFor(const std::string& path)
 {
     if (IsWordProcessorDocument(path))
-        return messages::WordNeeded;
-    return LowerExtension(path) == ".pdf" ? messages::PdfReaderNeeded : messages::ProgramNeeded;
+        return messages::Text("WordNeeded");
+    return messages::Text(LowerExtension(path) == ".pdf" ? "PdfReaderNeeded" : "ProgramNeeded");
 }
 
 // Only on the GUI thread: a link that ends in the message while it shows adds none.

@@ -8,6 +8,8 @@
 # The work is kept in build-disc/ of the checkout (ANAIS_BUILD_DIR names another
 # folder), so that a second run rebuilds only what changed. ANAIS_WINDOWS=no leaves
 # the Windows executable out. A failing step stops it; then no image is written.
+# ANAIS_PROGRAMS names a folder with ready executables (a kit's bin/): then nothing is
+# compiled, and tools/make_disc.py makes the disc with them and Python alone.
 set -euo pipefail
 
 me=make_disc.sh
@@ -35,6 +37,9 @@ case $# in
 esac
 [ -f "$conf" ] || { echo "$me: no settings file '$conf'" >&2; usage; }
 [ -d "$content" ] || { echo "$me: no content folder '$content'" >&2; usage; }
+if [ -n "${ANAIS_PROGRAMS:-}" ]; then
+    exec /usr/bin/python3 "$tools/make_disc.py" --programs "$ANAIS_PROGRAMS" "$conf" "$content" "$out"
+fi
 [ -d "$out" ] && { echo "$me: '$out' is a folder: name the image file, e.g. '$out/anais.iso'" >&2; usage; }
 old_image=
 [ -f "$out" ] && old_image=yes

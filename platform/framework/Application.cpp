@@ -37,7 +37,7 @@ std::map<std::string, TComponentFactory>& Registry()
 
 TApplication::TApplication(std::unique_ptr<Backend> backend)
     : TComponent(nullptr), FBackend(std::move(backend)),
-      FMainThreadQueue(std::make_shared<TMainThreadQueue>(FBackend.get())),
+      FMainThreadQueue(std::make_shared<TMainThreadQueue>(FBackend.get())), FResources(*FBackend),
       FTitle(TitleFromPath(os::GetModuleFileName()))
 {
     Application = this;

@@ -3,6 +3,7 @@
 
 #include "platform/framework/Component.h"
 #include "platform/framework/Form.h"
+#include "platform/framework/Resources.h"
 
 #include <exception>
 #include <functional>
@@ -72,12 +73,15 @@ public:
     void SetTitle(const std::string& value) { FTitle = value; }
 
     Backend& Platform() { return *FBackend; }
+    // Every resource of the program is read through this, so that the disc's look applies.
+    TResources& Resources() { return FResources; }
     // Taken on the GUI thread, by work that another thread finishes.
     std::shared_ptr<TMainThreadQueue> MainThreadQueue() const { return FMainThreadQueue; }
 
 private:
     std::unique_ptr<Backend> FBackend;
     std::shared_ptr<TMainThreadQueue> FMainThreadQueue;
+    TResources FResources;
     TForm* FMainForm = nullptr;
     bool FTerminated = false;
     std::string FTitle;

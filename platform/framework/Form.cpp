@@ -65,8 +65,8 @@ void TForm::Build()
 {
     SetComponentState(csLoading, true);
     try {
-        const std::string text = Application->Platform().LoadResource(FLayoutResource);
-        ApplyLayout(ParseLayout(text, FLayoutResource));
+        ApplyLayout(Application->Resources().Load<LayoutObject>(
+            FLayoutResource, [this](const std::string& text) { return ParseLayout(text, FLayoutResource); }));
     } catch (...) {
         SetComponentState(csLoading, false);
         FDecoded.clear();
@@ -126,11 +126,19 @@ std::unique_ptr<TGraphic> TForm::LoadGraphic(const std::string& resource) const
     std::unique_ptr<TGraphic>& decoded = FDecoded[resource];
     if (!decoded) {
         Backend& backend = Application->Platform();
-        std::unique_ptr<TGraphic> graphic = NewGraphicFor(resource);
-        graphic->LoadFromBytes(backend.LoadResource(resource), resource);
+        bool fromLook = false;
+        std::unique_ptr<TGraphic> graphic = Application->Resources().Load<std::unique_ptr<TGraphic>>(
+            resource,
+            [&](const std::string& bytes) {
+                std::unique_ptr<TGraphic> made = NewGraphicFor(resource);
+                made->LoadFromBytes(bytes, resource);
+                return made;
+            },
+            &fromLook);
         // On a scaled desktop, the picture made at twice the size where there is one; it
-        // is not read where nothing would draw it.
-        if (backend.WindowScale(FWindow) >= 2) {
+        // is not read where nothing would draw it. A disc's look has none (yet): its own
+        // picture is scaled up rather than paired with the embedded look's.
+        if (!fromLook && backend.WindowScale(FWindow) >= 2) {
             const std::string doubled = DoubleSizeName(resource);
             std::string data;
             try {

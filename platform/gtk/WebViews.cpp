@@ -15,8 +15,13 @@ namespace {
 // so that a page's scripts can neither reach the channel nor fake an address.
 constexpr const char* NavigationWorld = "anais";
 constexpr const char* NavigationChannel = "anaisNavigation";
+// The same script tells the disc's pages that they are inside the menu when they ask (an
+// "anais-viewer" event on a link; see tools/discmaker/browser_links.js): the DOM is shared
+// between the worlds, nothing else is.
 constexpr const char* NavigationScript =
-    "window.webkit.messageHandlers.anaisNavigation.postMessage(window.location.href);";
+    "window.webkit.messageHandlers.anaisNavigation.postMessage(window.location.href);"
+    "document.addEventListener('anais-viewer', function (e) {"
+    " e.target.setAttribute('data-anais-viewer', ''); }, true);";
 
 // Reader navigations whose pages never arrived (a refused file) are forgotten after this many.
 constexpr std::size_t ReaderAddressesKept = 8;

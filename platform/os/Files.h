@@ -1,5 +1,5 @@
-// Directory calls: the attribute test of a path, the current directory, and the
-// enumeration of a folder's entries with their attributes.
+// Directory calls: the attribute test of a path, the current directory, the
+// enumeration of a folder's entries with their attributes, and reading a whole file.
 #pragma once
 
 #include <cstdint>
@@ -51,5 +51,8 @@ bool FindPasses(const FindEntry& entry, std::string_view pattern, std::uint32_t 
 // ".." where it reports them), handing each to visit until visit returns false.
 // False when the folder cannot be read. The entry's name is valid during the call only.
 bool ReadFolder(const std::string& folder, const std::function<bool(const FindEntry&)>& visit);
+
+// The whole contents of a regular file into contents; false when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& contents);
 
 } // namespace os

@@ -141,74 +141,56 @@ HRESULT FormAccessible::get_accChildCount(long* count)
 HRESULT FormAccessible::get_accChild(VARIANT child, IDispatch** object)
 {
     *object = nullptr;
-    vcl::AccessibleItem item;
-    bool self = false;
-    const HRESULT found = Item(child, item, self);
-    if (FAILED(found))
-        return found;
-    return self ? FStandard->get_accChild(child, object) : S_FALSE;
+    return ForChild(
+        child, [&] { return FStandard->get_accChild(child, object); },
+        [&](const vcl::AccessibleItem&) { return S_FALSE; });
 }
 
 HRESULT FormAccessible::get_accName(VARIANT child, BSTR* name)
 {
-    vcl::AccessibleItem item;
-    bool self = false;
-    const HRESULT found = Item(child, item, self);
-    if (FAILED(found))
-        return found;
-    return self ? FStandard->get_accName(child, name) : Text(item.name, name);
+    return ForChild(
+        child, [&] { return FStandard->get_accName(child, name); },
+        [&](const vcl::AccessibleItem& item) { return Text(item.name, name); });
 }
 
 HRESULT FormAccessible::get_accValue(VARIANT child, BSTR* value)
 {
-    vcl::AccessibleItem item;
-    bool self = false;
-    const HRESULT found = Item(child, item, self);
-    if (FAILED(found))
-        return found;
     *value = nullptr;
-    return self ? FStandard->get_accValue(child, value) : DISP_E_MEMBERNOTFOUND;
+    return ForChild(
+        child, [&] { return FStandard->get_accValue(child, value); },
+        [&](const vcl::AccessibleItem&) { return DISP_E_MEMBERNOTFOUND; });
 }
 
 HRESULT FormAccessible::get_accDescription(VARIANT child, BSTR* description)
 {
-    vcl::AccessibleItem item;
-    bool self = false;
-    const HRESULT found = Item(child, item, self);
-    if (FAILED(found))
-        return found;
-    return self ? FStandard->get_accDescription(child, description) : Text(item.description, description);
+    return ForChild(
+        child, [&] { return FStandard->get_accDescription(child, description); },
+        [&](const vcl::AccessibleItem& item) { return Text(item.description, description); });
 }
 
 HRESULT FormAccessible::get_accRole(VARIANT child, VARIANT* role)
 {
-    vcl::AccessibleItem item;
-    bool self = false;
-    const HRESULT found = Item(child, item, self);
-    if (FAILED(found))
-        return found;
-    if (self)
-        return FStandard->get_accRole(child, role);
-    SetInteger(role, ROLE_SYSTEM_PUSHBUTTON);
-    return S_OK;
+    return ForChild(
+        child, [&] { return FStandard->get_accRole(child, role); },
+        [&](const vcl::AccessibleItem&) {
+            SetInteger(role, ROLE_SYSTEM_PUSHBUTTON);
+            return S_OK;
+        });
 }
 
 HRESULT FormAccessible::get_accState(VARIANT child, VARIANT* state)
 {
-    vcl::AccessibleItem item;
-    bool self = false;
-    const HRESULT found = Item(child, item, self);
-    if (FAILED(found))
-        return found;
-    if (self)
-        return FStandard->get_accState(child, state);
-    long bits = STATE_SYSTEM_FOCUSABLE;
-    if (item.focused)
-        bits |= STATE_SYSTEM_FOCUSED;
-    if (!item.visible)
-        bits |= STATE_SYSTEM_INVISIBLE;
-    SetInteger(state, bits);
-    return S_OK;
+    return ForChild(
+        child, [&] { return FStandard->get_accState(child, state); },
+        [&](const vcl::AccessibleItem& item) {
+            long bits = STATE_SYSTEM_FOCUSABLE;
+            if (item.focused)
+                bits |= STATE_SYSTEM_FOCUSED;
+            if (!item.visible)
+                bits |= STATE_SYSTEM_INVISIBLE;
+            SetInteger(state, bits);
+            return S_OK;
+        });
 }
 
 HRESULT FormAccessible::get_accHelp(VARIANT, BSTR* help)
@@ -251,15 +233,12 @@ HRESULT FormAccessible::get_accSelection(VARIANT* children)
 
 HRESULT FormAccessible::get_accDefaultAction(VARIANT child, BSTR* action)
 {
-    vcl::AccessibleItem item;
-    bool self = false;
-    const HRESULT found = Item(child, item, self);
-    if (FAILED(found))
-        return found;
-    if (self)
-        return FStandard->get_accDefaultAction(child, action);
-    *action = SysAllocString(L"Press");
-    return *action != nullptr ? S_OK : E_OUTOFMEMORY;
+    return ForChild(
+        child, [&] { return FStandard->get_accDefaultAction(child, action); },
+        [&](const vcl::AccessibleItem&) {
+            *action = SysAllocString(L"Press");
+            return *action != nullptr ? S_OK : E_OUTOFMEMORY;
+        });
 }
 
 HRESULT FormAccessible::accSelect(long, VARIANT)
@@ -269,20 +248,17 @@ HRESULT FormAccessible::accSelect(long, VARIANT)
 
 HRESULT FormAccessible::accLocation(long* left, long* top, long* width, long* height, VARIANT child)
 {
-    vcl::AccessibleItem item;
-    bool self = false;
-    const HRESULT found = Item(child, item, self);
-    if (FAILED(found))
-        return found;
-    if (self)
-        return FStandard->accLocation(left, top, width, height, child);
-    POINT origin{item.bounds.Left, item.bounds.Top};
-    ClientToScreen(FWindow, &origin);
-    *left = origin.x;
-    *top = origin.y;
-    *width = item.bounds.Width();
-    *height = item.bounds.Height();
-    return S_OK;
+    return ForChild(
+        child, [&] { return FStandard->accLocation(left, top, width, height, child); },
+        [&](const vcl::AccessibleItem& item) {
+            POINT origin{item.bounds.Left, item.bounds.Top};
+            ClientToScreen(FWindow, &origin);
+            *left = origin.x;
+            *top = origin.y;
+            *width = item.bounds.Width();
+            *height = item.bounds.Height();
+            return S_OK;
+        });
 }
 
 HRESULT FormAccessible::accNavigate(long direction, VARIANT start, VARIANT* end)
@@ -330,21 +306,18 @@ HRESULT FormAccessible::accHitTest(long x, long y, VARIANT* child)
 // screen reader that asked is not kept waiting for it.
 HRESULT FormAccessible::accDoDefaultAction(VARIANT child)
 {
-    vcl::AccessibleItem item;
-    bool self = false;
-    const HRESULT found = Item(child, item, self);
-    if (FAILED(found))
-        return found;
-    if (self)
-        return FStandard->accDoDefaultAction(child);
-    AddRef();
-    const auto index = static_cast<std::size_t>(child.lVal) - 1;
-    FLater([this, index] {
-        if (FClient != nullptr)
-            FClient->AccessiblePress(index);
-        Release();
-    });
-    return S_OK;
+    return ForChild(
+        child, [&] { return FStandard->accDoDefaultAction(child); },
+        [&](const vcl::AccessibleItem&) {
+            AddRef();
+            const auto index = static_cast<std::size_t>(child.lVal) - 1;
+            FLater([this, index] {
+                if (FClient != nullptr)
+                    FClient->AccessiblePress(index);
+                Release();
+            });
+            return S_OK;
+        });
 }
 
 HRESULT FormAccessible::put_accName(VARIANT, BSTR)

@@ -63,6 +63,17 @@ private:
     // The control for a child id (1..n), or null for the window itself or a bad id; fails
     // once detached.
     HRESULT Item(const VARIANT& child, vcl::AccessibleItem& item, bool& self) const;
+    // The system's object answers for the window itself, onItem for one of its controls.
+    template <typename OnSelf, typename OnItem>
+    HRESULT ForChild(const VARIANT& child, OnSelf onSelf, OnItem onItem) const
+    {
+        vcl::AccessibleItem item;
+        bool self = false;
+        const HRESULT found = Item(child, item, self);
+        if (FAILED(found))
+            return found;
+        return self ? onSelf() : onItem(item);
+    }
 
     LONG FRefs = 1;
     HWND FWindow;

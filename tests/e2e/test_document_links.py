@@ -147,6 +147,22 @@ class DocumentLinksTest(HomedTest):
                 end_processes(started_by(program))
                 self.assertEqual(started_by(program), [], "the word processor outlives its end")
 
+    def test_with_the_browsers_script_in_the_pages_a_document_link_still_goes_to_the_word_processor(self):
+        def with_browser_script(disc):
+            # The script the disc maker gives the pages, for browsers outside the menu.
+            sys.path.insert(0, os.path.join(os.path.dirname(harness.__file__), "..", "..", "tools"))
+            from discmaker import pages
+            self.assertGreater(pages.add_browser_links(os.path.join(disc, "html")), 0)
+
+        _, name, button, clicks, document = DOCUMENT_LINKS[0]
+        with self.homed(name=name, prepare=with_browser_script) as program:
+            self.follow(program, button, clicks, opens=True)
+            writers = poll(lambda: named(started_by(program), "soffice.bin"), WRITER_TIMEOUT)
+            self.assertEqual(len(writers), 1, "no word processor after the click")
+            path = os.path.join(os.path.realpath(program.disc), document)
+            self.assertEqual(argv(writers[0])[1:2], [path.encode()])
+            self.expect(program.wait_page(PAGES[clicks[-1][2]]), "the viewer left its page:")
+
     def check_in_front(self, program, writer, viewer, page):
         """The word processor's window above both menu windows, showing the document at its
         centre, not the page; back in the menu, the viewer above the main window again."""

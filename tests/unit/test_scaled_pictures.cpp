@@ -152,3 +152,19 @@ TEST_F(ScaledPictures, ADoubleSizePictureOfAnotherSizeIsAnErrorNamingIt)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScaledPictures, ALooksPictureIsNotPairedWithTheEmbeddedDoubleSizeOne)
+{
+    constexpr std::uint32_t Look = 0x778899;
+    tree.File("pictures/p@2x.bmp", Bmp(40, 20, Double));
+    tree.File("look/pictures/p.bmp", Bmp(20, 10, Look));
+    application->Resources().SetLookFolder(tree.Root() + "look");
+    backend->windowScale = 2;
+    const platform::DrawOp& op = Drawn();
+    EXPECT_EQ(op.pixelsWidth, 20);
+    EXPECT_EQ(op.firstPixel & 0xFFFFFF, Look);
+}
+
+} // namespace

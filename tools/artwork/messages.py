@@ -1,5 +1,5 @@
-"""The program's own messages in the conference's language, as a C++ header (UTF-8, the
-program's text on both platforms)."""
+"""The program's own messages in the conference's language, as the resource messages.txt
+(UTF-8, the program's text on both platforms)."""
 
 # The Portuguese texts are the program's own; the others say the same.
 MESSAGES = {
@@ -18,24 +18,17 @@ MESSAGES = {
         "en": "To view this file, a program that opens files of its type is needed!",
         "es": "¡Para visualizar este archivo es necesario un programa que abra archivos de este tipo!",
     },
+    # Said once when a file of the disc's look cannot be used; the file's path follows.
+    "LookRefused": {
+        "pt": "Um arquivo da aparência do disco está danificado; a aparência padrão é usada em seu lugar:",
+        "en": "A file of the disc's look is damaged; the standard look is used instead:",
+        "es": "Un archivo de la apariencia del disco está dañado; se usa la apariencia estándar en su lugar:",
+    },
 }
 
 
-def literal(text):
-    # Octal escapes: unlike \x, they never run into the character that follows.
-    out = []
-    for byte in text.encode("utf-8"):
-        if byte in (0x22, 0x5C) or not 0x20 <= byte < 0x7F:
-            out.append(f"\\{byte:03o}")
-        else:
-            out.append(chr(byte))
-    return '"' + "".join(out) + '"'
-
-
-def header(language, source):
-    lines = [f"// The program's messages in '{language}'. Made by tools/make_artwork.py from {source}.",
-             "#pragma once", "", "namespace messages {", ""]
-    for name, texts in MESSAGES.items():
-        lines.append(f"inline constexpr char {name}[] = {literal(texts[language])};")
-    lines += ["", "} // namespace messages"]
+def resource(language, source):
+    """messages.txt, the resource the program reads its texts from (UTF-8)."""
+    lines = [f"# The program's messages in '{language}'. Made by tools/make_artwork.py from {source}."]
+    lines += [f"{name} = {texts[language]}" for name, texts in MESSAGES.items()]
     return "\n".join(lines) + "\n"

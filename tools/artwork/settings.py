@@ -141,6 +141,9 @@ def load(path):
         raise SettingsError(f"{path}: cannot read it: {e.strerror}") from e
     except tomllib.TOMLDecodeError as e:
         raise SettingsError(f"{path}: not a valid settings file: {e}") from e
+    except UnicodeDecodeError as e:
+        raise SettingsError(f"{path}: byte {e.start + 1} is not UTF-8 text: save the file as UTF-8 "
+                            "(your editor's \"Save as\" offers the encoding)") from e
     name = reader.text(data, "name", "name")
     if not VOLUME_NAME.fullmatch(name):
         reader.fail("name", f"'{name}': use 1 to 32 capital letters A-Z, digits and '_', "

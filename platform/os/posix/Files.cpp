@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <vector>
 
@@ -111,6 +113,22 @@ bool ReadFolder(const std::string& folder, const std::function<bool(const FindEn
         if (!visit(FindEntry{d->d_name, EntryAttributes(fd, *d)}))
             break;
     }
+    return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& contents)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    std::ostringstream read;
+    read << file.rdbuf();
+    if (file.bad())
+        return false;
+    contents = std::move(read).str();
     return true;
 }
 

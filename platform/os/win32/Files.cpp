@@ -65,4 +65,23 @@ bool ReadFolder(const std::string& folder, const std::function<bool(const FindEn
     return true;
 }
 
+bool ReadWholeFile(const std::string& path, std::string& contents)
+{
+    HANDLE opened = ::CreateFileW(Utf16(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (opened == INVALID_HANDLE_VALUE)
+        return false;
+    std::unique_ptr<void, decltype(&::CloseHandle)> file(opened, &::CloseHandle);
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file.get(), &size) || size.QuadPart > 0x7FFFFFFF)
+        return false;
+    std::string read(static_cast<std::size_t>(size.QuadPart), '\0');
+    DWORD got = 0;
+    if (!read.empty() && (!::ReadFile(file.get(), read.data(), static_cast<DWORD>(read.size()), &got, nullptr) ||
+                          got != read.size()))
+        return false;
+    contents = std::move(read);
+    return true;
+}
+
 } // namespace os

@@ -1,0 +1,44 @@
+#include "platform/framework/Resources.h"
+
+#include "platform/framework/Backend.h"
+#include "platform/os/Files.h"
+#include "platform/os/Os.h"
+
+namespace vcl {
+
+void TResources::SetLookFolder(const std::string& folder)
+{
+    FLookFolder = !folder.empty() && os::DirectoryExists(folder) ? folder : std::string();
+    if (!FLookFolder.empty() && FLookFolder.back() != os::PathDelim)
+        FLookFolder += os::PathDelim;
+}
+
+std::string TResources::Load(const std::string& path)
+{
+    std::string copy;
+    return ReadLookCopy(path, copy) ? copy : Embedded(path);
+}
+
+bool TResources::ReadLookCopy(const std::string& path, std::string& copy) const
+{
+    if (FLookFolder.empty())
+        return false;
+    std::string file = FLookFolder + path;
+    for (char& c : file)
+        c = c == '/' ? os::PathDelim : c;
+    return os::ReadWholeFile(file, copy);
+}
+
+std::string TResources::Embedded(const std::string& path)
+{
+    return FBackend.LoadResource(path);
+}
+
+void TResources::Refuse(const std::string& path, const std::string& why)
+{
+    FRefused.push_back(path);
+    if (FRefused.size() == 1 && FOnRefused)
+        FOnRefused(FLookFolder + path, why);
+}
+
+} // namespace vcl

@@ -1,0 +1,66 @@
+// The program's resources. A look folder (the conference's look, on the disc) may hold
+// a file of the same path as an embedded resource: that file is used instead, when it
+// can be. One that cannot gives way to the embedded resource and is reported.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vcl {
+
+class Backend;
+
+class TResources {
+public:
+    explicit TResources(Backend& backend) : FBackend(backend) {}
+
+    // A folder that does not exist counts as none; empty: none.
+    void SetLookFolder(const std::string& folder);
+    const std::string& LookFolder() const { return FLookFolder; }
+
+    // The resource as decode makes it from the bytes: from the look folder's copy when
+    // decode accepts it (does not throw), else from the embedded one. An embedded
+    // resource that is missing or that decode refuses throws, as the program's own fault.
+    // fromLook, when given, tells which one it was.
+    template <class T>
+    T Load(const std::string& path, const std::function<T(const std::string& bytes)>& decode,
+           bool* fromLook = nullptr)
+    {
+        std::string copy;
+        if (fromLook != nullptr)
+            *fromLook = false;
+        if (ReadLookCopy(path, copy)) {
+            try {
+                T decoded = decode(copy);
+                if (fromLook != nullptr)
+                    *fromLook = true;
+                return decoded;
+            } catch (const std::exception& e) {
+                Refuse(path, e.what());
+            }
+        }
+        return decode(Embedded(path));
+    }
+    std::string Load(const std::string& path);
+
+    // Called at the first file refused, with that file's path in the look folder and why.
+    // Later refusals are only kept in Refused().
+    void SetOnRefused(std::function<void(const std::string& file, const std::string& why)> report)
+    {
+        FOnRefused = std::move(report);
+    }
+    const std::vector<std::string>& Refused() const { return FRefused; }
+
+private:
+    bool ReadLookCopy(const std::string& path, std::string& copy) const;
+    std::string Embedded(const std::string& path);
+    void Refuse(const std::string& path, const std::string& why);
+
+    Backend& FBackend;
+    std::string FLookFolder;
+    std::vector<std::string> FRefused;
+    std::function<void(const std::string&, const std::string&)> FOnRefused;
+};
+
+} // namespace vcl

@@ -1,0 +1,21 @@
+// The program's texts in the conference's language: the resource messages.txt, made by
+// tools/make_artwork.py, one "Name = text" a line (UTF-8; '#' starts a comment line).
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace messages {
+
+using TMessages = std::map<std::string, std::string, std::less<>>;
+
+// Throws std::runtime_error naming the line at a line that is not "Name = text" or when
+// a text the program shows is missing.
+TMessages ParseMessages(const std::string& text);
+
+// The text of that name, read through the program's resources; throws for a name that
+// is not one of the program's texts.
+std::string Text(std::string_view name);
+
+} // namespace messages

@@ -1,0 +1,57 @@
+"""The disc's root as a reader sees it: the program to start, named from the settings,
+the pages folder and one page for readers whose machine will not run the program. The
+other files of the root are hidden (the ISO 9660 and Joliet hidden flag)."""
+import html
+
+from . import names
+
+# What the reader page and the drive's menu say, in the settings' language.
+WORDS = {
+    "pt": {"open": "Abrir {title}", "page": "Abrir no navegador",
+           "text": "Se o menu não abrir, estas páginas abrem os mesmos anais no navegador:",
+           "link": "Página inicial dos anais"},
+    "en": {"open": "Open {title}", "page": "Open in a browser",
+           "text": "If the menu does not start, these pages open the same proceedings in the web browser:",
+           "link": "The proceedings' home page"},
+    "es": {"open": "Abrir {title}", "page": "Abrir en el navegador",
+           "text": "Si el menú no se abre, estas páginas abren las mismas actas en el navegador:",
+           "link": "Página inicial de las actas"},
+}
+# The root's own files, which a content folder cannot hold; hidden with the sounds.
+OWN = ("anais", "anais-watcher", "autorun.sh", "autorun.inf", "anais.ico", "look")
+HIDDEN = OWN + ("sons",)
+
+
+def safe_name(text, limit):
+    """text as a file name of the image: the characters no name may hold left out."""
+    kept = "".join(c for c in text if c not in names.FORBIDDEN and ord(c) >= 32 and c != "/")
+    return " ".join(kept.split())[:limit].rstrip(" .") or "anais"
+
+
+def program_name(settings):
+    """The Windows executable's name at the root: the conference's title."""
+    return safe_name(settings.header["title"], names.JOLIET_NAME_MAX - 4) + ".exe"
+
+
+def reader_page_name(settings):
+    return WORDS[settings.language]["page"] + ".htm"
+
+
+def reader_page(settings):
+    """The page at the root that opens html/index.htm in any browser."""
+    words = WORDS[settings.language]
+    title = html.escape(settings.header["title"])
+    return (f'<!DOCTYPE html>\n<html lang="{settings.language}">\n<head>\n<meta charset="utf-8">\n'
+            f'<title>{title}</title>\n<meta http-equiv="refresh" content="0; url=html/index.htm">\n'
+            f'</head>\n<body>\n<h1>{title}</h1>\n<p>{html.escape(words["text"])}</p>\n'
+            f'<p><a href="html/index.htm">{html.escape(words["link"])}</a></p>\n</body>\n</html>\n')
+
+
+def autorun_inf(settings, program):
+    """autorun.inf, with Windows' line ends: the program, the drive's icon, its label and
+    the words of AutoPlay's choice."""
+    words = WORDS[settings.language]
+    title = safe_name(settings.header["title"], 60)
+    lines = ["[autorun]", f"open={program}", "icon=anais.ico", f"label={title}",
+             f"action={words['open'].format(title=title)}"]
+    return "".join(line + "\r\n" for line in lines)
