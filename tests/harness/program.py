@@ -222,6 +222,10 @@ class Program:
                                          log=self.log)
         return self
 
+    def windows_named(self, title):
+        """The program's windows with this title that are on screen (its message boxes)."""
+        return self.screen.clients_named(title)
+
     def windows_of(self, role):
         """The program's windows of this role (MAIN_ROLE, VIEWER_ROLE) on screen."""
         return self.screen.clients_with_role(role)

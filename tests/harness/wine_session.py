@@ -230,6 +230,10 @@ class WineProgram(p.Program):
                                          log=self.log)
         return self
 
+    def windows_named(self, title):
+        # No window manager: Wine's windows are found in the X tree by their WM_NAME.
+        return self.screen.shown_named(title)
+
     def windows_of(self, role):
         # A window's role is its class on Windows.
         return self.session.windows_of_class(role)

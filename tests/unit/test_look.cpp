@@ -157,8 +157,8 @@ protected:
 TEST_F(LookMainWindow, TakesItsLayoutFromTheLook)
 {
     std::string layout = Embedded("layouts/princ.layout");
-    const std::string caption = "Caption = 'fPrinc'";
-    layout.replace(layout.find(caption), caption.size(), "Caption = 'Workshop on Things'");
+    const std::size_t caption = layout.find("Caption = ");
+    layout.replace(caption, layout.find('\n', caption) - caption, "Caption = 'Workshop on Things'");
     look.File("look/layouts/princ.layout", layout);
     Start();
     EXPECT_EQ(fPrinc->Caption(), "Workshop on Things");
@@ -170,7 +170,7 @@ TEST_F(LookMainWindow, ADamagedLayoutOrPictureGivesWayToTheEmbeddedOne)
     look.File("look/layouts/princ.layout", "object fPrinc: TfPrinc\n  Caption = 'unterminated\nend\n");
     look.File("look/pictures/fundo.jpg", "not a JPEG");
     Start();
-    EXPECT_EQ(fPrinc->Caption(), "fPrinc");
+    EXPECT_EQ(fPrinc->Caption(), "IV Congresso Brasileiro de Educação e Tecnologia");
     EXPECT_GT(fPrinc->Image1->Picture()->Width(), 0);
     EXPECT_EQ(Resources().Refused(), (std::vector<std::string>{"layouts/princ.layout", "pictures/fundo.jpg"}));
     ASSERT_EQ(reports.size(), 1u);
