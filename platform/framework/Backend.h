@@ -86,7 +86,7 @@ struct WindowStyle {
     WindowId owner = 0;
     // What the window is known by whatever its title: the X window role, the Win32 window
     // class. Fixed when the window is made.
-    std::string role;
+    std::string role = {};
 };
 
 class Backend {

@@ -188,6 +188,19 @@ TEST_F(Win32BackendTest, WindowsAreCreatedHiddenWithTheirStyleAndClientSize)
     }
 }
 
+// Other programs tell the forms apart by their class, whatever their titles.
+TEST_F(Win32BackendTest, EachRoleIsAWindowClassOfItsOwn)
+{
+    const vcl::WindowId first = backend->CreateWindow(&form, {true, false, "one", vcl::clWhite, 0, "princ"});
+    const vcl::WindowId second = backend->CreateWindow(&form, {true, false, "two", vcl::clWhite, 0, "html_frm"});
+    const vcl::WindowId again = backend->CreateWindow(&form, {true, false, "three", vcl::clWhite, 0, "princ"});
+    EXPECT_EQ(FindWindowW(L"princ", L"one"), HandleOf("one"));
+    EXPECT_EQ(FindWindowW(L"html_frm", L"two"), HandleOf("two"));
+    EXPECT_EQ(FindWindowW(L"princ", L"three"), HandleOf("three"));
+    for (const vcl::WindowId id : {first, second, again})
+        backend->DestroyWindow(id);
+}
+
 TEST_F(Win32BackendTest, TheWindowIconIsTheIconFilesEntryOfTheDesktopsSize)
 {
     std::ifstream file(SOURCE_DIR "/resources/pictures/anais.ico", std::ios::binary);
