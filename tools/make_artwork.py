@@ -6,7 +6,8 @@ the list of the program's resources.
     tools/make_artwork.py [conference.toml] [output-folder]
 
 The defaults are disc/conference.toml and resources/, the sample disc's artwork that the
-build embeds. The output folder gets pictures/, layouts/princ.layout,
+build embeds. The output folder gets pictures/ (each also at twice the size, as
+NAME@2x.EXT, for screens of twice the density), layouts/princ.layout,
 layouts/sections.layout, messages.txt and anais.gresource.xml.
 Running it again on the same settings gives the same files. Needs Debian's python3-pil
 and fonts-dejavu-core and fonts-dejavu-extra.
@@ -42,8 +43,9 @@ def artwork(conf):
     source = os.path.relpath(conf, ROOT) if conf.startswith(ROOT + os.sep) else os.path.basename(conf)
     label_font, bar = pictures.bar(s)
     buttons = main_window.controls(s, bar)
-    files = {f"pictures/{name}": data
-             for name, data in pictures.pictures(s, logo, buttons, label_font).items()}
+    files = {f"pictures/{main_window.scaled_name(name, k)}": data
+             for k in pictures.SCALES
+             for name, data in pictures.pictures(s, logo, buttons, label_font, k).items()}
     files["pictures/anais.ico"] = icon.icon_file(logo)
     files["layouts/princ.layout"] = main_window.layout(buttons, source).encode()
     files["layouts/sections.layout"] = main_window.section_table(buttons, source).encode()

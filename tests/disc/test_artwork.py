@@ -6,6 +6,7 @@ import filecmp
 import os
 import shutil
 import struct
+import subprocess
 import tempfile
 import unittest
 
@@ -73,6 +74,18 @@ FAULTS = (
 )
 
 
+# Mean difference per channel between a picture and the one drawn at twice the size,
+# halved: the same drawing, but for the finer edges (the sample's pictures: up to 9.5;
+# their labels 1 pixel off: 11 and more; the other switch's face: 20).
+SAME_DRAWING = 10
+
+
+def halved(path):
+    blob = subprocess.run(["convert", path, "-filter", "Box", "-resize", "50%", "-depth", "8",
+                           "ppm:-"], check=True, capture_output=True).stdout
+    return pic.Image.from_ppm(blob)
+
+
 def ink_box(points):
     xs, ys = [x for x, _ in points], [y for _, y in points]
     return min(xs), min(ys), max(xs), max(ys)
@@ -132,6 +145,22 @@ class ArtworkTest(unittest.TestCase):
                 self.assertIn(engine, texts["EngineMissing"])
                 seen.add(texts["BrowserFailed"])
         self.assertEqual(len(seen), len(cases))
+
+    def test_every_picture_but_the_icon_is_drawn_also_at_twice_the_size(self):
+        folder = os.path.join(c.RESOURCES, "pictures")
+        names = sorted(os.listdir(folder))
+        single = [n for n in names if "@2x." not in n and not n.endswith(".ico")]
+        self.assertEqual([n for n in names if "@2x." in n],
+                         sorted(n.replace(".", "@2x.") for n in single))
+        for name in single:
+            with self.subTest(picture=name):
+                one = pic.decode_picture(os.path.join(folder, name))
+                double = os.path.join(folder, name.replace(".", "@2x."))
+                whole = pic.decode_picture(double)
+                self.assertEqual((whole.width, whole.height), (2 * one.width, 2 * one.height))
+                two = halved(double)
+                mean = sum(abs(a - b) for a, b in zip(one.data, two.data)) / len(one.data)
+                self.assertLessEqual(mean, SAME_DRAWING, f"{name}: {mean:.1f}")
 
     def test_the_section_table_follows_the_settings(self):
         out = self.made({"section": [dict(s, keep_viewer=(n == 4), hint=f"Dica {n}")

@@ -1,7 +1,7 @@
 """The menu on desktops other than one 1024 x 768 screen: two monitors with the primary
-on the right, a device scale of 2 on a screen smaller than the window (in logical
-pixels), a Wayland desktop without X and no desktop at all; and the disc's autorun
-script when the menu does not start."""
+on the right, a device scale of 2 on a large screen and on one smaller than the window
+(in logical pixels), a Wayland desktop without X and no desktop at all; and the disc's
+autorun script when the menu does not start."""
 
 import os
 import shutil
@@ -12,7 +12,7 @@ import unittest
 from harness import desktop
 from harness import processes
 from harness import program as p
-from harness.pictures import Check, close_to, colour, hex_colour
+from harness.pictures import Check, Image, close_to, colour, hex_colour
 from harness.processes import poll
 
 
@@ -117,6 +117,69 @@ class ScaledSmallScreenTest(OwnDesktopTest):
             main = program.main_window()
         self.desktop.click(self.point(main, "sair_btn"))
         self.assertEqual(program.exit_status(), ("exited", 0))
+
+
+def enlarged(path, how):
+    """The picture at twice its size, enlarged with ImageMagick's filter `how`: Point as the
+    program enlarges a picture that has none made at twice the size, Triangle (bilinear)
+    as smoothly as most toolkits do."""
+    blob = subprocess.run(["convert", path, "-filter", how, "-resize", "200%",
+                           "-depth", "8", "ppm:-"], check=True, capture_output=True).stdout
+    return Image.from_ppm(blob)
+
+
+def sharpness(pixel, area):
+    """The mean squared step between neighbouring pixels over `area` (grey levels): an
+    edge drawn over fewer pixels, as at twice the density, gives more."""
+    def grey(x, y):
+        return sum(pixel(x, y)) / 3
+    steps = [(grey(x, y) - grey(x + 1, y)) ** 2 + (grey(x, y) - grey(x, y + 1)) ** 2
+             for x, y in area.points()]
+    return sum(steps) / len(steps)
+
+
+class ScaledLargeScreenTest(OwnDesktopTest):
+    """GDK_SCALE=2 on 2560 x 1600: the window at twice the size, drawn from the pictures
+    made at twice the size."""
+
+    size = (2560, 1600)
+    env = {"GDK_SCALE": str(SCALE)}
+    LABELLED = "trabalhos_btn"
+
+    def test_the_labels_are_drawn_from_the_pictures_made_at_twice_the_size(self):
+        self.desktop.park_pointer()
+        program = self.start_program(wait=False)
+        program.wait_windows()
+        button = p.BUTTONS[self.LABELLED]
+        drawn_2x = p.picture(button.up.replace(".", "@2x."))
+        single = os.path.join(p.PICTURES, button.up)
+        blocky, soft = enlarged(single, "Point"), enlarged(single, "Triangle")
+        whole = p.Rect(0, 0, drawn_2x.width, drawn_2x.height)
+        self.assertEqual((blocky.width, blocky.height), whole[2:])
+
+        def origin():
+            main = program.main_window()
+            return main.x + SCALE * button.rect.x, main.y + SCALE * button.rect.y
+
+        def shows_2x():
+            return p.compare_picture(self.desktop.screenshot(), origin(), drawn_2x,
+                                     f"{self.LABELLED} at scale {SCALE}")
+        self.expect(poll(shows_2x, p.STEP_TIMEOUT, interval=0.2))
+        # What the screen would show without the 2x picture is far from it.
+        apart = [xy for xy in whole.points() if not close_to(
+            blocky.pixel(*xy), drawn_2x.pixel(*xy), p.PICTURE_TOLERANCE)]
+        self.assertGreater(len(apart), whole.width * whole.height // 10)
+
+        # The label's edges: as sharp on the screen as in the 2x drawing, and far sharper
+        # than in the 1x picture enlarged smoothly.
+        shot, (ox, oy) = self.desktop.screenshot(), origin()
+        inside = p.Rect(0, 0, drawn_2x.width - 1, drawn_2x.height - 1)
+        seen = sharpness(lambda x, y: shot.pixel(ox + x, oy + y), inside)
+        want, smooth = sharpness(drawn_2x.pixel, inside), sharpness(soft.pixel, inside)
+        figures = (f"sharpness on the screen {seen:.0f}, 2x drawing {want:.0f}, "
+                   f"1x enlarged {smooth:.0f}")
+        self.assertGreater(seen, 0.9 * want, figures)
+        self.assertLess(smooth, 0.7 * want, figures)
 
 
 def icon_bitmaps(path):

@@ -38,8 +38,9 @@ RELEASES = {
 GTK_ONLY = ("libgtk-3-0", "fonts-dejavu-core", "shared-mime-info")
 OLDEST_GLIBC = (2, 31)
 EXECUTABLES = ("anais", "anais-watcher")
-# The libraries the executable may need at start: GTK 3's own stack, X11 and the C library.
-ALLOWED_NEEDED = re.compile(r"^(libgtk-3|libgdk-3|libgdk_pixbuf-2\.0|libcairo|libgio-2\.0|libgobject-2\.0|"
+# The libraries the executable may need at start: GTK 3's own stack (ATK, which GTK 3
+# itself needs, for the buttons that screen readers see), X11 and the C library.
+ALLOWED_NEEDED = re.compile(r"^(libgtk-3|libgdk-3|libatk-1\.0|libgdk_pixbuf-2\.0|libcairo|libgio-2\.0|libgobject-2\.0|"
                             r"libgmodule-2\.0|libglib-2\.0|libX11|libc|libm|libdl|libpthread|ld-linux-x86-64)\.so")
 
 # Records its arguments, one line a call, in the file named after the stand-in.

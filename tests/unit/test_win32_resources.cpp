@@ -1,6 +1,7 @@
 // The program's executable, read as data: every file of the bundle as RCDATA named by
-// its path there, as it is; the manifest; the version information; the program icon in
-// each of its sizes. And the manifest at work in this test, which carries the same.
+// its path there, as it is, but for the pictures made at twice the size; the manifest;
+// the version information; the program icon in each of its sizes. And the manifest at
+// work in this test, which carries the same.
 #include "platform/os/win32/Utf16.h"
 #include "platform/win32/Win32.h"
 
@@ -35,6 +36,13 @@ std::vector<std::string> BundleNames()
     return names;
 }
 
+// The pictures made at twice the size: a program unaware of the display's scale never
+// reads them.
+bool DoubleSize(const std::string& name)
+{
+    return name.find("@2x.") != std::string::npos;
+}
+
 struct ModuleFreer {
     void operator()(HMODULE module) const { ::FreeLibrary(module); }
 };
@@ -56,15 +64,22 @@ protected:
         os::Utf16(PROGRAM_FILE).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)};
 };
 
-TEST_F(ProgramResources, EveryFileOfTheBundleIsRcdataNamedByItsPathAsItIs)
+TEST_F(ProgramResources, EveryFileOfTheBundleIsRcdataNamedByItsPathAsItIsButThoseAtTwiceTheSize)
 {
     const std::vector<std::string> names = BundleNames();
-    ASSERT_EQ(names.size(), 21u);
+    ASSERT_EQ(names.size(), 37u);
+    int doubled = 0;
     for (const std::string& name : names) {
+        if (DoubleSize(name)) {
+            ++doubled;
+            EXPECT_EQ(Resource(os::Utf16(name).c_str(), RT_RCDATA), "(missing)") << name;
+            continue;
+        }
         const std::string source = ReadFile(ResourceFolder + name);
         ASSERT_FALSE(source.empty()) << name;
         EXPECT_EQ(Resource(os::Utf16(name).c_str(), RT_RCDATA), source) << name;
     }
+    EXPECT_EQ(doubled, 16);
     // The layouts' text is UTF-8, as the program reads it.
     EXPECT_NE(Resource(L"layouts/princ.layout", RT_RCDATA).find("'Encerrar a Apresentação'"), std::string::npos);
 }

@@ -3,6 +3,7 @@ layout and its section table are written from and that its pictures are drawn to
 window, the viewer, the upright button and the sound switch keep their places; the bar's
 buttons are as wide as their labels."""
 import collections
+import os
 
 Rect = collections.namedtuple("Rect", "left top width height")
 
@@ -89,6 +90,13 @@ def picture_names(button):
     if button.kind == "upright":
         return (stem + ".jpg",) * 3
     return stem + "_up.bmp", None, stem + "_down.bmp"
+
+
+def scaled_name(name, k):
+    """The name of a picture drawn at scale k (1 or 2): fundo.jpg, fundo@2x.jpg, which
+    the program reads on screens of twice the density."""
+    stem, ext = os.path.splitext(name)
+    return name if k == 1 else f"{stem}@{k}x{ext}"
 
 
 def separators(buttons):

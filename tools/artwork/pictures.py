@@ -1,6 +1,8 @@
 """The main window's pictures: the background, the bar buttons' up and over pictures,
 the upright button and the sound switch's bitmaps. Drawn from shapes, the DejaVu fonts
-and the conference's logo, so the same settings give the same files."""
+and the conference's logo, so the same settings give the same files. Each is drawn at
+a scale: 1, and 2 for screens of twice the density (the same drawing with every length
+doubled, the logo reduced from its source)."""
 import io
 import os
 
@@ -13,6 +15,7 @@ from . import main_window as mw
 KIT_FONTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fonts", "")
 FONTS = KIT_FONTS if os.path.isdir(KIT_FONTS) else "/usr/share/fonts/truetype/dejavu/"
 SUPERSAMPLE = 4
+SCALES = (1, 2)
 SMALLEST_TEXT = 7  # points; a text that needs less is refused
 
 # Header rows 0..128, a rule of the accent colour, then the bar.
@@ -91,11 +94,29 @@ def fitted_line(face, size, text, width, what):
     return fitted(face, size, text, fits, what)
 
 
-def smooth(size, paint):
-    """An RGBA layer of the given size, painted at a larger scale and reduced, for soft edges."""
-    big = Image.new("RGBA", (size[0] * SUPERSAMPLE, size[1] * SUPERSAMPLE), (0, 0, 0, 0))
-    paint(ImageDraw.Draw(big), SUPERSAMPLE)
-    return big.resize(size, Image.LANCZOS)
+def at_scale(f, k):
+    """The font at k times its size."""
+    return f if k == 1 else ImageFont.truetype(f.path, f.size * k)
+
+
+def scaled(rect, k):
+    return mw.Rect(*(n * k for n in rect))
+
+
+def cells(draw, box, fill, k):
+    """Fills the pixels x0..x1, y0..y1 of the picture at scale 1 (box, inclusive), as
+    k x k blocks each."""
+    x0, y0, x1, y1 = box
+    draw.rectangle([x0 * k, y0 * k, x1 * k + k - 1, y1 * k + k - 1], fill=fill)
+
+
+def smooth(size, paint, k):
+    """An RGBA layer of the given size at scale k, painted at a larger scale and reduced,
+    for soft edges. paint(draw, s) draws the scale-1 shapes with every length times s."""
+    s = k * SUPERSAMPLE
+    big = Image.new("RGBA", (size[0] * s, size[1] * s), (0, 0, 0, 0))
+    paint(ImageDraw.Draw(big), s)
+    return big.resize((size[0] * k, size[1] * k), Image.LANCZOS)
 
 
 def load_logo(path):
@@ -119,11 +140,12 @@ def fitted_picture(picture, width, height):
     return layer
 
 
-def draw_header(img, settings, palette, logo):
+def draw_header(img, settings, palette, logo, k):
     draw = ImageDraw.Draw(img)
-    for y in range(HEADER_END):
-        draw.line([(0, y), (mw.SIZE[0], y)],
-                  fill=blend(palette.header_top, palette.header_bottom, y / HEADER_END))
+    rows = HEADER_END * k
+    for y in range(rows):
+        draw.line([(0, y), (mw.SIZE[0] * k, y)],
+                  fill=blend(palette.header_top, palette.header_bottom, y / rows))
 
     centre = (EMBLEM.left + EMBLEM.width // 2, EMBLEM.top + EMBLEM.height // 2)
 
@@ -134,32 +156,33 @@ def draw_header(img, settings, palette, logo):
             d.ellipse([(centre[0] - r) * s, (centre[1] - r) * s, (centre[0] + r) * s,
                        (centre[1] + r) * s], outline=colour, width=2 * s)
 
-    layer = smooth((mw.SIZE[0], HEADER_END), rings)
+    layer = smooth((mw.SIZE[0], HEADER_END), rings, k)
     img.paste(layer, (0, 0), layer)
-    draw.rectangle([0, HEADER_END, mw.SIZE[0], mw.BAR_TOP - 1], fill=palette.accent)
+    cells(draw, (0, HEADER_END, mw.SIZE[0], mw.BAR_TOP - 1), palette.accent, k)
 
-    emblem = fitted_picture(logo, EMBLEM.width, EMBLEM.height)
-    img.paste(emblem, (EMBLEM.left, EMBLEM.top), emblem)
+    emblem = fitted_picture(logo, EMBLEM.width * k, EMBLEM.height * k)
+    img.paste(emblem, (EMBLEM.left * k, EMBLEM.top * k), emblem)
 
     colours = {"kicker": palette.accent, "title": palette.text, "place": palette.place,
                "theme": palette.theme}
     for key, face, size, top in HEADER_LINES:
         text = settings.header[key]
+        # Fitted at scale 1: at scale 2 the same size doubled fills the same room.
         f = fitted_line(face, size, text, TEXT_RIGHT - TEXT_LEFT, f"[header] {key}")
-        draw.text((TEXT_LEFT, top), text, font=f, fill=colours[key])
+        draw.text((TEXT_LEFT * k, top * k), text, font=at_scale(f, k), fill=colours[key])
 
 
-def draw_bar(img, buttons, label_font, palette):
+def draw_bar(img, buttons, label_font, palette, k):
     draw = ImageDraw.Draw(img)
-    draw.rectangle([0, mw.BAR_TOP, mw.SIZE[0], mw.BAR_BOTTOM], fill=palette.bar)
-    draw.line([(0, mw.BAR_TOP), (mw.SIZE[0], mw.BAR_TOP)], fill=palette.bar_light)
+    cells(draw, (0, mw.BAR_TOP, mw.SIZE[0], mw.BAR_BOTTOM), palette.bar, k)
+    cells(draw, (0, mw.BAR_TOP, mw.SIZE[0], mw.BAR_TOP), palette.bar_light, k)
     for x in mw.separators(buttons):
         top, bottom = mw.SEPARATOR_ROWS
-        draw.line([(x, top), (x, bottom)], fill=palette.bar_dark)
-        draw.line([(x + 1, top), (x + 1, bottom)], fill=palette.bar_light)
+        cells(draw, (x, top, x, bottom), palette.bar_dark, k)
+        cells(draw, (x + 1, top, x + 1, bottom), palette.bar_light, k)
     for b in buttons:
         if b.kind == "bar":
-            draw_label(draw, b.label, b.rect, label_font, palette.text)
+            draw_label(draw, b.label, scaled(b.rect, k), at_scale(label_font, k), palette.text)
 
 
 def text_width(f, text):
@@ -203,19 +226,20 @@ def draw_label(draw, text, rect, f, colour):
     draw.text(label_origin(text, rect, f), text, font=f, fill=colour, anchor="ls")
 
 
-def draw_page_area(img, settings, palette):
+def draw_page_area(img, settings, palette, k):
     draw = ImageDraw.Draw(img)
     v = mw.VIEWER
     right, bottom = v.left + v.width - 1, v.top + v.height - 1
-    draw.rectangle([0, mw.BAR_BOTTOM + 1, mw.SIZE[0], mw.SIZE[1]], fill=palette.paper)
+    cells(draw, (0, mw.BAR_BOTTOM + 1, mw.SIZE[0], mw.SIZE[1]), palette.paper, k)
     # Two-pixel frame around the viewer; the bar's last row is its top edge.
-    draw.rectangle([v.left - 2, v.top - 2, right + 2, bottom + 2], outline=palette.bar_dark,
-                   width=2)
+    draw.rectangle([(v.left - 2) * k, (v.top - 2) * k, (right + 2) * k + k - 1,
+                    (bottom + 2) * k + k - 1], outline=palette.bar_dark, width=2 * k)
     f = fitted_line(*FOOTER_FONT, settings.footer, v.width, "footer")
-    draw.text((v.left, bottom + 3), settings.footer, font=f, fill=palette.footer)
+    draw.text((v.left * k, (bottom + 3) * k), settings.footer, font=at_scale(f, k),
+              fill=palette.footer)
 
 
-def draw_upright_button(img, button, palette):
+def draw_upright_button(img, button, palette, k):
     r = button.rect
     text = button.label
 
@@ -223,39 +247,39 @@ def draw_upright_button(img, button, palette):
         d.rounded_rectangle([0, 0, (r.width + 8) * s, r.height * s - 1], radius=6 * s,
                             fill=palette.accent + (255,), outline=palette.highlight_edge + (255,),
                             width=s)
-    layer = smooth((r.width, r.height), tab)
-    img.paste(layer, (r.left, r.top), layer)
+    layer = smooth((r.width, r.height), tab, k)
+    img.paste(layer, (r.left * k, r.top * k), layer)
 
     # Written upwards: its length runs along the button's height.
     def fits(f):
         x0, y0, x1, y1 = f.getbbox(text)
         return (x1 - x0 <= r.height - 2 * LABEL_MARGIN_X
                 and y1 - y0 <= r.width - 2 * LABEL_MARGIN_Y - 2)
-    f = fitted(*UPRIGHT_FONT, text, fits, "[labels] more")
+    f = at_scale(fitted(*UPRIGHT_FONT, text, fits, "[labels] more"), k)
     x0, y0, x1, y1 = f.getbbox(text)
     words = Image.new("RGBA", (x1 + 2, y1 + 2), (0, 0, 0, 0))
     ImageDraw.Draw(words).text((0, 0), text, font=f, fill=palette.highlight_text)
     words = words.crop((x0, y0, x1, y1)).rotate(90, expand=True)
-    img.paste(words, (r.left + (r.width - words.width) // 2 + 1,
-                      r.top + (r.height - words.height) // 2), words)
+    img.paste(words, (r.left * k + (r.width * k - words.width) // 2 + k,
+                      r.top * k + (r.height * k - words.height) // 2), words)
 
 
-def over_picture(up, button, label_font, palette):
-    w, h = up.size
+def over_picture(up, button, label_font, palette, k):
+    w, h = button.rect.width, button.rect.height
 
     def fill(d, s):
         d.rounded_rectangle([0, 0, w * s - 1, h * s - 1], radius=5 * s,
                             fill=palette.highlight + (255,),
                             outline=palette.highlight_edge + (255,), width=s)
     over = up.copy()
-    layer = smooth((w, h), fill)
+    layer = smooth((w, h), fill, k)
     over.paste(layer, (0, 0), layer)
-    draw_label(ImageDraw.Draw(over), button.label, mw.Rect(0, 0, w, h), label_font,
-               palette.highlight_text)
+    draw_label(ImageDraw.Draw(over), button.label, mw.Rect(0, 0, w * k, h * k),
+               at_scale(label_font, k), palette.highlight_text)
     return over
 
 
-def speaker(palette, muted, pressed):
+def speaker(palette, muted, pressed, k):
     """A sound switch face: a speaker with waves, or crossed out when muted."""
     face = blend(palette.paper, palette.bar, 0.15) if pressed else blend(palette.paper,
                                                                           (255, 255, 255), 0.3)
@@ -278,13 +302,15 @@ def speaker(palette, muted, pressed):
             for r in (3.5, 6.5):
                 d.arc(p([(10 + o - r, 10.5 + o - r), (10 + o + r, 10.5 + o + r)]), -50, 50,
                       fill=frame + (255,), width=int(1.4 * s))
-    return smooth((21, 21), paint).convert("RGB")
+    return smooth((21, 21), paint, k).convert("RGB")
 
 
-def jpeg(img):
+def jpeg(img, k):
+    # At scale 2 the colour is kept at half the resolution (4:2:0), as fine as at scale 1:
+    # a smaller file that decodes in two thirds of the time; the edges are in the brightness.
     out = io.BytesIO()
-    img.convert("RGB").save(out, "JPEG", quality=92, subsampling=0, optimize=False,
-                            progressive=False)
+    img.convert("RGB").save(out, "JPEG", quality=92, subsampling=0 if k == 1 else 2,
+                            optimize=False, progressive=False)
     return out.getvalue()
 
 
@@ -295,33 +321,34 @@ def bmp(img):
     return out.getvalue()
 
 
-def background(settings, logo, buttons, label_font):
+def background(settings, logo, buttons, label_font, k):
     palette = Palette(settings.colours)
-    img = Image.new("RGB", mw.SIZE, palette.paper)
-    draw_header(img, settings, palette, logo)
-    draw_bar(img, buttons, label_font, palette)
-    draw_page_area(img, settings, palette)
-    draw_upright_button(img, next(b for b in buttons if b.kind == "upright"), palette)
+    img = Image.new("RGB", (mw.SIZE[0] * k, mw.SIZE[1] * k), palette.paper)
+    draw_header(img, settings, palette, logo, k)
+    draw_bar(img, buttons, label_font, palette, k)
+    draw_page_area(img, settings, palette, k)
+    draw_upright_button(img, next(b for b in buttons if b.kind == "upright"), palette, k)
     return img
 
 
-def pictures(settings, logo, buttons, label_font):
-    """{file name: contents} of every picture of the main window with these buttons
-    (main_window.controls), whose labels are drawn in label_font."""
+def pictures(settings, logo, buttons, label_font, k):
+    """{file name (main_window.picture_names): contents} of every picture of the main
+    window with these buttons (main_window.controls), whose labels are drawn in
+    label_font, at scale k."""
     palette = Palette(settings.colours)
-    img = background(settings, logo, buttons, label_font)
-    files = {mw.BACKGROUND: jpeg(img)}
+    img = background(settings, logo, buttons, label_font, k)
+    files = {mw.BACKGROUND: jpeg(img, k)}
     for b in buttons:
-        r = b.rect
         up_name, over_name, down_name = mw.picture_names(b)
         if b.kind == "switch":
             # The switch that turns the sound on shows it off.
             muted = b.name == "desativasom_btn"
-            files[up_name] = bmp(speaker(palette, muted, pressed=False))
-            files[down_name] = bmp(speaker(palette, muted, pressed=True))
+            files[up_name] = bmp(speaker(palette, muted, pressed=False, k=k))
+            files[down_name] = bmp(speaker(palette, muted, pressed=True, k=k))
             continue
+        r = scaled(b.rect, k)
         up = img.crop((r.left, r.top, r.left + r.width, r.top + r.height))
-        files[up_name] = jpeg(up)
+        files[up_name] = jpeg(up, k)
         if b.kind == "bar":
-            files[over_name] = jpeg(over_picture(up, b, label_font, palette))
+            files[over_name] = jpeg(over_picture(up, b, label_font, palette, k), k)
     return files
