@@ -57,6 +57,7 @@ int main(int argc, char** argv)
         return platform::ExplainNoDesktop(error, HomePage()) ? PagesInBrowser : 1;
     vcl::TApplication application(std::move(backend));
     UseDiscLook(application);
+    application.Platform().SetBrowserTexts(messages::BrowserTexts());
     vcl::RegisterClass<TImage3StateButton>("TImage3StateButton");
     application.Initialize();
     try {

@@ -9,7 +9,8 @@ namespace messages {
 namespace {
 
 // The texts the program shows; a file without one of them cannot be used.
-constexpr std::string_view Names[] = {"WordNeeded", "PdfReaderNeeded", "ProgramNeeded", "LookRefused"};
+constexpr std::string_view Names[] = {"WordNeeded",  "LibreOfficeNeeded", "PdfReaderNeeded", "ProgramNeeded",
+                                      "LookRefused", "EngineMissing",     "BrowserFailed"};
 
 std::string_view Trimmed(std::string_view s)
 {
@@ -52,6 +53,11 @@ std::string Text(std::string_view name)
     if (found == table.end())
         throw std::logic_error("no message named " + std::string(name));
     return found->second;
+}
+
+vcl::BrowserTexts BrowserTexts()
+{
+    return {Text("EngineMissing"), Text("BrowserFailed")};
 }
 
 } // namespace messages

@@ -2,6 +2,8 @@
 // tools/make_artwork.py, one "Name = text" a line (UTF-8; '#' starts a comment line).
 #pragma once
 
+#include "platform/framework/Backend.h"
+
 #include <map>
 #include <string>
 #include <string_view>
@@ -17,5 +19,8 @@ TMessages ParseMessages(const std::string& text);
 // The text of that name, read through the program's resources; throws for a name that
 // is not one of the program's texts.
 std::string Text(std::string_view name);
+
+// The web views' texts (see vcl::BrowserTexts), read as Text reads them.
+vcl::BrowserTexts BrowserTexts();
 
 } // namespace messages

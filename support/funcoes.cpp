@@ -121,7 +121,7 @@ std::string LowerExtension(const std::string& path)
 std::string NeededFor(const std::string& path)
 {
     if (IsWordProcessorDocument(path))
-        return messages::Text("WordNeeded");
+        return messages::Text(os::WordProcessorNeeded);
     return messages::Text(LowerExtension(path) == ".pdf" ? "PdfReaderNeeded" : "ProgramNeeded");
 }
 

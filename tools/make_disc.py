@@ -84,7 +84,12 @@ def lay_out(conf, s, content, programs, folder):
     make_artwork.write(look, os.path.join(folder, "look"))
     for name in LINUX_PROGRAMS:
         shutil.copy2(os.path.join(programs, name), os.path.join(folder, name))
-    shutil.copy2(os.path.join(TOOLS, "disc", "autorun.sh"), os.path.join(folder, "autorun.sh"))
+    script = os.path.join(folder, "autorun.sh")
+    shutil.copy2(os.path.join(TOOLS, "disc", "autorun.sh"), script)
+    with open(script, encoding="utf-8") as f:
+        text = root.autorun_sh(s, f.read())
+    with open(script, "w", encoding="utf-8") as f:
+        f.write(text)
     windows = os.path.join(programs, WINDOWS_PROGRAM)
     program = root.program_name(s) if os.path.isfile(windows) else None
     if program:

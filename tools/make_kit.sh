@@ -8,14 +8,22 @@
 #   anais-kit/make_disc conference.toml content/ out.iso
 #   anais-kit/make_disc --preview conference.toml content/
 #
-#   tools/make_kit.sh [BUILD]        BUILD defaults to build-kit
+#   tools/make_kit.sh [--linux DISC_BUILD] [BUILD]        BUILD defaults to build-kit
+# DISC_BUILD (default BUILD/linux) is tools/build_disc_program.sh's folder, whose Debian 11
+# root is made once: the test run passes its own.
 set -eu
 cd "$(dirname "$0")/.."
+linux=""
+if [ "${1:-}" = "--linux" ]; then
+    linux=$(realpath -m "$2")
+    shift 2
+fi
 build=$(realpath -m "${1:-build-kit}")
+linux=${linux:-$build/linux}
 fonts=/usr/share/fonts/truetype/dejavu
 
 tools/install_packages.sh artwork disc
-tools/build_disc_program.sh "$build/linux"
+tools/build_disc_program.sh "$linux"
 # The version information names the program: one executable serves every conference.
 tools/build_windows.sh "$build/windows" -DANAIS_PRODUCT_NAME=anais \
     -DANAIS_DESCRIPTION="Menu of a proceedings disc" -DANAIS_PUBLISHER=anais
@@ -23,7 +31,7 @@ tools/build_windows.sh "$build/windows" -DANAIS_PRODUCT_NAME=anais \
 kit=$build/anais-kit
 rm -rf "$kit"
 mkdir -p "$kit/bin" "$kit/tools" "$kit/disc" "$kit/fonts"
-cp "$build/linux/release/disc/anais" "$build/linux/release/disc/anais-watcher" \
+cp "$linux/release/disc/anais" "$linux/release/disc/anais-watcher" \
     "$build/windows/disc/anais.exe" "$kit/bin/"
 cp -r tools/make_disc.py tools/make_artwork.py tools/make_proceedings.py tools/check_links.py \
     tools/document_link.py tools/preview_disc.py tools/artwork tools/proceedings tools/discmaker \

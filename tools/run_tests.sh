@@ -42,6 +42,9 @@ ctest --test-dir build -j4 --output-on-failure
 echo "== the disc's executable on Debian 11, 12 and 13"
 portability_start=$(date +%s)
 tools/build_disc_program.sh build-disc
+# The kit, with the same Linux executable; its test makes a disc from it in a root.
+tools/make_kit.sh --linux build-disc build-kit
 ANAIS_DISC="$PWD/build-disc/release/disc" ANAIS_ROOTS="$PWD/build-disc/roots" PYTHONPATH="$PWD/tests" \
+    ANAIS_KIT="$PWD/dist/anais-kit.tar.gz" \
     timeout "${PORTABILITY_SECONDS:-1500}" python3 -m unittest discover -s tests/portability -v
 echo "Portability part: $(( $(date +%s) - portability_start )) s"

@@ -76,6 +76,15 @@ public:
     virtual void NavigateComplete(const std::string& url, bool byReader) = 0;
 };
 
+// What the web views tell the reader where they must hand pages to the web browser, in
+// the program's language.
+struct BrowserTexts {
+    // The engine that shows pages inside the windows is missing.
+    std::string engineMissing;
+    // The web browser refused a page; its address and the reason follow.
+    std::string browserFailed;
+};
+
 struct WindowStyle {
     bool borderless = false;
     bool stayOnTop = false;
@@ -157,6 +166,8 @@ public:
     virtual void SetBrowserZoom(BrowserId browser, double zoom) = 0;
     // address: a plain file path or a URL. Throws EFrameworkError when refused.
     virtual void Navigate(BrowserId browser, const std::string& address) = 0;
+    // Before the first web view is created.
+    virtual void SetBrowserTexts(const BrowserTexts& texts) = 0;
 };
 
 } // namespace vcl

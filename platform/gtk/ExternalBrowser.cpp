@@ -4,11 +4,6 @@ namespace platform {
 
 namespace {
 
-constexpr const char* MissingEngine =
-    "As páginas deste disco vão abrir no navegador de internet, porque falta neste computador o "
-    "componente que as mostra dentro do menu.\n\n"
-    "Para vê-las no menu, instale o pacote libwebkit2gtk-4.1-0 (Debian, Ubuntu) ou webkit2gtk4.1 (Fedora).";
-
 // Modal to the program and above its topmost windows, without a loop of its own.
 GtkWidget* NewMessage(GtkWindow* parent, GtkMessageType type, const std::string& text)
 {
@@ -33,7 +28,7 @@ void ExternalBrowser::Explain(GtkWindow* parent)
     if (FExplained)
         return;
     FExplained = true;
-    FMessage = NewMessage(parent, GTK_MESSAGE_INFO, MissingEngine);
+    FMessage = NewMessage(parent, GTK_MESSAGE_INFO, FTexts.engineMissing);
     g_signal_connect(FMessage, "response", G_CALLBACK(OnResponse), this);
     gtk_widget_show(FMessage);
 }
@@ -48,7 +43,7 @@ void ExternalBrowser::Open(const std::string& uri)
     if (gtk_show_uri_on_window(nullptr, uri.c_str(), GDK_CURRENT_TIME, &error))
         return;
     const std::string text =
-        std::string("Não foi possível abrir a página no navegador de internet:\n") + uri + "\n\n" + error->message;
+        FTexts.browserFailed + "\n" + uri + "\n\n" + error->message;
     GtkWidget* dialog = NewMessage(nullptr, GTK_MESSAGE_ERROR, text);
     g_error_free(error);
     g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);

@@ -82,6 +82,7 @@ public:
     void SetBrowserBounds(vcl::BrowserId browser, const vcl::TRect& bounds) override;
     void SetBrowserVisible(vcl::BrowserId browser, bool visible) override;
     void Navigate(vcl::BrowserId browser, const std::string& address) override;
+    void SetBrowserTexts(const vcl::BrowserTexts& texts) override;
     void FocusBrowser(vcl::BrowserId browser, bool forward) override;
     void SetBrowserZoom(vcl::BrowserId browser, double zoom) override;
 

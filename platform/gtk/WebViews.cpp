@@ -371,6 +371,11 @@ void GtkBackend::Navigate(vcl::BrowserId browser, const std::string& address)
     FWebViews.Navigate(browser, address);
 }
 
+void GtkBackend::SetBrowserTexts(const vcl::BrowserTexts& texts)
+{
+    FWebViews.SetTexts(texts);
+}
+
 void GtkBackend::FocusBrowser(vcl::BrowserId browser, bool)
 {
     FWebViews.Focus(browser);

@@ -30,6 +30,7 @@ public:
     void Navigate(vcl::BrowserId id, const std::string& address);
     void Focus(vcl::BrowserId id);
     void SetZoom(vcl::BrowserId id, double zoom);
+    void SetTexts(const vcl::BrowserTexts& texts) { FExternal.SetTexts(texts); }
 
     // Start-up is over (the windows are on the screen): the views waiting for it are
     // made, and later ones at once.

@@ -85,6 +85,7 @@ public:
     std::vector<vcl::TCursor> cursors; // every SetCursor, in order
     std::vector<MessageBoxRecord> messageBoxes;
     std::vector<PostedMessage> posted;
+    vcl::BrowserTexts browserTexts;
     int eventPasses = 0; // ProcessPendingEvents calls
     // Runs after each drawing operation has been recorded; it may throw.
     std::function<void(vcl::WindowId, const DrawOp&)> onDraw;
@@ -149,6 +150,7 @@ public:
     void FocusBrowser(vcl::BrowserId browser, bool forward) override { Browser(browser).focused.push_back(forward); }
     void SetBrowserZoom(vcl::BrowserId browser, double zoom) override { Browser(browser).zoom = zoom; }
     void Navigate(vcl::BrowserId browser, const std::string& address) override;
+    void SetBrowserTexts(const vcl::BrowserTexts& texts) override { browserTexts = texts; }
 
 private:
     void Record(vcl::WindowId window, const DrawOp& op);

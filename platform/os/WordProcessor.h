@@ -10,6 +10,9 @@ namespace os {
 // The word processor's program file, matched without regard to letter case.
 extern const char* const WordProcessorFile;
 
+// The name of the program's message that asks for this word processor.
+extern const char* const WordProcessorNeeded;
+
 // The folders searched for it, in order, before the desktop's application for the
 // document's type is asked.
 const std::vector<std::string>& WordProcessorPlaces();

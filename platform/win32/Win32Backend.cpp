@@ -571,6 +571,9 @@ public:
 
     void Navigate(BrowserId id, const std::string& address) override { BrowserAt(id).Navigate(address); }
 
+    // Windows' own engine is always there: the pages never go to the web browser.
+    void SetBrowserTexts(const vcl::BrowserTexts&) override {}
+
     void FocusBrowser(BrowserId id, bool) override { BrowserAt(id).Focus(); }
 
     void SetBrowserZoom(BrowserId id, double zoom) override { BrowserAt(id).SetZoom(zoom); }

@@ -128,6 +128,24 @@ class ArtworkTest(unittest.TestCase):
                     self.assert_same_picture(os.path.join(out, "pictures", name),
                                              os.path.join(c.RESOURCES, "pictures", name))
 
+    def test_the_programs_texts_are_in_the_settings_language(self):
+        # (language, words of its word-processor message on Linux, of its missing-engine message)
+        cases = [("pt", "Aplicativo Word", "navegador de internet"),
+                 ("en", "LibreOffice word processor", "web browser"),
+                 ("es", "procesador de textos LibreOffice", "navegador de internet, porque falta en este equipo")]
+        seen = set()
+        for language, word, engine in cases:
+            with self.subTest(language):
+                path = os.path.join(self.made({"language": language}), "messages.txt")
+                with open(path, encoding="utf-8") as f:
+                    texts = dict(line.split(" = ", 1) for line in f.read().splitlines() if not line.startswith("#"))
+                self.assertEqual(set(texts), {"WordNeeded", "LibreOfficeNeeded", "PdfReaderNeeded", "ProgramNeeded",
+                                              "LookRefused", "EngineMissing", "BrowserFailed"})
+                self.assertIn(word, texts["LibreOfficeNeeded"])
+                self.assertIn(engine, texts["EngineMissing"])
+                seen.add(texts["BrowserFailed"])
+        self.assertEqual(len(seen), len(cases))
+
     def test_every_picture_but_the_icon_is_drawn_also_at_twice_the_size(self):
         folder = os.path.join(c.RESOURCES, "pictures")
         names = sorted(os.listdir(folder))

@@ -31,6 +31,13 @@ def make_disc(conf, content, image, *options):
                            conf, content, image], capture_output=True, text=True, timeout=300)
 
 
+def write_script(path, body):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(f"#!/bin/sh\n{body}\n")
+    os.chmod(path, 0o755)
+
+
 def setUpModule():
     Made.folder = tempfile.mkdtemp(prefix="anais-disc-maker-")
     unittest.addModuleCleanup(shutil.rmtree, Made.folder, ignore_errors=True)
@@ -153,7 +160,27 @@ class ImageTest(unittest.TestCase):
 
     def test_the_look_folder_holds_the_conferences_messages(self):
         with open(os.path.join(Made.extracted, "look", "messages.txt"), encoding="utf-8") as f:
-            self.assertIn(f"WordNeeded = {workshop.ENGLISH_MESSAGE}", f.read())
+            text = f.read()
+        self.assertIn(f"WordNeeded = {workshop.ENGLISH_MESSAGE}", text)
+        self.assertIn("LibreOfficeNeeded = To view this file, the LibreOffice word processor is needed!", text)
+
+    def test_autorun_sh_tells_the_reader_in_the_settings_language(self):
+        disc = tempfile.mkdtemp(dir=Made.folder)
+        with open(os.path.join(Made.extracted, "autorun.sh"), encoding="utf-8") as f:
+            script = f.read()
+        # The script up to its dialog, which prints the text instead; no browser opens.
+        with open(os.path.join(disc, "autorun.sh"), "w", encoding="utf-8") as f:
+            f.write(script[:script.index("if command -v zenity")] + 'printf "%s" "$text"\n')
+        write_script(os.path.join(disc, "bin", "xdg-open"), "exit 0")
+        # A menu that cannot start, and one that ends in a fault.
+        cases = [(127, "The menu of this disc could not start: this computer lacks the GTK 3 library"),
+                 (5, "The menu of this disc could not start or ended in a fault (status 5).")]
+        for status, want in cases:
+            with self.subTest(status):
+                write_script(os.path.join(disc, "anais"), f"exit {status}")
+                done = subprocess.run(["sh", os.path.join(disc, "autorun.sh")], capture_output=True, text=True,
+                                      timeout=60, env={"PATH": os.path.join(disc, "bin") + ":/usr/bin:/bin"})
+                self.assertTrue(done.stdout.startswith(want), done.stdout + done.stderr)
 
     def test_the_linux_programs_keep_their_run_bit(self):
         for name in ("anais", "anais-watcher", "autorun.sh"):

@@ -161,6 +161,9 @@ class DocumentLinksTest(HomedTest):
             self.assertEqual(len(writers), 1, "no word processor after the click")
             path = os.path.join(os.path.realpath(program.disc), document)
             self.assertEqual(argv(writers[0])[1:2], [path.encode()])
+            # The word processor's window comes up in front of the viewer: ended first, so
+            # that the page under it can be seen.
+            end_processes(started_by(program))
             self.expect(program.wait_page(PAGES[clicks[-1][2]]), "the viewer left its page:")
 
     def check_in_front(self, program, writer, viewer, page):

@@ -82,20 +82,33 @@ def cannot_make_roots():
     return None
 
 
+def root_steps(release, last="webkit"):
+    """tools/debian_root.sh's arguments that make the release's stages up to last."""
+    webkit = RELEASES[release][1]
+    steps = {"base": [root_path(release, "base"), release],
+             "gtk": ["--from", root_path(release, "base"), root_path(release, "gtk"), *GTK_ONLY],
+             "webkit": ["--from", root_path(release, "gtk"), root_path(release, "webkit"), webkit, "libcanberra0"]}
+    stages = list(steps)
+    return [steps[s] for s in stages[:stages.index(last) + 1]]
+
+
+def make_chain(steps):
+    """Makes the roots in order; tools/debian_root.sh's message at the first failure, or None."""
+    for step in steps:
+        done = subprocess.run([MAKE_ROOT, *step], capture_output=True, text=True)
+        if done.returncode != 0:
+            return done.stderr.strip()
+    return None
+
+
 def make_roots():
     """The three stages of every release, made side by side; the failures' messages."""
     failures = []
 
     def chain(release):
-        webkit = RELEASES[release][1]
-        steps = ([root_path(release, "base"), release],
-                 ["--from", root_path(release, "base"), root_path(release, "gtk"), *GTK_ONLY],
-                 ["--from", root_path(release, "gtk"), root_path(release, "webkit"), webkit, "libcanberra0"])
-        for step in steps:
-            done = subprocess.run([MAKE_ROOT, *step], capture_output=True, text=True)
-            if done.returncode != 0:
-                failures.append(f"{release}: {done.stderr.strip()}")
-                return
+        failure = make_chain(root_steps(release))
+        if failure:
+            failures.append(f"{release}: {failure}")
 
     threads = [threading.Thread(target=chain, args=(r,)) for r in RELEASES]
     for t in threads:
@@ -156,25 +169,8 @@ class RootProgram(p.Program):
         return self
 
 
-class PortabilityTest(p.DesktopTest):
-    @classmethod
-    def setUpClass(cls):
-        reason = cannot_make_roots()
-        if reason:
-            raise unittest.SkipTest(f"no Debian roots: {reason}")
-        started = time.monotonic()
-        failures = make_roots()
-        if failures:
-            raise AssertionError("the Debian roots could not be made:\n" + "\n".join(failures))
-        print(f"\nroots ready in {time.monotonic() - started:.0f} s; sizes (MiB): " + ", ".join(
-            f"{r}-{s} {root_size(root_path(r, s))}" for r in RELEASES for s in ("base", "gtk", "webkit")),
-            file=sys.stderr)
-        super().setUpClass()
-
-    def setUp(self):
-        super().setUp()
-        self.disc = p.copy_disc(self.desktop)
-        shutil.copy(AUTORUN, os.path.join(self.disc, "autorun.sh"))
+class RootRuns:
+    """Runs of the program in a root, with stand-ins that record what it asks for."""
 
     def new_stand_ins(self):
         """Stand-ins with empty records, for one case."""
@@ -223,6 +219,27 @@ class PortabilityTest(p.DesktopTest):
     def end(self, program):
         program.click("sair_btn")
         self.assertEqual(program.exit_status(), ("exited", 0), program.log_tail())
+
+
+class PortabilityTest(RootRuns, p.DesktopTest):
+    @classmethod
+    def setUpClass(cls):
+        reason = cannot_make_roots()
+        if reason:
+            raise unittest.SkipTest(f"no Debian roots: {reason}")
+        started = time.monotonic()
+        failures = make_roots()
+        if failures:
+            raise AssertionError("the Debian roots could not be made:\n" + "\n".join(failures))
+        print(f"\nroots ready in {time.monotonic() - started:.0f} s; sizes (MiB): " + ", ".join(
+            f"{r}-{s} {root_size(root_path(r, s))}" for r in RELEASES for s in ("base", "gtk", "webkit")),
+            file=sys.stderr)
+        super().setUpClass()
+
+    def setUp(self):
+        super().setUp()
+        self.disc = p.copy_disc(self.desktop)
+        shutil.copy(AUTORUN, os.path.join(self.disc, "autorun.sh"))
 
     # -- the cases, for each release
 

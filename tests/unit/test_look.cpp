@@ -2,6 +2,7 @@
 // which copy is used, and what a copy that cannot be used leads to.
 #include "app/princ.h"
 #include "platform/framework/Application.h"
+#include "platform/os/WordProcessor.h"
 #include "support/Messages.h"
 #include "tests/common/ApplicationTest.h"
 
@@ -126,20 +127,30 @@ TEST_F(LookTest, OnlyTheFirstRefusedFileIsReportedAllAreKept)
 
 TEST_F(LookTest, TheProgramsTextsComeFromTheLook)
 {
-    look.File("look/messages.txt", "WordNeeded = A word processor is needed.\nPdfReaderNeeded = PDF\n"
-                                   "ProgramNeeded = Program\nLookRefused = Refused\n");
+    look.File("look/messages.txt", "WordNeeded = Word\nLibreOfficeNeeded = LibreOffice\nPdfReaderNeeded = PDF\n"
+                                   "ProgramNeeded = Program\nLookRefused = Refused\n"
+                                   "EngineMissing = No engine\nBrowserFailed = No browser\n");
     Resources().SetLookFolder(look / "look");
-    EXPECT_EQ(messages::Text("WordNeeded"), "A word processor is needed.");
+    EXPECT_EQ(messages::Text("WordNeeded"), "Word");
+#ifdef _WIN32
+    EXPECT_EQ(messages::Text(os::WordProcessorNeeded), "Word");
+#else
+    EXPECT_EQ(messages::Text(os::WordProcessorNeeded), "LibreOffice");
+#endif
+    const vcl::BrowserTexts texts = messages::BrowserTexts();
+    EXPECT_EQ(texts.engineMissing, "No engine");
+    EXPECT_EQ(texts.browserFailed, "No browser");
     EXPECT_TRUE(reports.empty());
 }
 
 TEST(Messages, ATableWithoutOneOfTheTextsOrWithABadLineIsRefused)
 {
-    const char* const bad[] = {"WordNeeded = a\n", "= a\nWordNeeded = a\n", "no equals sign\n"};
-    for (const char* text : bad)
+    const std::string all = "LibreOfficeNeeded = w\nPdfReaderNeeded=\nProgramNeeded = c\nLookRefused = d\n"
+                            "EngineMissing = e\nBrowserFailed = f\n";
+    const std::string bad[] = {"WordNeeded = a\n", "= a\nWordNeeded = a\n" + all, "no equals sign\n" + all, all};
+    for (const std::string& text : bad)
         EXPECT_THROW(messages::ParseMessages(text), std::runtime_error) << text;
-    const messages::TMessages table = messages::ParseMessages(
-        "# comment\r\nWordNeeded =  a = b \r\nPdfReaderNeeded=\nProgramNeeded = c\nLookRefused = d");
+    const messages::TMessages table = messages::ParseMessages("# comment\r\nWordNeeded =  a = b \r\n" + all);
     EXPECT_EQ(table.at("WordNeeded"), "a = b");
     EXPECT_EQ(table.at("PdfReaderNeeded"), "");
 }

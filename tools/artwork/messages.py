@@ -8,6 +8,13 @@ MESSAGES = {
         "en": "To view this file, the Word application is needed!",
         "es": "¡Para visualizar este archivo es necesaria la aplicación Word!",
     },
+    # The same on Linux, whose word processor is LibreOffice; the Portuguese text is the
+    # program's own on both.
+    "LibreOfficeNeeded": {
+        "pt": "Para visualizar este arquivo é necessário o Aplicativo Word!",
+        "en": "To view this file, the LibreOffice word processor is needed!",
+        "es": "¡Para visualizar este archivo es necesario el procesador de textos LibreOffice!",
+    },
     "PdfReaderNeeded": {
         "pt": "Para visualizar este arquivo é necessário um leitor de PDF!",
         "en": "To view this file, a PDF reader is needed!",
@@ -23,6 +30,24 @@ MESSAGES = {
         "pt": "Um arquivo da aparência do disco está danificado; a aparência padrão é usada em seu lugar:",
         "en": "A file of the disc's look is damaged; the standard look is used instead:",
         "es": "Un archivo de la apariencia del disco está dañado; se usa la apariencia estándar en su lugar:",
+    },
+    # Linux without WebKitGTK: the pages go to the web browser.
+    "EngineMissing": {
+        "pt": "As páginas deste disco vão abrir no navegador de internet, porque falta neste computador o "
+              "componente que as mostra dentro do menu. Para vê-las no menu, instale o pacote "
+              "libwebkit2gtk-4.1-0 (Debian, Ubuntu) ou webkit2gtk4.1 (Fedora).",
+        "en": "The pages of this disc will open in the web browser, because this computer lacks the "
+              "component that shows them inside the menu. To see them in the menu, install the package "
+              "libwebkit2gtk-4.1-0 (Debian, Ubuntu) or webkit2gtk4.1 (Fedora).",
+        "es": "Las páginas de este disco se abrirán en el navegador de internet, porque falta en este equipo el "
+              "componente que las muestra dentro del menú. Para verlas en el menú, instale el paquete "
+              "libwebkit2gtk-4.1-0 (Debian, Ubuntu) o webkit2gtk4.1 (Fedora).",
+    },
+    # The web browser refused a page; its address follows.
+    "BrowserFailed": {
+        "pt": "Não foi possível abrir a página no navegador de internet:",
+        "en": "The page could not be opened in the web browser:",
+        "es": "No se pudo abrir la página en el navegador de internet:",
     },
 }
 

@@ -12,14 +12,12 @@ esac
 
 xdg-open "$PWD/html/index.htm" >/dev/null 2>&1 &
 title="Anais"
+# The reader's texts, in the disc's language: the disc maker writes these two lines.
+no_gtk='O menu deste disco não pôde ser iniciado: falta neste computador a biblioteca GTK 3 (pacote libgtk-3-0 no Debian e no Ubuntu, gtk3 no Fedora). As páginas do disco foram abertas no navegador de internet.'
+failed='O menu deste disco não pôde ser iniciado ou terminou por uma falha (estado %s). As páginas do disco foram abertas no navegador de internet.'
 case $status in
-126 | 127)
-    text="O menu deste disco não pôde ser iniciado: falta neste computador a biblioteca GTK 3 \
-(pacote libgtk-3-0 no Debian e no Ubuntu, gtk3 no Fedora). As páginas do disco foram abertas \
-no navegador de internet." ;;
-*)
-    text="O menu deste disco não pôde ser iniciado ou terminou por uma falha (estado $status). \
-As páginas do disco foram abertas no navegador de internet." ;;
+126 | 127) text=$no_gtk ;;
+*) text=$(printf "$failed" "$status") ;;
 esac
 if command -v zenity >/dev/null 2>&1; then
     zenity --warning --title="$title" --text="$text"

@@ -2,6 +2,8 @@
 the pages folder and one page for readers whose machine will not run the program. The
 other files of the root are hidden (the ISO 9660 and Joliet hidden flag)."""
 import html
+import re
+import shlex
 
 from . import names
 
@@ -9,13 +11,28 @@ from . import names
 WORDS = {
     "pt": {"open": "Abrir {title}", "page": "Abrir no navegador",
            "text": "Se o menu não abrir, estas páginas abrem os mesmos anais no navegador:",
-           "link": "Página inicial dos anais"},
+           "link": "Página inicial dos anais",
+           "no_gtk": "O menu deste disco não pôde ser iniciado: falta neste computador a biblioteca GTK 3 "
+                     "(pacote libgtk-3-0 no Debian e no Ubuntu, gtk3 no Fedora). As páginas do disco foram "
+                     "abertas no navegador de internet.",
+           "failed": "O menu deste disco não pôde ser iniciado ou terminou por uma falha (estado %s). "
+                     "As páginas do disco foram abertas no navegador de internet."},
     "en": {"open": "Open {title}", "page": "Open in a browser",
            "text": "If the menu does not start, these pages open the same proceedings in the web browser:",
-           "link": "The proceedings' home page"},
+           "link": "The proceedings' home page",
+           "no_gtk": "The menu of this disc could not start: this computer lacks the GTK 3 library "
+                     "(package libgtk-3-0 on Debian and Ubuntu, gtk3 on Fedora). The disc's pages have been "
+                     "opened in the web browser.",
+           "failed": "The menu of this disc could not start or ended in a fault (status %s). "
+                     "The disc's pages have been opened in the web browser."},
     "es": {"open": "Abrir {title}", "page": "Abrir en el navegador",
            "text": "Si el menú no se abre, estas páginas abren las mismas actas en el navegador:",
-           "link": "Página inicial de las actas"},
+           "link": "Página inicial de las actas",
+           "no_gtk": "El menú de este disco no pudo iniciarse: falta en este equipo la biblioteca GTK 3 "
+                     "(paquete libgtk-3-0 en Debian y Ubuntu, gtk3 en Fedora). Las páginas del disco se han "
+                     "abierto en el navegador de internet.",
+           "failed": "El menú de este disco no pudo iniciarse o terminó por un fallo (estado %s). "
+                     "Las páginas del disco se han abierto en el navegador de internet."},
 }
 # The root's own files, which a content folder cannot hold; hidden with the sounds.
 OWN = ("anais", "anais-watcher", "autorun.sh", "autorun.inf", "anais.ico", "look")
@@ -55,3 +72,14 @@ def autorun_inf(settings, program):
     lines = ["[autorun]", f"open={program}", "icon=anais.ico", f"label={title}",
              f"action={words['open'].format(title=title)}"]
     return "".join(line + "\r\n" for line in lines)
+
+
+def autorun_sh(settings, script):
+    """tools/disc/autorun.sh (its text) with the reader's texts in the settings' language."""
+    words = WORDS[settings.language]
+    for name in ("no_gtk", "failed"):
+        line = f"{name}={shlex.quote(words[name])}"
+        script, found = re.subn(rf"^{name}=.*$", lambda _: line, script, count=1, flags=re.M)
+        if found != 1:
+            raise ValueError(f"autorun.sh has no line {name}=")
+    return script

@@ -5,6 +5,7 @@
 namespace os {
 
 const char* const WordProcessorFile = "soffice";
+const char* const WordProcessorNeeded = "LibreOfficeNeeded";
 
 const std::vector<std::string>& WordProcessorPlaces()
 {

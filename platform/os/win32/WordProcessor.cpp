@@ -45,6 +45,7 @@ bool IsFile(const std::wstring& path)
 } // namespace
 
 const char* const WordProcessorFile = "winword.exe";
+const char* const WordProcessorNeeded = "WordNeeded";
 
 const std::vector<std::string>& WordProcessorPlaces()
 {

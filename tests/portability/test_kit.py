@@ -1,0 +1,152 @@
+"""The kit (tools/make_kit.sh, named by ANAIS_KIT) on a Debian 12 root with Python and the
+kit's libraries (python3-pil, python3-pycdlib) but no compiler: an unprivileged user
+unpacks it and makes the English workshop's disc; the extracted disc's program, run in
+the root on the test's X server, shows the workshop's look, and so does its Windows
+executable under Wine; the disc tells its reader in English. The root is made with the portability test's roots (ANAIS_ROOTS).
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import test_portability as roots
+from harness import pictures as pic
+from harness import program as p
+from harness import wine_session as w
+from harness.processes import poll
+
+sys.path.insert(0, os.path.join(roots.SOURCE, "tests", "disc"))
+import conference as c  # noqa: E402
+import test_make_disc as workshop  # noqa: E402
+
+KIT = os.environ.get("ANAIS_KIT", "")
+RELEASE = "bookworm"
+KIT_PACKAGES = ("python3", "python3-pil", "python3-pycdlib")
+# An unprivileged user of every Debian root.
+NOBODY = ("setpriv", "--reuid=65534", "--regid=65534", "--clear-groups")
+ENGLISH_TEXTS = ("LibreOfficeNeeded = To view this file, the LibreOffice word processor is needed!",
+                 "EngineMissing = The pages of this disc will open in the web browser")
+
+
+def expect_look(test, screen, main, disc):
+    """The main window at main shows the header and the buttons of the disc's look folder."""
+    look = os.path.join(disc, "look")
+    background = pic.decode_picture(os.path.join(look, "pictures", p.BACKGROUND))
+    test.expect(poll(lambda: p.compare_picture(screen.screenshot(), (main.x, main.y), background,
+                                               "header", workshop.HEADER), p.STEP_TIMEOUT))
+    shot = screen.screenshot()
+    for name, button in p.layout_buttons(look).items():
+        with test.subTest(button=name):
+            test.expect(p.compare_picture(shot, (main.x + button.rect.x, main.y + button.rect.y),
+                                          pic.decode_picture(os.path.join(look, "pictures", button.up)), name))
+
+
+def workshop_program():
+    return workshop.SETTINGS["header.title"] + ".exe"
+
+
+def kit_root():
+    return roots.root_path(RELEASE, "kit")
+
+
+class Made:
+    folder = extracted = None
+
+
+def run_in_root(command, env):
+    """A shell command in the kit's root, as an unprivileged user."""
+    return subprocess.run(["unshare", "--mount", "--fork", "sh", "-c", roots.IN_ROOT, "in-root", kit_root(),
+                           *NOBODY, "sh", "-c", command], env=env, capture_output=True, text=True, timeout=600)
+
+
+def setUpModule():
+    if not KIT:
+        raise unittest.SkipTest("no kit: ANAIS_KIT names the archive tools/make_kit.sh makes")
+    reason = roots.cannot_make_roots()
+    if reason:
+        raise unittest.SkipTest(f"no Debian roots: {reason}")
+    started = time.monotonic()
+    failure = roots.make_chain(roots.root_steps(RELEASE, "gtk") +
+                               [["--from", roots.root_path(RELEASE, "gtk"), kit_root(), *KIT_PACKAGES]])
+    if failure:
+        raise AssertionError(f"the kit's root could not be made: {failure}")
+    root_ready = time.monotonic()
+    # Below /tmp, which the root shares; the unprivileged user owns it.
+    Made.folder = tempfile.mkdtemp(prefix="anais-kit-", dir="/tmp")
+    unittest.addModuleCleanup(shutil.rmtree, Made.folder, ignore_errors=True)
+    shutil.copy(KIT, os.path.join(Made.folder, "kit.tar.gz"))
+    conf = c.write_settings(os.path.join(Made.folder, "conference"), workshop.SETTINGS, logo=workshop.LOGO)
+    content = workshop.write_content(os.path.join(Made.folder, "content"),
+                                     dict(workshop.CONTENT, **{"html/livros.htm": workshop.LIVROS_GOOD}))
+    subprocess.run(["chown", "-R", "65534:65534", Made.folder], check=True)
+    env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": Made.folder, "LANG": "C.UTF-8"}
+    done = run_in_root(f'cd {Made.folder} && tar -xzf kit.tar.gz && '
+                       f'anais-kit/make_disc {conf} {content} out.iso', env)
+    if done.returncode != 0:
+        raise AssertionError(f"the kit's make_disc failed in the root:\n{done.stdout}{done.stderr}")
+    made = time.monotonic()
+    Made.extracted = os.path.join(Made.folder, "extracted")
+    subprocess.run(["xorriso", "-osirrox", "on", "-indev", os.path.join(Made.folder, "out.iso"), "-extract", "/",
+                    Made.extracted], check=True, capture_output=True, timeout=300)
+    print(f"\nkit root ready in {root_ready - started:.0f} s ({roots.root_size(kit_root())} MiB); "
+          f"disc made from the kit in {made - root_ready:.1f} s", file=sys.stderr)
+
+
+class KitRootTest(unittest.TestCase):
+    def test_the_root_has_no_compiler(self):
+        for name in ("cc", "gcc", "c++", "g++", "clang"):
+            self.assertFalse(os.path.exists(os.path.join(kit_root(), "usr", "bin", name)), name)
+
+    def test_the_disc_tells_its_reader_in_english(self):
+        with open(os.path.join(Made.extracted, "look", "messages.txt"), encoding="utf-8") as f:
+            messages = f.read()
+        for text in ENGLISH_TEXTS:
+            self.assertIn(text, messages)
+        with open(os.path.join(Made.extracted, "autorun.sh"), encoding="utf-8") as f:
+            script = f.read()
+        self.assertIn("The menu of this disc could not start", script)
+        self.assertNotIn("O menu deste disco", script)
+
+
+class KitDiscTest(roots.RootRuns, p.DesktopTest):
+    """The extracted disc's program in the kit's root, which has GTK 3 but no WebKitGTK."""
+
+    def setUp(self):
+        super().setUp()
+        self.disc = Made.extracted
+
+    def test_the_main_window_shows_the_workshops_look(self):
+        program = self.run_in(RELEASE, "kit", ["sh", "-c", 'cd "$0" && exec ./anais', self.disc])
+        main, _ = program.wait_windows()
+        # The message about the missing component, which lies above the window, read and closed.
+        self.assertTrue(poll(lambda: self.desktop.clients_named("anais"), p.START_TIMEOUT), program.log_tail())
+        self.desktop.xdotool("key", "Return")
+        self.assertTrue(poll(lambda: not self.desktop.clients_named("anais"), p.STEP_TIMEOUT))
+        expect_look(self, self.desktop, main, self.disc)
+        self.end(program)
+
+
+class KitWineTest(p.ProgramTest):
+    """The Windows executable of the same disc under Wine."""
+
+    @classmethod
+    def setUpClass(cls):
+        w.require_wine()
+        cls.session = w.Session().__enter__()
+        cls.addClassCleanup(cls.session.close)
+        cls.screen = cls.session.screen
+        cls.disc = cls.session.path("disc")
+        shutil.copytree(Made.extracted, cls.disc)
+        # The harness starts anais.exe; the disc names it after the conference.
+        shutil.copy(os.path.join(cls.disc, workshop_program()), os.path.join(cls.disc, "anais.exe"))
+
+    def test_the_main_window_shows_the_workshops_look(self):
+        program = self.run_program(w.WineProgram(self.session, self.disc), wait=False)
+        main, _ = program.wait_windows()
+        expect_look(self, self.screen, main, self.disc)
+        program.click("sair_btn")
+        self.assertEqual(program.exit_status(), ("exited", 0), program.log_tail())
