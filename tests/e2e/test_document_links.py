@@ -271,28 +271,20 @@ class DocumentLinksTest(HomedTest):
                 self.assertEqual(program.exit_status(), ("exited", 0),
                                  f"the program does not end on the {ending} while the message shows")
 
-    def test_without_word_processor_the_desktops_application_opens_it(self):
-        standin = record_tool()
-        register = lambda home: register_application(home, standin)  # noqa: E731
-        with self.homed(wrapper=self.hiding_word_processor(), prepare_home=register) as program:
-            self.follow(program, "trabalhos_btn", [("livros", MESA_01, "livros")])
-            started = poll(program.started, p.STEP_TIMEOUT)
-            path = os.path.join(os.path.realpath(program.disc), "html", "Mesa 01.doc")
-            self.assertEqual(started, [standin.encode(), path.encode()],
-                             "the arguments of the application registered for the type")
-            self.assertEqual(poll(program.dialogs, QUIET), [], "a message although it opened")
-
-    def test_a_dangling_soffice_is_passed_over(self):
-        standin = record_tool()
-        register = lambda home: register_application(home, standin)  # noqa: E731
-        wrapper = self.hiding_word_processor(dangling=True)
-        with self.homed(wrapper=wrapper, prepare_home=register) as program:
-            self.follow(program, "trabalhos_btn", [("livros", MESA_01, "livros")])
-            started = poll(program.started, p.STEP_TIMEOUT)
-            path = os.path.join(os.path.realpath(program.disc), "html", "Mesa 01.doc")
-            self.assertEqual(started, [standin.encode(), path.encode()],
-                             "the arguments of the application registered for the type")
-            self.assertEqual(poll(program.dialogs, QUIET), [], "a message although it opened")
+    def test_without_a_word_processor_that_starts_the_desktops_application_opens_it(self):
+        # None in the places, or only a dangling soffice, which is passed over.
+        for dangling in (False, True):
+            with self.subTest(dangling=dangling):
+                standin = record_tool()
+                register = lambda home: register_application(home, standin)  # noqa: E731
+                wrapper = self.hiding_word_processor(dangling=dangling)
+                with self.homed(wrapper=wrapper, prepare_home=register) as program:
+                    self.follow(program, "trabalhos_btn", [("livros", MESA_01, "livros")])
+                    started = poll(program.started, p.STEP_TIMEOUT)
+                    path = os.path.join(os.path.realpath(program.disc), "html", "Mesa 01.doc")
+                    self.assertEqual(started, [standin.encode(), path.encode()],
+                                     "the arguments of the application registered for the type")
+                    self.assertEqual(poll(program.dialogs, QUIET), [], "a message although it opened")
 
     def test_a_pdf_goes_to_the_pdf_reader_and_a_doc_to_the_word_processor(self):
         # The stand-in is the default for Word documents too: a .doc still goes to the
