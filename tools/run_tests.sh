@@ -3,7 +3,9 @@
 # UndefinedBehaviorSanitizer, a short run of each fuzzer, the Windows executable with
 # its logic tests under Wine, then the whole suite (logic and end-to-end tests of the
 # real program under Xvfb) on the normal build, and the disc's executable on Debian 11,
-# 12 and 13 roots (made once in build-disc/roots, about 4.2 GiB; about two minutes).
+# 12 and 13 roots (made once in build-disc/roots, about 4.2 GiB; about two minutes),
+# with the kit made from those executables and a disc made from it in a root that has
+# no compiler.
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
