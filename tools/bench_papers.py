@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""The papers' pages for made-up tables of 300 and 3,000 papers (tests/disc/paper_table.py):
+"""The papers' pages for made-up tables of 300 and 3,000 papers (tests/harness/paper_table.py):
 the time to make them (tools/make_proceedings.py's work, reading the table included), the
 size of each made file, and, for 3,000 papers, the time from the last key typed into the
 search page in WebKitGTK to its results drawn. Prints the figures; asserts nothing.
@@ -20,12 +20,8 @@ import tempfile
 import time
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-sys.path.insert(0, os.path.join(ROOT, "tools"))
 sys.path.insert(0, os.path.join(ROOT, "tests"))
-sys.path.insert(0, os.path.join(ROOT, "tests", "disc"))
-import conference  # noqa: E402
-import paper_table  # noqa: E402
-from harness import desktop  # noqa: E402
+from harness import conference, desktop, paper_table  # noqa: E402
 from proceedings import disc  # noqa: E402
 
 QUERIES = ("educacao", "escola", "a")

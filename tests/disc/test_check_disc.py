@@ -9,7 +9,7 @@ import subprocess
 import tempfile
 import unittest
 
-import conference as c
+from harness import conference as c
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOOLS = os.path.normpath(os.path.join(HERE, "..", "..", "tools"))

@@ -9,7 +9,7 @@ import subprocess
 import tempfile
 import unittest
 
-import conference as c
+from harness import conference as c
 import test_make_disc as workshop
 from harness import pictures as pic
 from harness import program as p

@@ -12,7 +12,7 @@ import subprocess
 import tempfile
 import unittest
 
-import conference as c
+from harness import conference as c
 from harness import pictures as pic
 from harness import program as p
 from harness import sound

@@ -6,20 +6,18 @@ import html.parser
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import unicodedata
 import unittest
 import urllib.parse
 
-import conference as c
-import paper_table
+from harness import conference as c
+from harness import paper_table
 
-sys.path.insert(0, os.path.join(c.ROOT, "tools"))
-import check_links  # noqa: E402
-import document_link  # noqa: E402
-from artwork import settings  # noqa: E402
-from proceedings import disc, table  # noqa: E402
+import check_links
+import document_link
+from artwork import settings
+from proceedings import disc, table
 
 MAKE_PROCEEDINGS = os.path.join(c.ROOT, "tools", "make_proceedings.py")
 MAKE_DISC = os.path.join(c.ROOT, "tools", "make_disc.sh")

@@ -150,7 +150,6 @@ class DocumentLinksTest(HomedTest):
     def test_with_the_browsers_script_in_the_pages_a_document_link_still_goes_to_the_word_processor(self):
         def with_browser_script(disc):
             # The script the disc maker gives the pages, for browsers outside the menu.
-            sys.path.insert(0, os.path.join(os.path.dirname(harness.__file__), "..", "..", "tools"))
             from discmaker import pages
             self.assertGreater(pages.add_browser_links(os.path.join(disc, "html")), 0)
 

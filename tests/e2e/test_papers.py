@@ -3,7 +3,7 @@ section lists them all, an author's entry opens her paper, and the search page, 
 into with real key events, finds a paper by a word written without its accents.
 
 The disc is the layout step of tools/make_disc.sh (tools/make_proceedings.py) on the
-sample's content with a made-up table (tests/disc/paper_table.py), beside the built
+sample's content with a made-up table (tests/harness/paper_table.py), beside the built
 program. The documents go to a recording stand-in, registered as the desktop's
 application for them where the word processor is hidden.
 """
@@ -20,9 +20,9 @@ from harness.processes import poll
 from test_document_links import python_with, record_tool
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+from harness import conference, paper_table
+
 sys.path.insert(0, os.path.join(HERE, "..", "disc"))
-import conference  # noqa: E402
-import paper_table  # noqa: E402
 import test_paper_table  # noqa: E402
 
 MAKE_PROCEEDINGS = os.path.join(conference.ROOT, "tools", "make_proceedings.py")

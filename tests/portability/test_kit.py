@@ -19,8 +19,9 @@ from harness import program as p
 from harness import wine_session as w
 from harness.processes import poll
 
+from harness import conference as c
+
 sys.path.insert(0, os.path.join(roots.SOURCE, "tests", "disc"))
-import conference as c  # noqa: E402
 import test_make_disc as workshop  # noqa: E402
 
 KIT = os.environ.get("ANAIS_KIT", "")
