@@ -1,7 +1,6 @@
 """The link check, tools/check_disc.sh, on a small disc folder: each link on a line of its
 own, each problem reported with its page, line and link."""
 
-import importlib.util
 import os
 import re
 import shutil
@@ -9,6 +8,7 @@ import subprocess
 import tempfile
 import unittest
 
+import document_link
 from harness import conference as c
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -16,13 +16,6 @@ TOOLS = os.path.normpath(os.path.join(HERE, "..", "..", "tools"))
 CHECK = os.path.join(TOOLS, "check_disc.sh")
 # The program's table of document-link cases.
 CASES = os.path.normpath(os.path.join(HERE, "..", "cases", "document_links.tsv"))
-
-
-def load_tool(name):
-    spec = importlib.util.spec_from_file_location(name, os.path.join(TOOLS, name + ".py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
 
 
 def bytes_of(text):
@@ -207,12 +200,11 @@ class DocumentLinkRuleTest(unittest.TestCase):
     """The disc check's rule (tools/document_link.py) gives what the program's gives."""
 
     def test_each_case_of_the_programs_table(self):
-        rule = load_tool("document_link")
         cases = list(link_cases())
         self.assertGreater(len(cases), 80)
         for number, platform, disc, address, document in cases:
             with self.subTest(line=number, address=address):
-                self.assertEqual(rule.document_path(address, disc, platform), document)
+                self.assertEqual(document_link.document_path(address, disc, platform), document)
 
 
 if __name__ == "__main__":
