@@ -50,23 +50,8 @@ class _Reader:
         self.at = found.end()
         return found.group()
 
-    def braced(self):
-        """The text inside balanced braces, from the opening one."""
-        start, depth = self.at, 0
-        while self.at < len(self.text):
-            c = self.text[self.at]
-            self.at += 1
-            if c == "\\":
-                self.at += 1
-            elif c == "{":
-                depth += 1
-            elif c == "}":
-                depth -= 1
-                if depth == 0:
-                    return self.text[start + 1:self.at - 1]
-        self.fail("a '{' that is never closed", start)
-
-    def quoted(self):
+    def delimited(self, close):
+        """The text up to the closing mark, from the opening one; braces inside nest."""
         start, depth = self.at, 0
         self.at += 1
         while self.at < len(self.text):
@@ -74,21 +59,21 @@ class _Reader:
             self.at += 1
             if c == "\\":
                 self.at += 1
+            elif c == close and depth == 0:
+                return self.text[start + 1:self.at - 1]
             elif c == "{":
                 depth += 1
             elif c == "}":
                 depth -= 1
-            elif c == '"' and depth == 0:
-                return self.text[start + 1:self.at - 1]
-        self.fail("a '\"' that is never closed", start)
+        self.fail(f"a '{self.text[start]}' that is never closed", start)
 
     def value(self, field):
         c = self.peek()
         start = self.at
         if c == "{":
-            raw = self.braced()
+            raw = self.delimited("}")
         elif c == '"':
-            raw = self.quoted()
+            raw = self.delimited('"')
         elif c.isdigit():
             raw = self.match(re.compile(r"\d+"), "a number")
         else:
@@ -105,7 +90,7 @@ class _Reader:
         if self.peek() != "{":
             self.fail(f"expected '{{' after @{kind}")
         if kind in ("comment", "preamble"):
-            self.braced()
+            self.delimited("}")
             return None
         if kind == "string":
             self.fail("@string is not read: write the text in each entry")
