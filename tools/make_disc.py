@@ -118,6 +118,9 @@ def preview(folder, sheet):
 
 
 def make(args):
+    if args.output is None and not args.preview and not os.path.isdir(args.content):
+        raise DiscError(f"'{args.content}' is no content folder: give the settings file, the content "
+                        "folder and the image, as in 'make_disc conference.toml content/ out.iso'")
     if (args.output is None) != args.preview:
         raise DiscError("name the image file, or give --preview and no image file")
     conf, content = os.path.abspath(args.settings), os.path.abspath(args.content)
