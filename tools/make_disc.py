@@ -5,8 +5,9 @@
                  conference.toml CONTENT_FOLDER OUTPUT.iso
     make_disc.py --preview [--sheet OUTPUT.png] [...] conference.toml CONTENT_FOLDER
 
-FOLDER holds anais, anais-watcher and anais.exe (the kit's bin/ by default). The content
-folder's names are checked first against every rule of the image; then the settings, the
+FOLDER holds anais, anais-watcher, their 64-bit ARM twins anais-aarch64 and
+anais-aarch64-watcher, and anais.exe (the kit's bin/ by default). The content folder's
+names are checked first against every rule of the image; then the settings, the
 click sound, the artwork (written as the disc's look folder, which the executables read),
 the pages from the paper table, the links; then the image is written. --folder keeps the
 laid-out disc folder there (a preview runs the program on it); --sample-content allows a
@@ -33,6 +34,8 @@ SAMPLE_SETTINGS = os.path.join(KIT, "disc", "conference.toml")
 SAMPLE_CONTENT = os.path.join(KIT, "disc", "content")
 CLICK_SOUND = os.path.join("sons", "Fx0003.wav")
 LINUX_PROGRAMS = ("anais", "anais-watcher")
+# For 64-bit ARM (autorun.sh chooses by the processor); on the disc where the folder has them.
+ARM_PROGRAMS = ("anais-aarch64", "anais-aarch64-watcher")
 WINDOWS_PROGRAM = "anais.exe"
 # Names the image's own root files take, in small letters.
 RESERVED = {name.lower() for name in root.OWN} | {WINDOWS_PROGRAM}
@@ -82,7 +85,7 @@ def lay_out(conf, s, content, programs, folder):
     look = make_artwork.artwork(conf)
     look.pop("anais.gresource.xml", None)  # the build's list, nothing the program reads
     make_artwork.write(look, os.path.join(folder, "look"))
-    for name in LINUX_PROGRAMS:
+    for name in LINUX_PROGRAMS + (ARM_PROGRAMS if has_arm_programs(programs) else ()):
         shutil.copy2(os.path.join(programs, name), os.path.join(folder, name))
     script = os.path.join(folder, "autorun.sh")
     shutil.copy2(os.path.join(TOOLS, "disc", "autorun.sh"), script)
@@ -95,6 +98,10 @@ def lay_out(conf, s, content, programs, folder):
     if program:
         shutil.copy2(windows, os.path.join(folder, program))
     return look["pictures/anais.ico"], program
+
+
+def has_arm_programs(programs):
+    return all(os.path.isfile(os.path.join(programs, name)) for name in ARM_PROGRAMS)
 
 
 def check_links(conf, folder):
@@ -171,6 +178,8 @@ def make(args):
     say(f"Disc image: {out} (volume {s.name}, {size:.1f} MiB)")
     if not program:
         say(f"No {WINDOWS_PROGRAM} in {programs}: the image starts the menu on Linux only.")
+    if not has_arm_programs(programs):
+        say(f"No {ARM_PROGRAMS[0]} in {programs}: on 64-bit ARM Linux the image opens its pages in the browser.")
 
 
 def main(argv):

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Builds the kit once: the Linux executable for readers' machines and its taskbar
-# watcher (tools/build_disc_program.sh), the Windows executable (tools/build_windows.sh),
+# Builds the kit once: the Linux executables for readers' machines (x86-64 and 64-bit
+# ARM) and their taskbar watchers (tools/build_disc_program.sh), the Windows executable (tools/build_windows.sh),
 # packed with the Python disc maker, its templates, the sample conference and the DejaVu
 # fonts its artwork is drawn with (with their licence) into dist/anais-kit.tar.gz. The
 # executables hold the sample look; each disc's own comes from its look folder. From the
@@ -31,8 +31,8 @@ tools/build_windows.sh "$build/windows" -DANAIS_PRODUCT_NAME=anais \
 kit=$build/anais-kit
 rm -rf "$kit"
 mkdir -p "$kit/bin" "$kit/tools" "$kit/disc" "$kit/fonts"
-cp "$linux/release/disc/anais" "$linux/release/disc/anais-watcher" \
-    "$build/windows/disc/anais.exe" "$kit/bin/"
+cp "$linux/release/disc/anais" "$linux/release/disc/anais-watcher" "$linux/release/disc/anais-aarch64" \
+    "$linux/release/disc/anais-aarch64-watcher" "$build/windows/disc/anais.exe" "$kit/bin/"
 cp -r tools/make_disc.py tools/make_artwork.py tools/make_proceedings.py tools/check_links.py \
     tools/document_link.py tools/preview_disc.py tools/artwork tools/proceedings tools/discmaker \
     tools/disc "$kit/tools/"
