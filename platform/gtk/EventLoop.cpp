@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 #include "platform/gtk/GtkBackend.h"
 
+#include <gdk/gdkx.h>
 #include <gio/gio.h>
 
 #include <cstdio>
@@ -75,6 +76,23 @@ vcl::TPoint GtkBackend::ScreenSize()
     if (GdkMonitor* monitor = PrimaryMonitor())
         gdk_monitor_get_geometry(monitor, &geometry);
     return {geometry.width, geometry.height};
+}
+
+GtkBackend::GtkBackend() : FDesktopScale(Scale()) {}
+
+// One scale for all monitors of an X display.
+int GtkBackend::Scale()
+{
+    GdkMonitor* monitor = PrimaryMonitor();
+    return monitor != nullptr ? gdk_monitor_get_scale_factor(monitor) : 1;
+}
+
+// For every window of the display, those made already included; GDK_SCALE gives way too.
+void GtkBackend::SetScale(int scale)
+{
+    GdkDisplay* display = gdk_display_get_default();
+    if (GDK_IS_X11_DISPLAY(display))
+        gdk_x11_display_set_window_scale(display, scale);
 }
 
 // In logical pixels, as windows are placed: at a device scale of 2, half the pixels.

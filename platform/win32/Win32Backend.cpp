@@ -457,6 +457,10 @@ public:
 
     // Not aware of the display's scale: Windows enlarges the whole window itself.
     int WindowScale(WindowId) override { return 1; }
+    // Not aware of the display's scale: Windows enlarges the whole program itself.
+    int DesktopScale() override { return 1; }
+    int Scale() override { return 1; }
+    void SetScale(int) override {}
 
     void SetWindowBounds(WindowId id, const TRect& r) override
     {

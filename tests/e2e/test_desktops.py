@@ -1,5 +1,5 @@
 """The menu on desktops other than one 1024 x 768 screen: two monitors with the primary
-on the right, a device scale of 2 on a large screen and on one smaller than the window
+on the right, a device scale of 2 on a large screen and on ones smaller than the window
 (in logical pixels), a Wayland desktop without X and no desktop at all; and the disc's
 autorun script when the menu does not start."""
 
@@ -61,28 +61,30 @@ class TwoMonitorsTest(OwnDesktopTest):
 SCALE = 2
 
 
-class ScaledSmallScreenTest(OwnDesktopTest):
-    """GDK_SCALE=2 on 1920 x 1080: 960 x 540 logical pixels, less than the window's 593
-    rows. The bar, every button and the exit must still be reachable."""
+class SmallScreenTest(OwnDesktopTest):
+    """A screen smaller than the window at the desktop's scale of 2: the program draws
+    at the scale at which it fits, or at 1, and then keeps the bar, every button and the
+    exit reachable."""
 
-    size = (1920, 1080)
     env = {"GDK_SCALE": str(SCALE)}
+    drawn = 1  # the scale the program draws at
+    place = None  # where the main window must lie, when it fits
 
     def point(self, main, name):
         """A screen point (device pixels) inside the named button of the main window."""
         x, y = p.BUTTONS[name].rect.centre
-        return main.x + SCALE * x, main.y + SCALE * y
+        return main.x + self.drawn * x, main.y + self.drawn * y
 
     def page_check(self, viewer, page):
         # At (BAND_POINT - 2) logical pixels into the viewer, in device pixels.
-        x, y = (SCALE * (c + p.BROWSER_OFFSET) for c in p.BAND_POINT)
+        x, y = (self.drawn * (c + p.BROWSER_OFFSET) for c in p.BAND_POINT)
         shot = self.desktop.screenshot()
         seen = shot.pixel(viewer.x + x, viewer.y + y)
         return Check(close_to(seen, colour(page.band), p.PAGE_TOLERANCE),
                      f"viewer at ({viewer.x}, {viewer.y}) for {page.file}: band pixel "
                      f"{hex_colour(seen)}, not {page.band}", shot)
 
-    def test_every_button_is_on_screen_and_works(self):
+    def check_every_button(self):
         program = self.start_program(wait=False)
         program.wait_windows()
         width, height = self.size
@@ -97,6 +99,9 @@ class ScaledSmallScreenTest(OwnDesktopTest):
                         f"buttons off the {width} x {height} screen: {off_screen()}; main window "
                         f"{program.main_window()}")
         main = program.main_window()
+        self.assertEqual((main.width, main.height), (self.drawn * 790, self.drawn * 593))
+        if self.place:
+            self.assertEqual((main.x, main.y), self.place)
         sections = [("apresentacao_btn", "apresentacao"), ("trabalhos_btn", "livros"),
                     ("ficha_btn", "ficha"), ("trabalhos2_btn", "zaplo"), ("inicial_btn", "index")]
         for name, page in sections:
@@ -110,7 +115,7 @@ class ScaledSmallScreenTest(OwnDesktopTest):
                 v = viewers[0]
                 check = self.page_check(v, p.PAGES[page])
                 where = (v.x - main.x, v.y - main.y)
-                if check and where != (SCALE * 35, SCALE * 175):
+                if check and where != (self.drawn * 35, self.drawn * 175):
                     return Check(False, f"the viewer lies at {where} on the main window "
                                  f"{main}, not at its place", check.shot)
                 return check
@@ -118,6 +123,36 @@ class ScaledSmallScreenTest(OwnDesktopTest):
             main = program.main_window()
         self.desktop.click(self.point(main, "sair_btn"))
         self.assertEqual(program.exit_status(), ("exited", 0))
+
+
+class ScaledSmallScreenTest(SmallScreenTest):
+    """1366 x 768 at 200 %: 683 x 384 logical pixels, too small for the window at scale 2;
+    whole and centred at scale 1, drawn from the pictures' own size."""
+
+    size = (1366, 768)
+    place = (1366 // 2 - 395, 768 // 2 - 296)
+
+    def test_drawn_whole_at_scale_1_and_every_button_works(self):
+        self.check_every_button()
+
+    def test_the_pictures_are_drawn_at_their_own_size(self):
+        self.desktop.park_pointer()
+        program = self.start_program(wait=False)
+        main, _ = program.wait_windows()
+        button = p.BUTTONS["trabalhos_btn"]
+        self.expect(poll(lambda: p.compare_picture(self.desktop.screenshot(), (main.x + button.rect.x,
+                                                                              main.y + button.rect.y),
+                                                   p.picture(button.up), "trabalhos_btn at scale 1"),
+                         p.STEP_TIMEOUT, interval=0.2))
+
+
+class TinyScreenTest(SmallScreenTest):
+    """1024 x 480 at 200 %: too small for the window even at scale 1 (593 rows)."""
+
+    size = (1024, 480)
+
+    def test_every_button_is_on_screen_and_works(self):
+        self.check_every_button()
 
 
 def enlarged(path, how):
