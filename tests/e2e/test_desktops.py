@@ -9,12 +9,12 @@ import struct
 import subprocess
 import unittest
 
+from anais_disc import desktop
+from anais_disc.desktop import processes
+from anais_disc.desktop.processes import poll
 from harness import conference
-from harness import desktop
-from harness import processes
 from harness import program as p
 from harness.pictures import Check, Image, close_to, colour, hex_colour
-from harness.processes import poll
 
 
 class OwnDesktopTest(p.DesktopTest):
@@ -390,11 +390,11 @@ class WithoutXTest(unittest.TestCase):
         self.assert_home_page_asked(lambda: err)
 
 
-AUTORUN = os.path.join(p.HERE, "..", "..", "tools", "disc", "autorun.sh")
+AUTORUN = os.path.join(p.HERE, "..", "..", "disctools", "anais_disc", "layout", "autorun.sh")
 
 
 class AutorunTest(unittest.TestCase):
-    """tools/disc/autorun.sh with stand-ins: programs for each processor that end with a
+    """The disc's autorun.sh with stand-ins: programs for each processor that end with a
     given status, uname, and xdg-open and xmessage that record their arguments. (A
     library missing for the loader: tests/portability, in a root without GTK 3.)"""
 
