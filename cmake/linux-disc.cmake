@@ -28,6 +28,8 @@ set(ENV{PKG_CONFIG_SYSROOT_DIR} ${CMAKE_SYSROOT})
 set(ENV{PKG_CONFIG_LIBDIR} ${CMAKE_SYSROOT}/usr/lib/${ANAIS_ARCH}-linux-gnu/pkgconfig:${CMAKE_SYSROOT}/usr/share/pkgconfig)
 
 set(JPEG_LIBRARY ${CMAKE_SYSROOT}/usr/lib/${ANAIS_ARCH}-linux-gnu/libjpeg.a CACHE FILEPATH "libjpeg-turbo, linked in")
+# Each function and object in a section of its own, those nothing uses left out at the
+# link: most of what the static C++ run-time and libjpeg hold.
 set(CMAKE_C_FLAGS_INIT "-ffunction-sections -fdata-sections")
 set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libstdc++ -static-libgcc -Wl,--as-needed -Wl,--gc-sections")
