@@ -20,12 +20,11 @@ import time
 from PIL import Image, ImageDraw, ImageFont
 
 from artwork import main_window, pictures, settings
-from artwork.main_window import WINDOW_WIDTH
 from harness import desktop
 from harness import program as p
 
 SCREEN = (1024, 768)
-WINDOW = (WINDOW_WIDTH, 593)
+WINDOW = main_window.WINDOW_SIZE
 ORIGIN = ((SCREEN[0] - WINDOW[0]) // 2, (SCREEN[1] - WINDOW[1]) // 2)  # centred by the program
 START_TIMEOUT = 60
 SETTLE_TIMEOUT = 20

@@ -47,11 +47,12 @@ class TwoMonitorsTest(OwnDesktopTest):
     def test_the_menu_opens_centred_on_the_primary_monitor(self):
         program = self.start_program()
         main, viewer = program.wait_windows()
-        primary = self.PRIMARY
+        primary, size = self.PRIMARY, p.MAIN_WINDOW
         self.assertEqual((main.x, main.y, main.width, main.height),
-                         (primary.x + primary.width // 2 - 395, primary.height // 2 - 296, 790, 593),
+                         (primary.x + primary.width // 2 - size.width // 2,
+                          primary.height // 2 - size.height // 2, size.width, size.height),
                          "the main window is not centred on the primary monitor")
-        self.assertEqual((viewer.x - main.x, viewer.y - main.y), (35, 175),
+        self.assertEqual((viewer.x - main.x, viewer.y - main.y), p.VIEWER_IN_MAIN[:2],
                          "the viewer is not at its place on the main window")
         program.click("sair_btn")
         self.assertEqual(program.exit_status(), ("exited", 0))
@@ -109,7 +110,7 @@ class ScaledSmallScreenTest(OwnDesktopTest):
                 v = viewers[0]
                 check = self.page_check(v, p.PAGES[page])
                 where = (v.x - main.x, v.y - main.y)
-                if check and where != (SCALE * 35, SCALE * 175):
+                if check and where != (SCALE * p.VIEWER_IN_MAIN.x, SCALE * p.VIEWER_IN_MAIN.y):
                     return Check(False, f"the viewer lies at {where} on the main window "
                                  f"{main}, not at its place", check.shot)
                 return check
