@@ -10,21 +10,20 @@ import collections
 import os
 import shutil
 import time
-import tomllib
 import unittest
 
-from harness import desktop, pictures, xscreen
+from anais_disc import desktop, toml
+# How the program's windows are found whatever the conference's title: their X window
+# role on Linux, their window class on Windows.
+from anais_disc.artwork.main_window import MAIN_ROLE, VIEWER_ROLE  # noqa: F401 (the tests' names)
+from anais_disc.desktop.processes import poll
+from anais_disc.desktop.xscreen import SCREEN_SIZE
+from harness import pictures
 from harness.pictures import Check, close_to, hex_colour
-from harness.processes import poll
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PICTURES = os.path.normpath(os.path.join(HERE, "..", "..", "resources", "pictures"))
 SAMPLE_SETTINGS = os.path.normpath(os.path.join(HERE, "..", "..", "disc", "conference.toml"))
-
-# How the program's windows are found whatever the conference's title: their X window
-# role on Linux, their window class on Windows.
-MAIN_ROLE = "princ"
-VIEWER_ROLE = "html_frm"
 
 # Deadlines for waiting; generous, since ctest may run several desktops at once.
 START_TIMEOUT = 60
@@ -53,7 +52,7 @@ LayoutObject = collections.namedtuple("LayoutObject", "name cls properties")
 
 
 def layout_objects(artwork, layout):
-    """[LayoutObject] of a layout of an artwork folder (tools/make_artwork.py's), the
+    """[LayoutObject] of a layout of an artwork folder (make_artwork's), the
     form first, then its controls in the layout's order; values are integers or texts
     (picture paths without their pictures/)."""
     found = []
@@ -74,8 +73,8 @@ ARTWORK = os.path.dirname(PICTURES)
 _MAIN = layout_objects(ARTWORK, "princ.layout")[0].properties
 _VIEWER, _BROWSER = (o.properties for o in layout_objects(ARTWORK, "html_frm.layout"))
 # Centred by the program, each half rounded down on its own.
-MAIN_WINDOW = Rect(xscreen.SCREEN_SIZE[0] // 2 - _MAIN["ClientWidth"] // 2,
-                   xscreen.SCREEN_SIZE[1] // 2 - _MAIN["ClientHeight"] // 2,
+MAIN_WINDOW = Rect(SCREEN_SIZE[0] // 2 - _MAIN["ClientWidth"] // 2,
+                   SCREEN_SIZE[1] // 2 - _MAIN["ClientHeight"] // 2,
                    _MAIN["ClientWidth"], _MAIN["ClientHeight"])
 VIEWER_IN_MAIN = Rect(_VIEWER["PageAreaLeft"], _VIEWER["PageAreaTop"],
                       _VIEWER["ClientWidth"], _VIEWER["ClientHeight"])
@@ -126,7 +125,7 @@ FREE_AREA = Rect(660, 60, 52, 330)  # page coordinates
 def conference_title(settings=SAMPLE_SETTINGS):
     """The title in a settings file: both windows of its menu carry it."""
     with open(settings, "rb") as f:
-        return tomllib.load(f)["header"]["title"]
+        return toml.load(f)["header"]["title"]
 
 
 def picture(name):
