@@ -97,8 +97,8 @@ class ScaledSmallScreenTest(OwnDesktopTest):
                         f"buttons off the {width} x {height} screen: {off_screen()}; main window "
                         f"{program.main_window()}")
         main = program.main_window()
-        sections = [("apresentacao_btn", "apresentacao"), ("trabalhos_btn", "livros"),
-                    ("ficha_btn", "ficha"), ("trabalhos2_btn", "zaplo"), ("inicial_btn", "index")]
+        sections = [("secao2_btn", "apresentacao"), ("secao3_btn", "livros"),
+                    ("secao4_btn", "ficha"), ("trabalhos2_btn", "zaplo"), ("secao1_btn", "index")]
         for name, page in sections:
             self.desktop.click(self.point(main, name))
             self.desktop.park_pointer()
@@ -145,7 +145,7 @@ class ScaledLargeScreenTest(OwnDesktopTest):
 
     size = (2560, 1600)
     env = {"GDK_SCALE": str(SCALE)}
-    LABELLED = "trabalhos_btn"
+    LABELLED = "secao3_btn"
 
     def test_the_labels_are_drawn_from_the_pictures_made_at_twice_the_size(self):
         self.desktop.park_pointer()

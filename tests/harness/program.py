@@ -93,13 +93,9 @@ def layout_buttons(artwork):
             if o.cls == "TImage3StateButton" and "PictureOver" in o.properties}
 
 
-# The sample disc's buttons; its sections also by the names that the original menu gave
-# their buttons, which the tests use.
+# The sample disc's buttons, by their names in the layout.
 BUTTONS = layout_buttons(ARTWORK)
-for _original, _section in (("inicial_btn", "secao1_btn"), ("apresentacao_btn", "secao2_btn"),
-                            ("trabalhos_btn", "secao3_btn"), ("ficha_btn", "secao4_btn")):
-    BUTTONS[_original] = BUTTONS.pop(_section)
-BAR_BUTTONS = ("inicial_btn", "apresentacao_btn", "trabalhos_btn", "ficha_btn", "sair_btn")
+BAR_BUTTONS = ("secao1_btn", "secao2_btn", "secao3_btn", "secao4_btn", "sair_btn")
 BACKGROUND = "fundo.jpg"
 EXIT_HINT = "Encerrar a Apresentação"
 
