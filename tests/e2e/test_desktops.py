@@ -48,11 +48,12 @@ class TwoMonitorsTest(OwnDesktopTest):
     def test_the_menu_opens_centred_on_the_primary_monitor(self):
         program = self.start_program()
         main, viewer = program.wait_windows()
-        primary = self.PRIMARY
+        primary, size = self.PRIMARY, p.MAIN_WINDOW
         self.assertEqual((main.x, main.y, main.width, main.height),
-                         (primary.x + primary.width // 2 - 395, primary.height // 2 - 296, 790, 593),
+                         (primary.x + primary.width // 2 - size.width // 2,
+                          primary.height // 2 - size.height // 2, size.width, size.height),
                          "the main window is not centred on the primary monitor")
-        self.assertEqual((viewer.x - main.x, viewer.y - main.y), (35, 175),
+        self.assertEqual((viewer.x - main.x, viewer.y - main.y), p.VIEWER_IN_MAIN[:2],
                          "the viewer is not at its place on the main window")
         program.click("sair_btn")
         self.assertEqual(program.exit_status(), ("exited", 0))
@@ -68,7 +69,7 @@ class SmallScreenTest(OwnDesktopTest):
 
     env = {"GDK_SCALE": str(SCALE)}
     drawn = 1  # the scale the program draws at
-    place = None  # where the main window must lie, when it fits
+    fits = False  # whether the main window fits the screen at that scale, and is centred
 
     def point(self, main, name):
         """A screen point (device pixels) inside the named button of the main window."""
@@ -99,11 +100,12 @@ class SmallScreenTest(OwnDesktopTest):
                         f"buttons off the {width} x {height} screen: {off_screen()}; main window "
                         f"{program.main_window()}")
         main = program.main_window()
-        self.assertEqual((main.width, main.height), (self.drawn * 790, self.drawn * 593))
-        if self.place:
-            self.assertEqual((main.x, main.y), self.place)
-        sections = [("apresentacao_btn", "apresentacao"), ("trabalhos_btn", "livros"),
-                    ("ficha_btn", "ficha"), ("trabalhos2_btn", "zaplo"), ("inicial_btn", "index")]
+        self.assertEqual((main.width, main.height), (self.drawn * p.MAIN_WINDOW.width, self.drawn * p.MAIN_WINDOW.height))
+        if self.fits:
+            self.assertEqual((main.x, main.y), (width // 2 - p.MAIN_WINDOW.width // 2,
+                                                height // 2 - p.MAIN_WINDOW.height // 2), "not centred")
+        sections = [("secao2_btn", "apresentacao"), ("secao3_btn", "livros"),
+                    ("secao4_btn", "ficha"), ("trabalhos2_btn", "zaplo"), ("secao1_btn", "index")]
         for name, page in sections:
             self.desktop.click(self.point(main, name))
             self.desktop.park_pointer()
@@ -115,7 +117,7 @@ class SmallScreenTest(OwnDesktopTest):
                 v = viewers[0]
                 check = self.page_check(v, p.PAGES[page])
                 where = (v.x - main.x, v.y - main.y)
-                if check and where != (self.drawn * 35, self.drawn * 175):
+                if check and where != (self.drawn * p.VIEWER_IN_MAIN.x, self.drawn * p.VIEWER_IN_MAIN.y):
                     return Check(False, f"the viewer lies at {where} on the main window "
                                  f"{main}, not at its place", check.shot)
                 return check
@@ -130,7 +132,7 @@ class ScaledSmallScreenTest(SmallScreenTest):
     whole and centred at scale 1, drawn from the pictures' own size."""
 
     size = (1366, 768)
-    place = (1366 // 2 - 395, 768 // 2 - 296)
+    fits = True
 
     def test_drawn_whole_at_scale_1_and_every_button_works(self):
         self.check_every_button()
@@ -139,10 +141,10 @@ class ScaledSmallScreenTest(SmallScreenTest):
         self.desktop.park_pointer()
         program = self.start_program(wait=False)
         main, _ = program.wait_windows()
-        button = p.BUTTONS["trabalhos_btn"]
+        button = p.BUTTONS["secao3_btn"]
         self.expect(poll(lambda: p.compare_picture(self.desktop.screenshot(), (main.x + button.rect.x,
                                                                               main.y + button.rect.y),
-                                                   p.picture(button.up), "trabalhos_btn at scale 1"),
+                                                   p.picture(button.up), "secao3_btn at scale 1"),
                          p.STEP_TIMEOUT, interval=0.2))
 
 
@@ -180,7 +182,7 @@ class ScaledLargeScreenTest(OwnDesktopTest):
 
     size = (2560, 1600)
     env = {"GDK_SCALE": str(SCALE)}
-    LABELLED = "trabalhos_btn"
+    LABELLED = "secao3_btn"
 
     def test_the_labels_are_drawn_from_the_pictures_made_at_twice_the_size(self):
         self.desktop.park_pointer()
