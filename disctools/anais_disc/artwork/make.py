@@ -12,17 +12,20 @@ Running it again on the same settings gives the same files. Needs Debian's pytho
 and fonts-dejavu-core and fonts-dejavu-extra.
 """
 import argparse
+import logging
 import os
 import sys
 from pathlib import Path
 
-from .. import settings
+from .. import progress, settings
 from ..places import ROOT, SAMPLE_SETTINGS
 from . import icon, main_window, messages, pictures
 
 
 # The program's resources that are no artwork: they come from resources/.
 FIXED_RESOURCES = ("layouts/html_frm.layout",)
+
+log = logging.getLogger(__name__)
 
 
 def bundle(names):
@@ -79,6 +82,7 @@ def main(argv=None):
     parser.add_argument("settings", nargs="?", default=SAMPLE_SETTINGS, help="conference.toml")
     parser.add_argument("output", nargs="?", default=ROOT / "resources", help="the artwork's folder")
     args = parser.parse_args(argv)
+    progress.show()
     conf, out = args.settings, args.output
     try:
         files = artwork(conf)
@@ -90,7 +94,7 @@ def main(argv=None):
         return 1
     # Written only once everything is drawn: a fault leaves the folder as it was.
     write(files, out)
-    print(f"Artwork: {out}")
+    log.info("Artwork: %s", out)
     return 0
 
 
