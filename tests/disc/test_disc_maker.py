@@ -52,7 +52,7 @@ def setUpModule():
     os.makedirs(os.path.dirname(Made.image))
     Made.done = make_disc(Made.conf, Made.content, Made.image)
     if Made.done.returncode != 0:
-        raise AssertionError(f"make_disc.py failed:\n{Made.done.stdout}{Made.done.stderr}")
+        raise AssertionError(f"make_disc failed:\n{Made.done.stdout}{Made.done.stderr}")
     Made.extracted = os.path.join(Made.folder, "extracted")
     subprocess.run(["xorriso", "-osirrox", "on", "-indev", Made.image, "-extract", "/",
                     Made.extracted], check=True, capture_output=True, timeout=300)
