@@ -13,7 +13,6 @@ and fonts-dejavu-core and fonts-dejavu-extra.
 """
 import argparse
 import logging
-import os
 import sys
 from pathlib import Path
 
@@ -58,21 +57,19 @@ def artwork(conf):
 
 def unchanged(path, data):
     try:
-        with open(path, "rb") as f:
-            return f.read() == data
+        return path.read_bytes() == data
     except OSError:
         return False
 
 
 def write(files, out):
     for name, data in files.items():
-        path = os.path.join(out, name)
+        path = Path(out, name)
         # A file left as it was keeps its time, so the build does not embed it again.
         if unchanged(path, data):
             continue
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(data)
 
 
 def main(argv=None):
