@@ -39,7 +39,10 @@ rm -rf "$dir.part"
 mkdir -p "$(dirname "$dir")"
 if [ -n "$base" ]; then
     [ -e "$base/.anais-root" ] || { echo "debian_root.sh: $base is not a finished root" >&2; exit 1; }
-    cp -a "$base" "$dir.part"
+    # Its contents, also where BASE is a link to a root kept elsewhere (shared roots):
+    # copying the link would make the new root that one.
+    mkdir "$dir.part"
+    cp -a "$base/." "$dir.part/"
     rm "$dir.part/.anais-root"
 else
     if [ -n "$arch" ] && [ "$arch" != "$(dpkg --print-architecture)" ]; then
