@@ -16,6 +16,7 @@ public:
     void FormCreate(vcl::TObject* Sender);
     void FormShow(vcl::TObject* Sender);
     void WebBrowser1NavigateComplete2(vcl::TObject* Sender, vcl::TObject* pDisp, std::string& URL);
+    void WebBrowser1TitleChange(vcl::TObject* Sender, const std::string& Text);
 };
 
 // The one viewer, or null. Only ShowPage sets it and only ClosePage clears it.

@@ -83,6 +83,16 @@ gboolean OnLoadFailed(webkit::WebView*, int, gchar*, GError*, Browser* b)
     return FALSE;
 }
 
+// The view itself is what a screen reader meets first when the keyboard enters the page:
+// it is named as the page is.
+void OnTitleChanged(GObject* view, GParamSpec*, Browser* b)
+{
+    const char* title = b->webkit->web_view_get_title(reinterpret_cast<webkit::WebView*>(view));
+    const std::string text = title != nullptr ? title : "";
+    atk_object_set_name(gtk_widget_get_accessible(GTK_WIDGET(view)), text.c_str());
+    b->client->TitleChange(text);
+}
+
 void OnResponsiveChanged(GObject* view, GParamSpec*, Browser* b)
 {
     gboolean responsive = TRUE;
@@ -315,6 +325,7 @@ void WebViews::Realize(Browser& b)
     g_signal_connect(b.view, "load-failed", G_CALLBACK(OnLoadFailed), &b);
     g_signal_connect(b.view, "decide-policy", G_CALLBACK(OnDecidePolicy), &b);
     g_signal_connect(b.view, "notify::is-web-process-responsive", G_CALLBACK(OnResponsiveChanged), &b);
+    g_signal_connect(b.view, "notify::title", G_CALLBACK(OnTitleChanged), &b);
     FWebKit->web_view_set_zoom_level(b.view, b.zoom);
     if (!b.uri.empty())
         FWebKit->web_view_load_uri(b.view, b.uri.c_str());
