@@ -81,11 +81,19 @@ struct RecordingForm : vcl::WindowClient {
     void AccessiblePress(std::size_t index) override { events.push_back("press " + std::to_string(index)); }
     std::vector<vcl::AccessibleItem> items;
     void Moved(TPoint) override {}
+    void KeyboardTakenByOther() override { events.push_back("keyboard taken"); }
 };
 
 struct RecordingBrowser : vcl::BrowserClient {
     std::vector<std::string> urls;
-    void NavigateComplete(const std::string& url, bool) override { urls.push_back(url); }
+    std::vector<bool> byReader;
+    std::vector<std::string> titles;
+    void NavigateComplete(const std::string& url, bool reader) override
+    {
+        urls.push_back(url);
+        byReader.push_back(reader);
+    }
+    void TitleChange(const std::string& title) override { titles.push_back(title); }
 };
 
 // Raises an event of DWebBrowserEvents2 as the control does: the arguments last to
@@ -338,7 +346,9 @@ TEST_F(Win32BackendTest, MouseAndCloseRequestsReachTheFormInClientCoordinates)
 // client object, named, described and pressed later, from the queue.
 TEST_F(Win32BackendTest, TheFormsControlsArePushButtonsOfTheClientObject)
 {
-    form.items = {{"Início", "", {10, 20, 90, 46}, true, false}, {"Sair", "Encerrar", {100, 20, 150, 46}, false, true}};
+    // Shown, focusable, not focused, selected; then hidden, focused.
+    form.items = {{"Início", "", {10, 20, 90, 46}, true, true, false, true},
+                  {"Sair", "Encerrar", {100, 20, 150, 46}, false, false, true, false}};
     const vcl::WindowId id = ShownForm({100, 100, 300, 200}, "anais accessible form");
     HWND hwnd = HandleOf("anais accessible form");
     IAccessible* client = nullptr;
