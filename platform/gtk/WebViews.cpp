@@ -23,6 +23,10 @@ constexpr const char* NavigationScript =
     "document.addEventListener('anais-viewer', function (e) {"
     " e.target.setAttribute('data-anais-viewer', ''); }, true);";
 
+// The engine goes on drawing the focus of a page that has lost the keyboard: its element
+// lets go of it.
+constexpr const char* LetGoScript = "if (document.activeElement) document.activeElement.blur();";
+
 // Reader navigations whose pages never arrived (a refused file) are forgotten after this many.
 constexpr std::size_t ReaderAddressesKept = 8;
 
@@ -263,6 +267,13 @@ void WebViews::Focus(vcl::BrowserId id)
     Browser& b = At(id);
     if (b.view != nullptr)
         gtk_widget_grab_focus(Widget(b.view));
+}
+
+void WebViews::LetGo(GtkWidget* layout)
+{
+    for (auto& [id, b] : FBrowsers)
+        if (b->layout == layout && b->view != nullptr)
+            FWebKit->web_view_run_javascript_in_world(b->view, LetGoScript, NavigationWorld, nullptr, nullptr, nullptr);
 }
 
 void WebViews::SetZoom(vcl::BrowserId id, double zoom)

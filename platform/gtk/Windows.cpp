@@ -355,6 +355,7 @@ void GtkBackend::WindowFocused(GtkFormWindow& w)
     for (const auto& [id, other] : FWindows)
         if (other.get() != &w) {
             gtk_window_set_focus(GTK_WINDOW(other->window), nullptr);
+            FWebViews.LetGo(other->layout);
             other->client->KeyboardTakenByOther();
         }
 }

@@ -196,6 +196,36 @@ class AccessTest(p.DesktopTest):
                 self.assertNotEqual(shot.data, before.data, f"Tab to {stop} showed nothing")
                 before = shot
 
+    def screenshot_where(self, holds):
+        """The first screenshot of which holds(shot) is true, within a step's time; None."""
+        def probe():
+            shot = self.desktop.screenshot()
+            return shot if holds(shot) else None
+        return poll(probe, p.STEP_TIMEOUT, interval=0.2)
+
+    def test_one_focus_is_drawn_at_a_time(self):
+        program = self.start_program()
+        main = program.main_window()
+        viewer = program.viewers()[0]
+
+        def page_area(shot):
+            return [shot.pixel(x, y) for x, y in p.Rect(*viewer.geometry).points(step=2)]
+        unfocused = page_area(self.desktop.screenshot())
+        # Along the menu into the page, and on to its first link, which shows its focus;
+        # the bar shows none meanwhile.
+        self.key(*["Tab"] * (len(TAB_ORDER) + 2))
+        linked = self.screenshot_where(lambda shot: page_area(shot) != unfocused)
+        self.assertTrue(linked, "the page's first link shows no focus")
+        self.expect(p.no_focus_check(linked, main), "while a link has the focus:")
+        # Back to the menu: the link's focus goes.
+        self.key("F6")
+        self.assertTrue(poll(lambda: self.focused_window() == main.id, p.STEP_TIMEOUT))
+        self.expect(poll(lambda: p.focus_check(self.desktop.screenshot(), main,
+                                               BUTTON_OF[TAB_ORDER[-1]]), p.STEP_TIMEOUT))
+        left = self.screenshot_where(lambda shot: page_area(shot) == unfocused)
+        self.assertTrue(left, f"the page still shows a focus beside the menu's: "
+                        f"{self.desktop.screenshot().save('two-focus')}")
+
     def test_the_keyboard_alone_reaches_every_section_and_ends_the_program(self):
         program = self.start_program()
         main = program.main_window()
