@@ -23,8 +23,8 @@ PYTHON = "/usr/bin/python3"
 # outside the window, where the layout puts it: no tab stop, and not showing.
 TAB_ORDER = ("Início", "Apresentação", "Trabalhos", "Ficha Técnica", "Sair", "Mais")
 PUSH_BUTTONS = TAB_ORDER + ("Ativar Sons", "Desativar Sons")
-BUTTON_OF = {"Início": "inicial_btn", "Apresentação": "apresentacao_btn",
-             "Trabalhos": "trabalhos_btn", "Ficha Técnica": "ficha_btn", "Sair": "sair_btn",
+BUTTON_OF = {"Início": "secao1_btn", "Apresentação": "secao2_btn",
+             "Trabalhos": "secao3_btn", "Ficha Técnica": "secao4_btn", "Sair": "sair_btn",
              "Mais": "trabalhos2_btn"}
 # Each section, reached by Tab (so many times) and opened by Enter or Space from the one
 # before.
