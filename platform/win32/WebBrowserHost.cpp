@@ -520,13 +520,14 @@ bool WebBrowserHost::MadeByReader(BSTR url)
     return false;
 }
 
-// UI activation gives the control's document the keyboard; without a document the
-// container window takes it.
+// UI activation gives the control's document the keyboard; without a document (or a
+// control that keeps it elsewhere) the container window takes it, so that the keys go
+// to the page all the same.
 void WebBrowserHost::Focus()
 {
     RECT area{};
     GetClientRect(FWindow, &area);
-    if (FAILED(FObject->DoVerb(OLEIVERB_UIACTIVATE, nullptr, FSite, 0, FWindow, &area)))
+    if (FAILED(FObject->DoVerb(OLEIVERB_UIACTIVATE, nullptr, FSite, 0, FWindow, &area)) || !InPage(GetFocus()))
         SetFocus(FWindow);
 }
 
