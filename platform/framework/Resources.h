@@ -26,25 +26,26 @@ public:
     // The resource as decode makes it from the bytes: from the look folder's copy when
     // decode accepts it (does not throw), else from the embedded one. An embedded
     // resource that is missing or that decode refuses throws, as the program's own fault.
-    // fromLook, when given, tells which one it was.
     template <class T>
-    T Load(const std::string& path, const std::function<T(const std::string& bytes)>& decode,
-           bool* fromLook = nullptr)
+    T Load(const std::string& path, const std::function<T(const std::string& bytes)>& decode)
+    {
+        return Load(path, decode, decode);
+    }
+    // The same, the look folder's copy made by decodeLook and the embedded one by
+    // decodeEmbedded.
+    template <class T>
+    T Load(const std::string& path, const std::function<T(const std::string& bytes)>& decodeLook,
+           const std::function<T(const std::string& bytes)>& decodeEmbedded)
     {
         std::string copy;
-        if (fromLook != nullptr)
-            *fromLook = false;
         if (ReadLookCopy(path, copy)) {
             try {
-                T decoded = decode(copy);
-                if (fromLook != nullptr)
-                    *fromLook = true;
-                return decoded;
+                return decodeLook(copy);
             } catch (const std::exception& e) {
                 Refuse(path, e.what());
             }
         }
-        return decode(Embedded(path));
+        return decodeEmbedded(Embedded(path));
     }
     std::string Load(const std::string& path);
 
