@@ -20,10 +20,12 @@ Thtml_form::Thtml_form(vcl::TComponent* AOwner) : vcl::TForm(AOwner, "layouts/ht
 }
 
 // Above the main window only, so that a document opened from a link comes up in front;
-// titled as it is, so that the window list names the conference.
+// titled as it is, so that the window list names the conference. It shows the disc's
+// files only, never the machine's.
 void Thtml_form::FormCreate(vcl::TObject*)
 {
     SetPopupParent(fPrinc);
+    WebBrowser1->ShowOnlyInside(AppFolder);
     SetCaption(fPrinc->Caption());
     SetWidth(731);
     SetHeight(403);

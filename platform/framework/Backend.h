@@ -74,6 +74,9 @@ public:
     // Every committed navigation, of the page and of each of its frames; byReader when
     // the reader made it (a click or a key on a link, in the page or in a frame).
     virtual void NavigateComplete(const std::string& url, bool byReader) = 0;
+    // Before the view goes to a file: address, by any navigation (a link, a script, a
+    // frame, a new window, the history): false refuses it, and the view keeps its page.
+    virtual bool MayShow(const std::string& fileUrl) = 0;
 };
 
 // What the web views tell the reader where they must hand pages to the web browser, in

@@ -3,6 +3,8 @@
 #include "platform/framework/Application.h"
 #include "platform/framework/Form.h"
 #include "platform/framework/Layout.h"
+#include "platform/framework/SysUtils.h"
+#include "platform/os/FileUrl.h"
 
 #include <algorithm>
 #include <iterator>
@@ -97,6 +99,14 @@ void TWebBrowser::NavigateComplete(const std::string& url, bool byReader)
             OnNavigateComplete2(this, this, URL);
     });
     FReaderNavigation = false;
+}
+
+bool TWebBrowser::MayShow(const std::string& fileUrl)
+{
+    if (FFolder.empty())
+        return true;
+    const std::string path = os::PathFromFileUrl(fileUrl.substr(0, fileUrl.find_first_of("?#")));
+    return !path.empty() && !PathInsideFolder(path, FFolder).empty();
 }
 
 void TWebBrowser::SetLayoutProperty(const std::string& name, const LayoutValue& value)

@@ -86,6 +86,7 @@ struct RecordingForm : vcl::WindowClient {
 struct RecordingBrowser : vcl::BrowserClient {
     std::vector<std::string> urls;
     void NavigateComplete(const std::string& url, bool) override { urls.push_back(url); }
+    bool MayShow(const std::string&) override { return true; }
 };
 
 // Raises an event of DWebBrowserEvents2 as the control does: the arguments last to
