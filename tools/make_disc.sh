@@ -91,8 +91,8 @@ elif ! command -v i686-w64-mingw32-g++-posix >/dev/null; then
 else
     "$tools/build_windows.sh" "$build/windows" "${options[@]}" >"$build/windows.log" 2>&1 ||
         fail "the Windows build failed; its messages are in $build/windows.log"
-    cp "$build/windows/disc/anais.exe" "$disc/"
-    echo "Built: anais.exe"
+    cp "$build/windows/disc/anais.exe" "$build/windows/disc/anais-watcher.exe" "$disc/"
+    echo "Built: anais.exe and its taskbar watcher anais-watcher.exe"
 fi
 
 step "Preview sheet"

@@ -32,7 +32,7 @@ kit=$build/anais-kit
 rm -rf "$kit"
 mkdir -p "$kit/bin" "$kit/disc" "$kit/fonts"
 cp "$linux/release/disc/anais" "$linux/release/disc/anais-watcher" \
-    "$build/windows/disc/anais.exe" "$kit/bin/"
+    "$build/windows/disc/anais.exe" "$build/windows/disc/anais-watcher.exe" "$kit/bin/"
 cp -r disctools "$kit/"
 cp -r disc/conference.toml disc/logo.png disc/content "$kit/disc/"
 for font in DejaVuSans.ttf DejaVuSans-Bold.ttf DejaVuSansCondensed-Bold.ttf \

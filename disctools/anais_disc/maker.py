@@ -4,10 +4,11 @@
               conference.toml CONTENT_FOLDER OUTPUT.iso
     make_disc --preview [--sheet OUTPUT.png] [...] conference.toml CONTENT_FOLDER
 
-FOLDER holds anais, anais-watcher and anais.exe (the kit's bin/ by default). The content
-folder's names are checked first against every rule of the image; then the settings, the
-click sound, the artwork (written as the disc's look folder, which the executables read),
-the pages from the paper table, the links; then the image is written. --folder keeps the
+FOLDER holds anais, anais-watcher, anais.exe and anais-watcher.exe (the kit's bin/ by
+default). The content folder's names are checked first against every rule of the image;
+then the settings, the click sound, the artwork (written as the disc's look folder, which
+the executables read), the pages from the paper table, the links; then the image is
+written. --folder keeps the
 laid-out disc folder there (a preview runs the program on it); --sample-content allows a
 conference's settings with the sample disc's content. --preview makes no image: it
 lays out the disc folder and runs the program on it, on this desktop, or without one (or
@@ -33,6 +34,9 @@ from .proceedings import disc as proceedings, pages
 CLICK_SOUND = os.path.join("sons", "Fx0003.wav")
 LINUX_PROGRAMS = ("anais", "anais-watcher")
 WINDOWS_PROGRAM = "anais.exe"
+# Its taskbar watcher, under a name of its own beside it (ending the menu by its name
+# leaves the watcher).
+WINDOWS_WATCHER = "anais-watcher.exe"
 # Names the image's own root files take, in small letters.
 RESERVED = {name.lower() for name in root.OWN} | {WINDOWS_PROGRAM}
 
@@ -92,6 +96,9 @@ def lay_out(conf, s, content, programs, folder):
     program = root.program_name(s) if os.path.isfile(windows) else None
     if program:
         shutil.copy2(windows, os.path.join(folder, program))
+        watcher = os.path.join(programs, WINDOWS_WATCHER)
+        if os.path.isfile(watcher):
+            shutil.copy2(watcher, os.path.join(folder, WINDOWS_WATCHER))
     return look["pictures/anais.ico"], program
 
 

@@ -95,15 +95,17 @@ bool StartsText(const std::string& sub, const std::string& text)
     return text.size() >= sub.size() && SameAt(text, 0, sub, true);
 }
 
-std::string PathInsideFolder(const std::string& path, const std::string& folder)
+std::string PathInsideFolder(const std::string& path, const std::string& inFolder)
 {
-    if (folder.empty() || folder.back() != os::PathDelim)
-        return {};
 #ifdef _WIN32
+    const std::string folder = StringReplace(inFolder, "/", "\\", rfReplaceAll);
     const std::string text = StringReplace(path, "/", "\\", rfReplaceAll);
-    if (!StartsText(folder, text))
+    if (folder.empty() || folder.back() != os::PathDelim || !StartsText(folder, text))
         return {};
 #else
+    const std::string& folder = inFolder;
+    if (folder.empty() || folder.back() != os::PathDelim)
+        return {};
     const std::string& text = path;
     if (text.compare(0, folder.size(), folder) != 0)
         return {};
