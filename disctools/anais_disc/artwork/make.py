@@ -1,37 +1,36 @@
 """Makes the main window's artwork from a conference's settings file: its pictures, the
-program icon, its layout (with the hints), its section table, the program's messages and
-the list of the program's resources.
+program icon, its layout (with the hints), its section table, the page viewer's layout,
+the program's messages and the list of the program's resources.
 
     make_artwork [conference.toml] [output-folder]
 
 The defaults are disc/conference.toml and resources/, the sample disc's artwork that the
 build embeds. The output folder gets pictures/ (each also at twice the size, as
 NAME@2x.EXT, for screens of twice the density), layouts/princ.layout,
-layouts/sections.layout, messages.txt and anais.gresource.xml.
+layouts/sections.layout, layouts/html_frm.layout, messages.txt and anais.gresource.xml.
 Running it again on the same settings gives the same files. Needs Debian's python3-pil
 and fonts-dejavu-core and fonts-dejavu-extra.
 """
 import argparse
-import os
+import logging
 import sys
 from pathlib import Path
 
-from .. import settings
+from .. import progress, settings
 from ..places import ROOT, SAMPLE_SETTINGS
 from . import icon, main_window, messages, pictures
 
 
-# The program's resources that are no artwork: they come from resources/.
-FIXED_RESOURCES = ("layouts/html_frm.layout",)
+log = logging.getLogger(__name__)
 
 
 def bundle(names):
     """The list of the program's resources (GResource's form; the Windows build reads
-    it too): the artwork's and the fixed ones."""
+    it too)."""
     lines = ['<?xml version="1.0" encoding="UTF-8"?>',
              "<!-- The program's resources. Made by make_artwork. -->",
              "<gresources>", '  <gresource prefix="/anais">']
-    lines += [f"    <file>{name}</file>" for name in sorted(names) + list(FIXED_RESOURCES)]
+    lines += [f"    <file>{name}</file>" for name in sorted(names)]
     lines += ["  </gresource>", "</gresources>"]
     return "\n".join(lines) + "\n"
 
@@ -50,6 +49,7 @@ def artwork(conf):
     files["pictures/anais.ico"] = icon.icon_file(logo)
     files["layouts/princ.layout"] = main_window.layout(buttons, s.header["title"], source).encode()
     files["layouts/sections.layout"] = main_window.section_table(buttons, source).encode()
+    files["layouts/html_frm.layout"] = main_window.viewer_layout(source).encode()
     files["messages.txt"] = messages.resource(s.language, source).encode()
     files["anais.gresource.xml"] = bundle(files).encode()
     return files
@@ -57,21 +57,19 @@ def artwork(conf):
 
 def unchanged(path, data):
     try:
-        with open(path, "rb") as f:
-            return f.read() == data
+        return path.read_bytes() == data
     except OSError:
         return False
 
 
 def write(files, out):
     for name, data in files.items():
-        path = os.path.join(out, name)
+        path = Path(out, name)
         # A file left as it was keeps its time, so the build does not embed it again.
         if unchanged(path, data):
             continue
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(data)
 
 
 def main(argv=None):
@@ -79,6 +77,7 @@ def main(argv=None):
     parser.add_argument("settings", nargs="?", default=SAMPLE_SETTINGS, help="conference.toml")
     parser.add_argument("output", nargs="?", default=ROOT / "resources", help="the artwork's folder")
     args = parser.parse_args(argv)
+    progress.show()
     conf, out = args.settings, args.output
     try:
         files = artwork(conf)
@@ -90,7 +89,7 @@ def main(argv=None):
         return 1
     # Written only once everything is drawn: a fault leaves the folder as it was.
     write(files, out)
-    print(f"Artwork: {out}")
+    log.info("Artwork: %s", out)
     return 0
 
 
