@@ -11,8 +11,8 @@ the executables read), the pages from the paper table, the links; then (with --s
 preview sheet, and the image is written. tools/make_disc.sh builds the executables and
 runs this. --folder keeps the laid-out disc folder there (a preview runs the program on
 it); --sample-content allows a conference's settings with the sample disc's content.
---preview makes no image: it lays out the disc folder and runs the program on it, on this desktop, or without one (or
-with --sheet) into a preview sheet on a silent desktop (preview/sheet.py). A fault
+--preview makes no image: it lays out the disc folder and runs the program on it, on this
+desktop, or without one (or with --sheet) into a preview sheet on a silent desktop (preview/sheet.py). A fault
 stops it: no image is written. Needs python3-pil, python3-pycdlib and the DejaVu fonts (the kit carries them).
 """
 import argparse
