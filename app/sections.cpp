@@ -64,7 +64,8 @@ std::vector<TSection> ParseSections(std::string_view text, const std::string& so
         throw vcl::EFrameworkError(At(sourceName, root.line) + "no section in the table");
     if (root.children.size() > MaxSections)
         throw vcl::EFrameworkError(At(sourceName, root.line) + std::to_string(root.children.size()) +
-                                   " sections: a menu has at most " + std::to_string(MaxSections));
+                                   " sections: a menu has at most " + std::to_string(MaxSections) +
+                                   " (6 on the bar and the upright button's)");
     std::vector<TSection> sections;
     for (const vcl::LayoutObject& child : root.children) {
         TSection section = ReadSection(child, sourceName);
@@ -76,7 +77,8 @@ std::vector<TSection> ParseSections(std::string_view text, const std::string& so
         sections.push_back(std::move(section));
     }
     if (sections.size() < MinSections)
-        throw vcl::EFrameworkError(At(sourceName, root.line) + "one section: a menu has at least " +
-                                   std::to_string(MinSections));
+        throw vcl::EFrameworkError(At(sourceName, root.line) + std::to_string(sections.size()) +
+                                   " sections: a menu has at least " + std::to_string(MinSections) +
+                                   " (2 on the bar and the upright button's)");
     return sections;
 }

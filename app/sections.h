@@ -24,9 +24,9 @@ struct TSection {
 // The resource the main window reads its sections from.
 inline constexpr char SectionsResource[] = "layouts/sections.layout";
 
-// A menu's bar and upright button hold this many sections.
-inline constexpr std::size_t MinSections = 2;
-inline constexpr std::size_t MaxSections = 6;
+// The bar's 2 to 6 sections and the upright button's.
+inline constexpr std::size_t MinSections = 3;
+inline constexpr std::size_t MaxSections = 7;
 
 // MinSections to MaxSections sections, each button named once, each page inside the
 // html folder. Throws EFrameworkError naming the
