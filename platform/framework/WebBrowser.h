@@ -13,6 +13,8 @@ namespace vcl {
 // browser reports it, which the handler may overwrite.
 using TWebBrowserNavigateComplete2 =
     std::function<void(TObject* Sender, TObject* pDisp, std::string& URL)>;
+// Text: the title of the page shown, empty for a page without one.
+using TWebBrowserTitleChange = std::function<void(TObject* Sender, const std::string& Text)>;
 
 class TWebBrowser : public TControl, private BrowserClient {
 public:
@@ -34,6 +36,7 @@ public:
     void ShowOnlyInside(const std::string& folder) { FFolder = folder; }
 
     TWebBrowserNavigateComplete2 OnNavigateComplete2;
+    TWebBrowserTitleChange OnTitleChange;
     // While OnNavigateComplete2 runs: whether the reader made that navigation.
     bool ReaderNavigation() const { return FReaderNavigation; }
 
@@ -47,6 +50,7 @@ protected:
 private:
     // Every committed navigation, frames included: raises OnNavigateComplete2.
     void NavigateComplete(const std::string& url, bool byReader) override;
+    void TitleChange(const std::string& title) override;
     bool MayShow(const std::string& fileUrl) override;
 
     BrowserId FBrowser = 0;
