@@ -3,7 +3,6 @@
 #include "platform/gtk/GtkBackend.h"
 #include "platform/gtk/WebViews.h"
 
-
 namespace platform {
 
 namespace {
