@@ -66,8 +66,12 @@ void TForm::Build()
     SetComponentState(csLoading, true);
     try {
         const auto parse = [this](const std::string& text) { return ParseLayout(text, FLayoutResource); };
+        TResources& resources = Application->Resources();
+        const std::size_t refused = resources.Refused().size();
         bool fromLook = false;
-        const LayoutObject root = Application->Resources().Load<LayoutObject>(FLayoutResource, parse, &fromLook);
+        const LayoutObject root = resources.Load<LayoutObject>(FLayoutResource, parse, &fromLook);
+        if (resources.Refused().size() != refused)
+            LookLayoutRefused();
         try {
             ApplyLayout(root);
         } catch (const std::exception& e) {
@@ -78,7 +82,8 @@ void TForm::Build()
             while (!Components().empty())
                 Free(Components().back());
             FDecoded.clear();
-            Application->Resources().Refuse(FLayoutResource, e.what());
+            resources.Refuse(FLayoutResource, e.what());
+            LookLayoutRefused();
             ApplyLayout(parse(Application->Platform().LoadResource(FLayoutResource)));
         }
     } catch (...) {

@@ -260,6 +260,30 @@ INSTANTIATE_TEST_SUITE_P(Files, LookUnusable, testing::Values(
     UnusableCase{"PageThatIsTheHtmlFolder", "layouts/sections.layout",
                  SectionTable({"index.htm", "papers/.."}), "inside the html folder"}));
 
+// A look of six sections on the bar whose layout cannot be used: the program's own layout
+// comes with the program's own section table, whose buttons it has.
+TEST_F(LookMainWindow, WithTheEmbeddedLayoutTheEmbeddedSectionTableServes)
+{
+    look.File("look/layouts/sections.layout",
+              SectionTable({"index.htm", "a.htm", "b.htm", "c.htm", "d.htm", "e.htm", "zaplo.htm"}));
+    for (const std::string& layout : {std::string("object fPrinc: TfPrinc\n  Caption = 'unterminated\nend\n"),
+                                     vcl::StringReplace(Embedded("layouts/princ.layout"), "Image1: TImage",
+                                                        "Image1: TNoSuchClass", 0)}) {
+        look.File("look/layouts/princ.layout", layout);
+        const std::size_t refused = Resources().Refused().size();
+        Start();
+        ASSERT_NE(fPrinc, nullptr);
+        ASSERT_EQ(fPrinc->Sections().size(), 5u);
+        EXPECT_EQ(fPrinc->Sections()[0].Section.ButtonName, "secao1_btn");
+        EXPECT_NE(fPrinc->Sections()[4].Button, nullptr);
+        EXPECT_EQ(Resources().Refused().size(), refused + 1);
+        EXPECT_EQ(Resources().Refused().back(), "layouts/princ.layout");
+        vcl::Free(fPrinc);
+        fPrinc = nullptr;
+    }
+    EXPECT_EQ(reports.size(), 1u);
+}
+
 // Refused by its size alone, unread: a sparse file reads as the size it claims.
 TEST_F(LookMainWindow, AFileLargerThan16MiBIsRefusedUnread)
 {
