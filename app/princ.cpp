@@ -25,7 +25,6 @@ TfPrinc::TfPrinc(vcl::TComponent* AOwner) : vcl::TForm(AOwner, "layouts/princ.la
     BindNotify("FormDestroy", &TfPrinc::FormDestroy);
 }
 
-// The layout has sized the window and placed its background.
 // Each section's button, and the window's other controls, as fields the layout fills.
 void TfPrinc::UseSections(std::vector<TSection> sections)
 {
@@ -49,6 +48,7 @@ void TfPrinc::LookLayoutRefused()
     UseSections(ParseSections(vcl::Application->Platform().LoadResource(SectionsResource), SectionsResource));
 }
 
+// The layout has sized the window and placed its background.
 void TfPrinc::FormCreate(vcl::TObject*)
 {
     CenterOnScreen();
