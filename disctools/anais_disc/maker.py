@@ -4,7 +4,8 @@
               conference.toml CONTENT_FOLDER OUTPUT.iso
     make_disc --preview [--sheet OUTPUT.png] [...] conference.toml CONTENT_FOLDER
 
-FOLDER holds anais, anais-watcher, anais.exe and anais-watcher.exe (the kit's bin/ by
+FOLDER holds anais, anais-watcher, their 64-bit ARM twins anais-aarch64 and
+anais-aarch64-watcher, anais.exe and its watcher anais-watcher.exe (the kit's bin/ by
 default). The content folder's names are checked first against every rule of the image;
 then the settings, the click sound, the artwork (written as the disc's look folder, which
 the executables read), the pages from the paper table, the links; then (with --sheet) the
@@ -12,8 +13,9 @@ preview sheet, and the image is written. tools/make_disc.sh builds the executabl
 runs this. --folder keeps the laid-out disc folder there (a preview runs the program on
 it); --sample-content allows a conference's settings with the sample disc's content.
 --preview makes no image: it lays out the disc folder and runs the program on it, on this
-desktop, or without one (or with --sheet) into a preview sheet on a silent desktop (preview/sheet.py). A fault
-stops it: no image is written. Needs python3-pil, python3-pycdlib and the DejaVu fonts (the kit carries them).
+desktop, or without one (or with --sheet) into a preview sheet on a silent desktop
+(preview/sheet.py). A fault stops it: no image is written. Needs python3-pil,
+python3-pycdlib and the DejaVu fonts (the kit carries them).
 """
 import argparse
 import logging
@@ -34,6 +36,8 @@ from .preview import sheet as preview_sheet
 from .proceedings import disc as proceedings, pages
 CLICK_SOUND = Path("sons", "Fx0003.wav")
 LINUX_PROGRAMS = ("anais", "anais-watcher")
+# For 64-bit ARM (autorun.sh chooses by the processor); on the disc where the folder has them.
+ARM_PROGRAMS = ("anais-aarch64", "anais-aarch64-watcher")
 WINDOWS_PROGRAM = "anais.exe"
 # Its taskbar watcher, under a name of its own beside it (ending the menu by its name
 # leaves the watcher).
@@ -84,7 +88,7 @@ def lay_out(conf, s, content, programs, folder):
     look = make_artwork.artwork(conf)
     look.pop("anais.gresource.xml", None)  # the build's list, nothing the program reads
     make_artwork.write(look, folder / "look")
-    for name in LINUX_PROGRAMS:
+    for name in LINUX_PROGRAMS + (ARM_PROGRAMS if has_arm_programs(programs) else ()):
         shutil.copy2(programs / name, folder / name)
     script = folder / "autorun.sh"
     template = Path(root.__file__).with_name("autorun.sh").read_text(encoding="utf-8")
@@ -98,6 +102,10 @@ def lay_out(conf, s, content, programs, folder):
         if watcher.is_file():
             shutil.copy2(watcher, folder / WINDOWS_WATCHER)
     return look["pictures/anais.ico"], program
+
+
+def has_arm_programs(programs):
+    return all((programs / name).is_file() for name in ARM_PROGRAMS)
 
 
 def check_links(s, folder):
@@ -180,12 +188,16 @@ def make(args):
     log.info("Disc image: %s (volume %s, %.1f MiB)", out, s.name, out.stat().st_size / 1048576)
     if not program:
         log.info("No %s in %s: the image starts the menu on Linux only.", WINDOWS_PROGRAM, programs)
+    if not has_arm_programs(programs):
+        log.info("No %s in %s: on 64-bit ARM Linux the image opens its pages in the browser.", ARM_PROGRAMS[0],
+                 programs)
 
 
 def main(argv=None):
     parser = argparse.ArgumentParser(prog="make_disc", description=__doc__.strip().splitlines()[0])
     parser.add_argument("--programs", type=Path, default=PROGRAMS,
-                        help="the folder of anais, anais-watcher and anais.exe (the kit's bin/)")
+                        help="the folder of anais, anais-watcher, anais-aarch64, anais-aarch64-watcher "
+                             "and anais.exe (the kit's bin/)")
     parser.add_argument("--folder", type=Path, help="keep the laid-out disc folder there")
     parser.add_argument("--sample-content", action="store_true",
                         help="allow a conference's settings with the sample disc's content")

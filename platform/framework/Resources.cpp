@@ -7,6 +7,11 @@
 
 namespace vcl {
 
+TResources::TResources(Backend& backend)
+    : TResources([&backend](const std::string& path) { return backend.LoadResource(path); })
+{
+}
+
 void TResources::SetLookFolder(const std::string& folder)
 {
     FLookFolder = !folder.empty() && os::DirectoryExists(folder) ? folder : std::string();
@@ -41,7 +46,7 @@ bool TResources::ReadLookCopy(const std::string& path, std::string& copy)
 
 std::string TResources::Embedded(const std::string& path)
 {
-    return FBackend.LoadResource(path);
+    return FEmbedded(path);
 }
 
 void TResources::Refuse(const std::string& path, const std::string& why)

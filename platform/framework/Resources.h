@@ -19,7 +19,11 @@ constexpr std::size_t MaxTextLine = 4096;
 
 class TResources {
 public:
-    explicit TResources(Backend& backend) : FBackend(backend) {}
+    // embedded reads the program's own resource of that path, throwing when it cannot.
+    explicit TResources(std::function<std::string(const std::string& path)> embedded) : FEmbedded(std::move(embedded))
+    {
+    }
+    explicit TResources(Backend& backend);
 
     // A folder that does not exist counts as none; empty: none.
     void SetLookFolder(const std::string& folder);
@@ -67,7 +71,7 @@ private:
     bool ReadLookCopy(const std::string& path, std::string& copy);
     std::string Embedded(const std::string& path);
 
-    Backend& FBackend;
+    std::function<std::string(const std::string&)> FEmbedded;
     std::string FLookFolder;
     std::vector<std::string> FRefused;
     std::function<void(const std::string&, const std::string&)> FOnRefused;
