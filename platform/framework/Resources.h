@@ -3,6 +3,7 @@
 // can be. One that cannot gives way to the embedded resource and is reported.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +11,11 @@
 namespace vcl {
 
 class Backend;
+
+// A look's file larger than this is refused unread; a text line longer than this is a
+// fault of the file that holds it.
+constexpr std::uint64_t MaxLookFileSize = 16 * 1024 * 1024;
+constexpr std::size_t MaxTextLine = 4096;
 
 class TResources {
 public:
@@ -26,21 +32,28 @@ public:
     // The resource as decode makes it from the bytes: from the look folder's copy when
     // decode accepts it (does not throw), else from the embedded one. An embedded
     // resource that is missing or that decode refuses throws, as the program's own fault.
+    // fromLook, when given, tells which one it was.
     template <class T>
-    T Load(const std::string& path, const std::function<T(const std::string& bytes)>& decode)
+    T Load(const std::string& path, const std::function<T(const std::string& bytes)>& decode,
+           bool* fromLook = nullptr)
     {
-        return Load(path, decode, decode);
+        return Load(path, decode, decode, fromLook);
     }
     // The same, the look folder's copy made by decodeLook and the embedded one by
     // decodeEmbedded.
     template <class T>
     T Load(const std::string& path, const std::function<T(const std::string& bytes)>& decodeLook,
-           const std::function<T(const std::string& bytes)>& decodeEmbedded)
+           const std::function<T(const std::string& bytes)>& decodeEmbedded, bool* fromLook = nullptr)
     {
         std::string copy;
+        if (fromLook != nullptr)
+            *fromLook = false;
         if (ReadLookCopy(path, copy)) {
             try {
-                return decodeLook(copy);
+                T decoded = decodeLook(copy);
+                if (fromLook != nullptr)
+                    *fromLook = true;
+                return decoded;
             } catch (const std::exception& e) {
                 Refuse(path, e.what());
             }
@@ -48,6 +61,9 @@ public:
         return decodeEmbedded(Embedded(path));
     }
     std::string Load(const std::string& path);
+    // A copy from the look that the caller found it cannot use after all: reported as
+    // Load reports one.
+    void Refuse(const std::string& path, const std::string& why);
 
     // Called at the first file refused, with that file's path in the look folder and why.
     // Later refusals are only kept in Refused().
@@ -58,9 +74,10 @@ public:
     const std::vector<std::string>& Refused() const { return FRefused; }
 
 private:
-    bool ReadLookCopy(const std::string& path, std::string& copy) const;
+    // Whether the look has a copy of path that may be read; one that lies outside the
+    // look folder or is too large is refused here.
+    bool ReadLookCopy(const std::string& path, std::string& copy);
     std::string Embedded(const std::string& path);
-    void Refuse(const std::string& path, const std::string& why);
 
     std::function<std::string(const std::string&)> FEmbedded;
     std::string FLookFolder;
