@@ -4,13 +4,17 @@
     make_disc.py [--programs FOLDER] [--folder FOLDER] [--sample-content]
                  conference.toml CONTENT_FOLDER OUTPUT.iso
     make_disc.py --preview [--sheet OUTPUT.png] [...] conference.toml CONTENT_FOLDER
+    make_disc.py --usb|--zip [...] conference.toml CONTENT_FOLDER OUTPUT
+    make_disc.py --studio [--no-browser] [--port N] [CONFERENCE_FOLDER]
 
 FOLDER holds anais, anais-watcher and anais.exe (the kit's bin/ by default). The content
 folder's names are checked first against every rule of the image; then the settings, the
 click sound, the artwork (written as the disc's look folder, which the executables read),
 the pages from the paper table, the links; then the image is written. --folder keeps the
 laid-out disc folder there (a preview runs the program on it); --sample-content allows a
-conference's settings with the sample disc's content. --preview makes no image: it
+conference's settings with the sample disc's content. --usb makes a folder to copy to a
+USB stick instead of the image, --zip a ZIP for a web download. --studio opens the disc
+studio in the web browser (anais_disc/studio). --preview makes no image: it
 lays out the disc folder and runs the program on it, on this desktop, or without one (or
 with --sheet) into a preview sheet on a silent desktop (tools/preview_disc.py). A fault
 stops it: no image is written. Needs python3-pil, python3-pycdlib and the DejaVu fonts (the kit carries them).
@@ -22,10 +26,17 @@ import subprocess
 import sys
 import tempfile
 
-from artwork import pictures, settings as settings_file
-from discmaker import image, names, pages as browser_pages, root
-import make_artwork
-from proceedings import disc as proceedings, pages, table
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "disctools"))
+from anais_disc import needs  # noqa: E402
+
+if __name__ == "__main__":
+    needs.require("make_disc")
+
+from anais_disc import usb  # noqa: E402
+from artwork import pictures, settings as settings_file  # noqa: E402
+from discmaker import image, names, pages as browser_pages, root  # noqa: E402
+import make_artwork  # noqa: E402
+from proceedings import disc as proceedings, pages, table  # noqa: E402
 
 TOOLS = os.path.dirname(os.path.abspath(__file__))
 KIT = os.path.dirname(TOOLS)
@@ -77,7 +88,7 @@ def check_sample(conf, content, allowed):
 
 def lay_out(conf, s, content, programs, folder):
     """The disc folder: the content with the pages of the paper table, the look, the programs."""
-    proceedings.lay_out(conf, content, folder)
+    proceedings.lay_out(conf, content, folder, say=say)
     browser_pages.add_browser_links(os.path.join(folder, "html"))
     look = make_artwork.artwork(conf)
     look.pop("anais.gresource.xml", None)  # the build's list, nothing the program reads
@@ -97,10 +108,22 @@ def lay_out(conf, s, content, programs, folder):
     return look["pictures/anais.ico"], program
 
 
+def root_files(s, icon, program):
+    """(name, bytes, executable) of the files the disc's root gets beside the folder's."""
+    extra = [("anais.ico", icon, False), (root.reader_page_name(s), root.reader_page(s).encode(), False)]
+    if program:
+        extra.append(("autorun.inf", root.autorun_inf(s, program).encode("utf-16"), False))
+    return extra
+
+
 def check_links(conf, folder):
-    done = subprocess.run([sys.executable, os.path.join(TOOLS, "check_links.py"), conf, folder])
+    done = subprocess.run([sys.executable, os.path.join(TOOLS, "check_links.py"), conf, folder],
+                          capture_output=True, text=True)
+    if done.stdout:
+        say(done.stdout.rstrip("\n"))
     if done.returncode != 0:
-        raise DiscError("mend the links named above in the content folder's pages, then run it again")
+        raise DiscError(done.stderr + "mend the links named above in the content folder's pages, "
+                        "then run it again")
 
 
 def preview(folder, sheet):
@@ -117,7 +140,30 @@ def preview(folder, sheet):
         raise DiscError("the program did not show its pages for the preview (see above)")
 
 
-def make(args):
+def write_image(out, s, folder, extra, progress):
+    partial = out + ".part"
+    try:
+        image.write(partial, s.name, folder, hidden=root.HIDDEN, extra=extra, progress=progress)
+        os.replace(partial, out)
+    finally:
+        if os.path.exists(partial):
+            os.remove(partial)
+
+
+def made(out, s, kind):
+    if kind == "usb":
+        say(f"Folder for a USB stick: {out} (volume {s.name}): copy what it holds to the stick's top folder")
+    elif kind == "zip":
+        say(f"ZIP: {out} ({os.path.getsize(out) / 1048576:.1f} MiB)")
+    else:
+        say(f"Disc image: {out} (volume {s.name}, {os.path.getsize(out) / 1048576:.1f} MiB)")
+
+
+def make(args, progress=None):
+    """Makes the disc of the settings and the content folder of `args` (main()'s options);
+    progress(fraction, step) is told how far it has come."""
+    kind = "usb" if args.usb else "zip" if args.zip else "iso"
+    step = progress or (lambda fraction, text: None)
     if args.output is None and not args.preview and not os.path.isdir(args.content):
         raise DiscError(f"'{args.content}' is no content folder: give the settings file, the content "
                         "folder and the image, as in 'make_disc conference.toml content/ out.iso'")
@@ -130,9 +176,10 @@ def make(args):
         raise DiscError(f"no settings file '{args.settings}'")
     if not os.path.isdir(content):
         raise DiscError(f"no content folder '{args.content}'")
-    if out and os.path.isdir(out):
+    if out and os.path.isdir(out) and kind != "usb":
         raise DiscError(f"'{args.output}' is a folder: name the image file, e.g. '{args.output}/anais.iso'")
     say(f"== Names of {content}")
+    step(0.0, "names")
     check_names(content, programs)
     s = settings_file.load(conf)
     check_sample(conf, content, args.sample_content)
@@ -147,53 +194,85 @@ def make(args):
         folder = os.path.join(work, "disc")
     try:
         say(f"== Disc folder {folder}")
+        step(0.05, "folder")
         icon, program = lay_out(conf, s, content, programs, folder)
         say("== Links")
+        step(0.3, "links")
         check_links(conf, folder)
         if args.preview:
             preview(folder, args.sheet)
             return
-        say("== Image")
-        extra = [("anais.ico", icon, False), (root.reader_page_name(s), root.reader_page(s).encode(), False)]
-        if program:
-            extra.append(("autorun.inf", root.autorun_inf(s, program).encode("utf-16"), False))
-        partial = out + ".part"
-        try:
-            image.write(partial, s.name, folder, hidden=root.HIDDEN, extra=extra)
-            os.replace(partial, out)
-        finally:
-            if os.path.exists(partial):
-                os.remove(partial)
+        say({"usb": "== Folder for a USB stick", "zip": "== ZIP"}.get(kind, "== Image"))
+        extra = root_files(s, icon, program)
+
+        def written(fraction):
+            step(0.4 + 0.6 * fraction, kind)
+        if kind == "usb":
+            usb.write_folder(folder, extra, out, written)
+        elif kind == "zip":
+            usb.write_zip(folder, extra, out, written)
+        else:
+            write_image(out, s, folder, extra, written)
     finally:
         if work:
             shutil.rmtree(work, ignore_errors=True)
-    size = os.path.getsize(out) / 1048576
-    say(f"Disc image: {out} (volume {s.name}, {size:.1f} MiB)")
+    step(1.0, "done")
+    made(out, s, kind)
     if not program:
         say(f"No {WINDOWS_PROGRAM} in {programs}: the image starts the menu on Linux only.")
+    return out
+
+
+# What stops a disc: each says what to change.
+FAULTS = (DiscError, settings_file.SettingsError, proceedings.ProceedingsError, pages.TemplateError,
+          pictures.ArtworkError, image.ImageError, usb.UsbError, OSError)
+
+
+def fault_lines(e):
+    """The lines that tell a fault of FAULTS or a table's."""
+    return list(e.faults) if isinstance(e, table.TableError) else [str(e)]
+
+
+def studio_main(argv):
+    parser = argparse.ArgumentParser(prog="make_disc --studio", description=(
+        "Opens the disc studio in the web browser: the conference's settings, paper table, "
+        "checks and disc, in a page"))
+    parser.add_argument("--studio", action="store_true", required=True)
+    parser.add_argument("--no-browser", action="store_true", help="print the address, open no browser")
+    parser.add_argument("--port", type=int, default=0, help="the port on 127.0.0.1 (0: any free one)")
+    parser.add_argument("--programs", default=os.path.join(KIT, "bin"))
+    parser.add_argument("folder", nargs="?", default=os.path.join(os.path.expanduser("~"), "Conference disc"),
+                        help="the conference's folder: conference.toml and content/ (a new one is offered)")
+    args = parser.parse_args(argv)
+    from anais_disc.studio import server
+    try:
+        return server.serve(args.folder, args.port, browser=not args.no_browser, programs=args.programs)
+    except OSError as e:
+        print(f"make_disc: the studio cannot start: {e}", file=sys.stderr)
+        return 1
 
 
 def main(argv):
+    if "--studio" in argv:
+        return studio_main(argv)
     parser = argparse.ArgumentParser(prog="make_disc", description=__doc__.strip().splitlines()[0])
     parser.add_argument("--programs", default=os.path.join(KIT, "bin"))
     parser.add_argument("--folder")
     parser.add_argument("--sample-content", action="store_true")
     parser.add_argument("--preview", action="store_true")
     parser.add_argument("--sheet")
+    kinds = parser.add_mutually_exclusive_group()
+    kinds.add_argument("--usb", action="store_true", help="OUTPUT is a folder to copy to a USB stick")
+    kinds.add_argument("--zip", action="store_true", help="OUTPUT is a ZIP of the disc, for a web download")
     parser.add_argument("settings")
     parser.add_argument("content")
     parser.add_argument("output", nargs="?")
     args = parser.parse_args(argv)
     try:
         make(args)
-    except (DiscError, settings_file.SettingsError, proceedings.ProceedingsError,
-            pages.TemplateError, pictures.ArtworkError, image.ImageError, OSError) as e:
-        print(f"make_disc: {e}", file=sys.stderr)
-        print("make_disc: no image written", file=sys.stderr)
-        return 1
-    except table.TableError as e:
-        for fault in e.faults:
-            print(f"make_disc: {fault}", file=sys.stderr)
+    except FAULTS + (table.TableError,) as e:
+        for line in fault_lines(e):
+            print(f"make_disc: {line}", file=sys.stderr)
         print("make_disc: no image written", file=sys.stderr)
         return 1
     return 0
