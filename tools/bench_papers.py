@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The papers' pages for made-up tables of 300 and 3,000 papers (tests/harness/paper_table.py):
-the time to make them (tools/make_proceedings.py's work, reading the table included), the
+the time to make them (make_proceedings' work, reading the table included), the
 size of each made file, and, for 3,000 papers, the time from the last key typed into the
 search page in WebKitGTK to its results drawn. Prints the figures; asserts nothing.
 
@@ -20,9 +20,10 @@ import tempfile
 import time
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-sys.path.insert(0, os.path.join(ROOT, "tests"))
-from harness import conference, desktop, paper_table  # noqa: E402
-from proceedings import disc  # noqa: E402
+sys.path[:0] = [os.path.join(ROOT, "tests"), os.path.join(ROOT, "disctools")]
+from anais_disc import desktop  # noqa: E402
+from anais_disc.proceedings import disc  # noqa: E402
+from harness import conference, paper_table  # noqa: E402
 
 QUERIES = ("educacao", "escola", "a")
 RUNS = 5

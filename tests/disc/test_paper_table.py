@@ -1,4 +1,4 @@
-"""The pages made from a paper table (tools/make_proceedings.py): every fault of a table
+"""The pages made from a paper table (make_proceedings): every fault of a table
 named with its row and column; 300 papers by session, the author index and the search
 page, whose links pass the link check; the search page run by Chromium."""
 
@@ -17,12 +17,11 @@ import zipfile
 from harness import conference as c
 from harness import paper_table
 
-import check_links
-import document_link
-from artwork import settings
-from proceedings import disc, table
+from anais_disc import settings
+from anais_disc.checks import document_link, links as check_links
+from anais_disc.papers import table
+from anais_disc.proceedings import disc
 
-MAKE_PROCEEDINGS = os.path.join(c.ROOT, "tools", "make_proceedings.py")
 MAKE_DISC = os.path.join(c.ROOT, "tools", "make_disc.sh")
 HEADER = "title,authors,file,session\n"
 FILES = ("papers/a.doc", "papers/b.doc", "papers/Caso.doc")
@@ -272,7 +271,7 @@ class Conference:
         self.out = os.path.join(folder, "disc")
 
     def make(self):
-        return subprocess.run([MAKE_PROCEEDINGS, self.conf, self.content, self.out],
+        return subprocess.run([*c.MAKE_PROCEEDINGS, self.conf, self.content, self.out],
                               capture_output=True, text=True, timeout=120)
 
     def page(self, name):

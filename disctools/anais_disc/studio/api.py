@@ -12,20 +12,12 @@ import sys
 import threading
 import time
 
-try:
-    import tomllib
-except ImportError:  # Python before 3.11
-    import tomli as tomllib
-
-from PIL import Image
-
-import check_links
-import check_pages
-import make_disc
-from artwork import main_window, pictures, settings as settings_file
-from discmaker import names
-from proceedings import disc as proceedings, pages as made_pages, table
-
+from .. import maker as make_disc, settings as settings_file, toml
+from ..artwork import main_window, pictures
+from ..checks import links as check_links, pages as check_pages
+from ..layout import names
+from ..papers import table
+from ..proceedings import disc as proceedings, pages as made_pages
 from . import new, tomledit
 
 Picture = collections.namedtuple("Picture", "data")
@@ -123,7 +115,7 @@ class Studio:
 
     def raw(self):
         with open(self.conf, "rb") as f:
-            return tomllib.load(f)
+            return toml.load(f)
 
     def get_state(self, _=None):
         state = dict(folder=self.folder, languages=new.LANGUAGES, exists=os.path.isfile(self.conf),
@@ -133,7 +125,7 @@ class Studio:
             return state
         try:
             data = self.raw()
-        except (OSError, UnicodeDecodeError, tomllib.TOMLDecodeError) as e:
+        except (OSError, UnicodeDecodeError, toml.TOMLDecodeError) as e:
             state["error"] = f"{self.conf}: cannot be read: {e}"
             return state
         state["settings"] = self.form(data)
@@ -293,7 +285,7 @@ class Studio:
         the table or the templates changed; None when there are none."""
         try:
             named = proceedings.paper_table(self.conf, self.raw())
-        except (OSError, proceedings.ProceedingsError, tomllib.TOMLDecodeError):
+        except (OSError, proceedings.ProceedingsError, toml.TOMLDecodeError):
             named = None
         key = (_stamp(self.conf), named and _stamp(named[0]),
                _stamp(os.path.join(self.content, "templates")))

@@ -5,10 +5,7 @@ missing key is added at the end of its table, a table at the file's end; the
 them. The result is read back: a change the file cannot take as asked is refused."""
 import re
 
-try:
-    import tomllib
-except ImportError:  # Python before 3.11
-    import tomli as tomllib
+from .. import toml
 
 HEADER = re.compile(r"\s*\[(\[)?\s*([A-Za-z0-9_.\-]+)\s*\]\]?\s*(#.*)?$")
 KEY = re.compile(r"\s*([A-Za-z0-9_\-]+|\"[^\"]*\")\s*=\s*")
@@ -245,8 +242,8 @@ def edit(text, changes, sections=None):
         document.set_array("section", sections)
     result = document.text()
     try:
-        data = tomllib.loads(result)
-    except tomllib.TOMLDecodeError as e:
+        data = toml.loads(result)
+    except toml.TOMLDecodeError as e:
         raise EditError(f"the settings file would not read back ({e}): nothing was changed") from e
     for (table, key), value in changes.items():
         got = data.get(key) if table is None else data.get(table, {}).get(key)

@@ -1,11 +1,10 @@
-#!/usr/bin/python3
 """Makes a conference's disc image with ready executables: no compiler, no root, no network.
 
-    make_disc.py [--programs FOLDER] [--folder FOLDER] [--sample-content]
-                 conference.toml CONTENT_FOLDER OUTPUT.iso
-    make_disc.py --preview [--sheet OUTPUT.png] [...] conference.toml CONTENT_FOLDER
-    make_disc.py --usb|--zip [...] conference.toml CONTENT_FOLDER OUTPUT
-    make_disc.py --studio [--no-browser] [--port N] [CONFERENCE_FOLDER]
+    make_disc [--programs FOLDER] [--folder FOLDER] [--sample-content]
+              conference.toml CONTENT_FOLDER OUTPUT.iso
+    make_disc --preview [--sheet OUTPUT.png] [...] conference.toml CONTENT_FOLDER
+    make_disc --usb|--zip [...] conference.toml CONTENT_FOLDER OUTPUT
+    make_disc --studio [--no-browser] [--port N] [CONFERENCE_FOLDER]
 
 FOLDER holds anais, anais-watcher and anais.exe (the kit's bin/ by default). The content
 folder's names are checked first against every rule of the image; then the settings, the
@@ -14,9 +13,9 @@ the pages from the paper table, the links; then the image is written. --folder k
 laid-out disc folder there (a preview runs the program on it); --sample-content allows a
 conference's settings with the sample disc's content. --usb makes a folder to copy to a
 USB stick instead of the image, --zip a ZIP for a web download. --studio opens the disc
-studio in the web browser (anais_disc/studio). --preview makes no image: it
+studio in the web browser (studio/). --preview makes no image: it
 lays out the disc folder and runs the program on it, on this desktop, or without one (or
-with --sheet) into a preview sheet on a silent desktop (tools/preview_disc.py). A fault
+with --sheet) into a preview sheet on a silent desktop (preview/sheet.py). A fault
 stops it: no image is written. Needs python3-pil, python3-pycdlib and the DejaVu fonts (the kit carries them).
 """
 import argparse
@@ -25,23 +24,17 @@ import shutil
 import subprocess
 import sys
 import tempfile
+from pathlib import Path
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "disctools"))
-from anais_disc import needs  # noqa: E402
+from . import image, settings as settings_file, usb
+from .artwork import make as make_artwork, pictures
+from .checks import links
+from .layout import browser_pages, names, root
+from .papers import table
+from .places import PROGRAMS, SAMPLE_CONTENT, SAMPLE_SETTINGS
+from .preview import sheet as preview_sheet
+from .proceedings import disc as proceedings, pages
 
-if __name__ == "__main__":
-    needs.require("make_disc")
-
-from anais_disc import usb  # noqa: E402
-from artwork import pictures, settings as settings_file  # noqa: E402
-from discmaker import image, names, pages as browser_pages, root  # noqa: E402
-import make_artwork  # noqa: E402
-from proceedings import disc as proceedings, pages, table  # noqa: E402
-
-TOOLS = os.path.dirname(os.path.abspath(__file__))
-KIT = os.path.dirname(TOOLS)
-SAMPLE_SETTINGS = os.path.join(KIT, "disc", "conference.toml")
-SAMPLE_CONTENT = os.path.join(KIT, "disc", "content")
 CLICK_SOUND = os.path.join("sons", "Fx0003.wav")
 LINUX_PROGRAMS = ("anais", "anais-watcher")
 WINDOWS_PROGRAM = "anais.exe"
@@ -96,11 +89,10 @@ def lay_out(conf, s, content, programs, folder):
     for name in LINUX_PROGRAMS:
         shutil.copy2(os.path.join(programs, name), os.path.join(folder, name))
     script = os.path.join(folder, "autorun.sh")
-    shutil.copy2(os.path.join(TOOLS, "disc", "autorun.sh"), script)
-    with open(script, encoding="utf-8") as f:
-        text = root.autorun_sh(s, f.read())
+    template = Path(root.__file__).with_name("autorun.sh").read_text(encoding="utf-8")
     with open(script, "w", encoding="utf-8") as f:
-        f.write(text)
+        f.write(root.autorun_sh(s, template))
+    os.chmod(script, 0o755)
     windows = os.path.join(programs, WINDOWS_PROGRAM)
     program = root.program_name(s) if os.path.isfile(windows) else None
     if program:
@@ -116,28 +108,21 @@ def root_files(s, icon, program):
     return extra
 
 
-def check_links(conf, folder):
-    done = subprocess.run([sys.executable, os.path.join(TOOLS, "check_links.py"), conf, folder],
-                          capture_output=True, text=True)
-    if done.stdout:
-        say(done.stdout.rstrip("\n"))
-    if done.returncode != 0:
-        raise DiscError(done.stderr + "mend the links named above in the content folder's pages, "
-                        "then run it again")
+def check_links(s, folder):
+    if links.check(s, folder):
+        raise DiscError("mend the links named above in the content folder's pages, then run it again")
 
 
-def preview(folder, sheet):
+def preview(conf, folder, sheet):
     """The program on the laid-out folder: on this desktop until it is closed, or into a sheet."""
     if sheet is None and os.environ.get("DISPLAY"):
         say(f"== The menu of {folder} (close it to end the preview)")
         subprocess.run([os.path.join(folder, "anais")], cwd=folder)
         return
-    sheet = os.path.abspath(sheet or "preview.png")
-    # The silent desktop: the kit's tools/harness, or a checkout's tests/harness.
-    env = dict(os.environ, PYTHONPATH=os.pathsep.join([TOOLS, os.path.join(KIT, "tests")]))
-    done = subprocess.run([sys.executable, os.path.join(TOOLS, "preview_disc.py"), folder, sheet], env=env)
-    if done.returncode != 0:
-        raise DiscError("the program did not show its pages for the preview (see above)")
+    try:
+        preview_sheet.make(conf, folder, os.path.abspath(sheet or "preview.png"))
+    except preview_sheet.PreviewError as e:
+        raise DiscError(f"the program did not show its pages for the preview: {e}") from e
 
 
 def write_image(out, s, folder, extra, progress):
@@ -161,7 +146,7 @@ def made(out, s, kind):
 
 def make(args, progress=None):
     """Makes the disc of the settings and the content folder of `args` (main()'s options);
-    progress(fraction, step) is told how far it has come."""
+    progress(fraction, step) is told how far it has come. Returns what it made."""
     kind = "usb" if args.usb else "zip" if args.zip else "iso"
     step = progress or (lambda fraction, text: None)
     if args.output is None and not args.preview and not os.path.isdir(args.content):
@@ -198,10 +183,10 @@ def make(args, progress=None):
         icon, program = lay_out(conf, s, content, programs, folder)
         say("== Links")
         step(0.3, "links")
-        check_links(conf, folder)
+        check_links(s, folder)
         if args.preview:
-            preview(folder, args.sheet)
-            return
+            preview(conf, folder, args.sheet)
+            return None
         say({"usb": "== Folder for a USB stick", "zip": "== ZIP"}.get(kind, "== Image"))
         extra = root_files(s, icon, program)
 
@@ -240,11 +225,11 @@ def studio_main(argv):
     parser.add_argument("--studio", action="store_true", required=True)
     parser.add_argument("--no-browser", action="store_true", help="print the address, open no browser")
     parser.add_argument("--port", type=int, default=0, help="the port on 127.0.0.1 (0: any free one)")
-    parser.add_argument("--programs", default=os.path.join(KIT, "bin"))
+    parser.add_argument("--programs", default=str(PROGRAMS))
     parser.add_argument("folder", nargs="?", default=os.path.join(os.path.expanduser("~"), "Conference disc"),
                         help="the conference's folder: conference.toml and content/ (a new one is offered)")
     args = parser.parse_args(argv)
-    from anais_disc.studio import server
+    from .studio import server
     try:
         return server.serve(args.folder, args.port, browser=not args.no_browser, programs=args.programs)
     except OSError as e:
@@ -252,11 +237,12 @@ def studio_main(argv):
         return 1
 
 
-def main(argv):
+def main(argv=None):
+    argv = sys.argv[1:] if argv is None else argv
     if "--studio" in argv:
         return studio_main(argv)
     parser = argparse.ArgumentParser(prog="make_disc", description=__doc__.strip().splitlines()[0])
-    parser.add_argument("--programs", default=os.path.join(KIT, "bin"))
+    parser.add_argument("--programs", default=str(PROGRAMS))
     parser.add_argument("--folder")
     parser.add_argument("--sample-content", action="store_true")
     parser.add_argument("--preview", action="store_true")
@@ -279,4 +265,4 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+    sys.exit(main())

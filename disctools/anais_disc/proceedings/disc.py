@@ -2,11 +2,11 @@
 table: the organiser's folder is read, never written."""
 import os
 import shutil
-import tomllib
 
-from artwork import settings as artwork_settings
+from .. import settings as artwork_settings, toml
 
-from . import pages, table
+from . import pages
+from ..papers import table
 
 TEMPLATES_FOLDER = "templates"
 
@@ -48,7 +48,7 @@ def made_files(conf, content, say=None):
     or None when they name no paper table. say(text) is told the table's notes."""
     s = artwork_settings.load(conf)
     with open(conf, "rb") as f:
-        data = tomllib.load(f)
+        data = toml.load(f)
     named = paper_table(conf, data)
     if named is None:
         return None

@@ -9,7 +9,7 @@ import posixpath
 import string
 import urllib.parse
 
-from .fold import fold, table
+from ..papers.fold import fold, table
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TEMPLATES = ("page.html", "paper.html")
