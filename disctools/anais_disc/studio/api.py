@@ -414,7 +414,7 @@ class Studio:
         try:
             proceedings.lay_out(self.conf, self.content, folder)
         except table.TableError as e:
-            add("error", f"the paper table has {len(e.faults)} faults, each on its row", tab="papers")
+            self.table_faults(add, e.faults)
             return found
         except (proceedings.ProceedingsError, made_pages.TemplateError, OSError) as e:
             add("error", str(e), tab="papers")
@@ -437,6 +437,20 @@ class Studio:
         shutil.rmtree(folder, ignore_errors=True)
         add("summary", f"{count} pages, {checker.checked} links to the disc's files checked")
         return found
+
+    def table_faults(self, add, faults):
+        """Each fault of the paper table, leading to its row where it has one."""
+        try:
+            named = proceedings.paper_table(self.conf, self.raw())
+            reading = table.read(named[0], self.content, named[1])
+        except (table.TableError, proceedings.ProceedingsError, TypeError):
+            reading = None
+        if reading is None:
+            for fault in faults:
+                add("error", fault, tab="papers")
+            return
+        for fault in reading.faults:
+            add("error", fault.text, tab="papers", row=fault.row if fault.row in reading.rows else None)
 
     def menu_colours(self, s, add):
         c = s.colours

@@ -244,13 +244,32 @@ function drawTable(t) {
   if (!t.file) { status.appendChild(element("p", "No paper table yet.")); return; }
   const head = element("p");
   head.appendChild(element("b", t.file));
-  head.appendChild(document.createTextNode(t.rows ? `: ${t.count} papers ready, ${t.rows.length} rows, ${t.faulty} faults` : ""));
+  head.appendChild(document.createTextNode(t.rows ? `: ${t.count} papers ready, ${t.rows.length} rows, ${t.faulty} ${t.faulty === 1 ? "fault" : "faults"}` : ""));
   head.id = "table-count";
   status.appendChild(head);
   if (t.error) { status.appendChild(element("pre", t.error, "fault")); }
   for (const note of t.notes || []) { status.appendChild(element("p", "Note: " + note, "note")); }
   if (t.unused && t.unused.length) { status.appendChild(element("p", "Columns not used: " + t.unused.join(", "), "note")); }
   for (const f of t.faults || []) { status.appendChild(element("p", f.text, "fault")); }
+  const faulty = (t.rows || []).filter(r => r.faults.length);
+  if (faulty.length) {
+    const list = element("ul", undefined, "fault");
+    list.id = "table-faults";
+    for (const r of faulty) {
+      for (const f of r.faults) {
+        const li = element("li", f.text);
+        li.addEventListener("click", () => showRow(r.row));
+        list.appendChild(li);
+      }
+    }
+    status.appendChild(list);
+    const only = element("label", " Show only the rows with faults");
+    const box = element("input");
+    box.type = "checkbox";
+    box.addEventListener("change", () => { for (const tr of document.querySelectorAll("table.rows tr.good")) { tr.hidden = box.checked; } });
+    only.prepend(box);
+    status.appendChild(only);
+  }
   if (t.left && t.left.length) {
     status.appendChild(element("p", `Documents that no row names (${t.left.length}): ` + t.left.join(", "), "note"));
   }
@@ -281,7 +300,7 @@ function drawTable(t) {
   for (const h of ["row"].concat(shown)) { top.appendChild(element("th", h)); }
   grid.appendChild(top);
   for (const r of t.rows) {
-    const tr = element("tr", undefined, r.faults.length ? "faulty" : "");
+    const tr = element("tr", undefined, r.faults.length ? "faulty" : "good");
     tr.dataset.row = r.row;
     tr.appendChild(element("td", r.row));
     for (const key of shown) { tr.appendChild(element("td", r.values[key] || "")); }
@@ -296,6 +315,11 @@ function drawTable(t) {
     }
   }
   rows.appendChild(grid);
+}
+
+function showRow(row) {
+  const tr = document.querySelector(`table.rows tr[data-row="${row}"]`);
+  if (tr) { tr.scrollIntoView({ block: "center" }); tr.classList.add("shown"); setTimeout(() => tr.classList.remove("shown"), 2000); }
 }
 
 async function saveMapping() {
@@ -333,6 +357,11 @@ function goTo(place) {
     $("page-path").textContent = "content/" + place.page + (place.line ? ", line " + place.line : "") + ": change it in your HTML editor";
     return;
   }
+  if (place.tab === "papers" && place.row) {
+    show("papers");
+    loadTable().then(() => showRow(place.row));
+    return;
+  }
   if (place.tab === "files") { call("POST", "reveal", undefined, { what: "content" }).catch(e => say(e.message)); return; }
   show(place.tab);
   if (place.field) {
@@ -351,15 +380,24 @@ async function build(kind) {
   for (;;) {
     const job = await call("GET", "job");
     $("progress").value = job.fraction;
-    $("step").textContent = job.step;
+    $("step").textContent = STEPS[job.step] || job.step;
     if (job.done) { showBuild(job); return; }
     await new Promise(r => setTimeout(r, 250));
   }
 }
 
+const STEPS = { start: "Starting", names: "Checking the names", folder: "Laying out the disc", links: "Checking the links",
+  iso: "Writing the image", usb: "Copying the files", zip: "Packing the ZIP", done: "Done" };
+
 function showBuild(job) {
   const out = $("build-result");
-  if (job.error) { out.appendChild(element("pre", job.error, "fault")); return; }
+  if (job.error) {
+    $("progress").hidden = true;
+    $("step").textContent = "";
+    out.appendChild(element("p", "Nothing was made: change what is named below (the Checks tab leads to each), then make it again."));
+    out.appendChild(element("pre", job.error, "fault"));
+    return;
+  }
   const r = job.result;
   const p = element("p", `Made: ${r.path} (${(r.size / 1048576).toFixed(1)} MiB) `);
   p.id = "made";

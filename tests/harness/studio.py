@@ -1,0 +1,207 @@
+"""The disc studio driven as an organiser drives it: its server started as its command
+line starts it, its page in Debian's Chromium (headless, through chromium-driver and
+Selenium), and its requests as another program would send them."""
+import csv
+import http.client
+import os
+import re
+import subprocess
+import time
+import urllib.parse
+
+from selenium import webdriver
+from selenium.common.exceptions import TimeoutException
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import WebDriverWait
+
+from harness import paper_table
+
+START_TIMEOUT = 30
+STEP_TIMEOUT = 60
+FIRST_LINE = re.compile(r"Studio: (http://127\.0\.0\.1:(\d+)/\?token=([A-Za-z0-9_-]+))$")
+# A submission system's export: its own column names, ';' between columns as a
+# spreadsheet in a comma-decimal locale saves it, a byte-order mark, a column the disc
+# does not use.
+EXPORT_NAMES = {"id": "#", "title": "Title", "authors": "Authors", "file": "PDF", "session": "Track",
+                "abstract": "Abstract", "pages": "Pages", "doi": "DOI"}
+
+
+class StudioError(Exception):
+    pass
+
+
+def write_export(path, content, count):
+    """The papers' documents in the content folder and their table at `path` as a
+    submission system exports it; returns the rows."""
+    rows = paper_table.write(content, count)
+    os.remove(os.path.join(content, "papers.csv"))
+    with open(path, "w", encoding="utf-8-sig", newline="") as f:
+        writer = csv.writer(f, delimiter=";")
+        writer.writerow([EXPORT_NAMES[k] for k in rows[0]] + ["Decision"])
+        for row in rows:
+            writer.writerow([row[k] for k in rows[0]] + ["accept"])
+    return rows
+
+
+class Server:
+    """The studio's server, started by `command` (make_disc --studio ...)."""
+
+    def __init__(self, command, env):
+        self.process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                        stdin=subprocess.DEVNULL, text=True)
+        line = self.process.stdout.readline().rstrip("\n")
+        match = FIRST_LINE.fullmatch(line)
+        if not match:
+            self.close()
+            raise StudioError(f"the studio's first line is {line!r}; its output: {self.process.stdout.read()}")
+        self.address, self.port, self.token = match.group(1), int(match.group(2)), match.group(3)
+
+    def request(self, path, headers=None, method="GET"):
+        """(status, body) of a raw request: the path as given, nothing normalised."""
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=30)
+        try:
+            connection.putrequest(method, path, skip_host=True, skip_accept_encoding=True)
+            sent = {"Host": f"127.0.0.1:{self.port}"}
+            sent.update(headers or {})
+            for name, value in sent.items():
+                connection.putheader(name, value)
+            connection.endheaders()
+            answer = connection.getresponse()
+            return answer.status, answer.read()
+        finally:
+            connection.close()
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.process.stdout.close()
+
+
+class Page:
+    """The studio's page in headless Chromium."""
+
+    def __init__(self, address, downloads):
+        options = webdriver.ChromeOptions()
+        options.binary_location = "/usr/bin/chromium"
+        for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=1600,1000",
+                         "--disable-dev-shm-usage", "--no-first-run"):
+            options.add_argument(argument)
+        options.add_experimental_option("prefs", {"download.default_directory": downloads})
+        self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        self.driver.get(address)
+
+    def wait(self, probe, what, timeout=STEP_TIMEOUT):
+        try:
+            return WebDriverWait(self.driver, timeout, poll_frequency=0.1).until(lambda _: probe())
+        except TimeoutException as e:
+            message = self.driver.find_element(By.ID, "message").text
+            raise AssertionError(f"{what} within {timeout} s (the page says: {message!r})") from e
+
+    def find(self, selector):
+        return self.driver.find_element(By.CSS_SELECTOR, selector)
+
+    def all(self, selector):
+        return self.driver.find_elements(By.CSS_SELECTOR, selector)
+
+    def shown(self, selector):
+        found = self.all(selector)
+        return found[0] if found and found[0].is_displayed() else None
+
+    def new_conference(self, language):
+        self.wait(lambda: self.shown("#create"), "the page offers a new conference")
+        self.driver.execute_script("document.getElementById('new-language').value = arguments[0];", language)
+        self.find("#create").click()
+        self.wait(lambda: self.shown("#tabs"), "the new conference opens")
+
+    def tab(self, name):
+        self.find(f'#tabs button[data-tab="{name}"]').click()
+
+    def import_table(self, path):
+        self.tab("papers")
+        self.find("#table-file").send_keys(path)
+        name = os.path.basename(path)
+        return self.wait(lambda: self.find("#table-status").text.startswith(name) and re.search(
+            r"\d+ papers ready, \d+ rows, \d+ faults", self.find("#table-status").text), "the table is read").group()
+
+    def set_colour(self, key, colour):
+        """Picks a colour as the colour picker does: its value, then its input event."""
+        self.tab("settings")
+        version = self.background_source()
+        self.driver.execute_script(
+            "const i = document.querySelector(`[data-key='${arguments[0]}']`);"
+            "i.value = arguments[1]; i.dispatchEvent(new Event('input', {bubbles: true}));", key, colour)
+        started = time.monotonic()
+        self.wait(lambda: self.background_source() != version, "the preview is drawn again")
+        self.wait(lambda: self.driver.execute_script("return document.getElementById('background').complete"),
+                  "the new preview is loaded")
+        return time.monotonic() - started
+
+    def background_source(self):
+        return self.find("#background").get_attribute("src")
+
+    def preview_pixel(self, x, y):
+        """(r, g, b) of the menu's preview picture as the page shows it."""
+        return tuple(self.driver.execute_script(
+            "const img = document.getElementById('background'); const c = document.createElement('canvas');"
+            "c.width = img.naturalWidth; c.height = img.naturalHeight; const g = c.getContext('2d');"
+            "g.drawImage(img, 0, 0); return Array.from(g.getImageData(arguments[0], arguments[1], 1, 1).data)"
+            ".slice(0, 3);", x, y))
+
+    def hover(self, name):
+        """The opacity of the button's over picture with the pointer on the button."""
+        area = self.find(f'.button-area[data-name="{name}"]')
+        ActionChains(self.driver).move_to_element(area).perform()
+        return float(self.driver.execute_script(
+            "return getComputedStyle(arguments[0].querySelector('img')).opacity", area))
+
+    def buttons(self):
+        return [a.get_attribute("data-name") for a in self.all(".button-area")]
+
+    def add_section(self):
+        count = len(self.all("#sections tbody tr"))
+        buttons = len(self.buttons())
+        self.find("#add-section").click()
+        self.wait(lambda: len(self.all("#sections tbody tr")) == count + 1, "the section is added")
+        self.wait(lambda: len(self.buttons()) == buttons + 1, "the preview shows its button")
+
+    def checks(self):
+        self.tab("checks")
+        self.find("#run-checks").click()
+        self.wait(lambda: self.all("#check-list li") and "Checking" not in self.find("#check-list").text,
+                  "the checks end")
+        return [(li.get_attribute("class"), li.text) for li in self.all("#check-list li")]
+
+    def build(self, kind):
+        self.tab("build")
+        self.find(f'[data-build="{kind}"]').click()
+        self.wait(lambda: self.shown("#made") or self.shown("#build-result pre"), "the build ends", 300)
+        return self.find("#build-result").text
+
+    def close(self):
+        self.driver.quit()
+
+
+def refusals(server):
+    """{case: status} of requests the studio must refuse."""
+    token = server.token
+    return {
+        "no token": server.request("/api/state")[0],
+        "a wrong token": server.request(f"/{token[:-1]}x/api/state")[0],
+        "another page's origin": server.request(f"/{token}/api/state", {"Origin": "http://example.org"})[0],
+        "another site's fetch": server.request(f"/{token}/api/state", {"Sec-Fetch-Site": "cross-site"})[0],
+        "another host name": server.request(f"/{token}/api/state", {"Host": f"attacker.example:{server.port}"})[0],
+        "a path out of the content folder": server.request(f"/{token}/disc/../conference.toml")[0],
+        "an escaped path out of it": server.request(f"/{token}/disc/%2e%2e/%2e%2e/%2e%2e/etc/passwd")[0],
+        "a path out of the build folder": server.request(f"/{token}/build/..%2fconference.toml")[0],
+    }
+
+
+def own_request(server, path):
+    return server.request(f"/{server.token}/{urllib.parse.quote(path)}")
