@@ -12,16 +12,10 @@ import unittest
 
 from harness import studio
 
-from anais_disc import settings, toml
-from anais_disc.checks import links
-
 SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 PROGRAMS = os.environ.get("ANAIS_DISC", "")
 PAPERS = 300
 NOBODY = ("setpriv", "--reuid=65534", "--regid=65534", "--clear-groups")
-# A point of the bar left of its first button.
-BAR_POINT = (10, 150)
-NEW_BAR = "#7A1F5C"
 
 
 def studio_command(folder):
@@ -50,50 +44,8 @@ def setUpModule():
 
 
 class StudioTest(unittest.TestCase):
-    """One organiser's session, step by step, in order."""
-
     def test_an_english_conference_from_the_template_to_its_disc(self):
-        page = Made.page
-        page.new_conference("en")
-        conf = os.path.join(Made.folder, "conference.toml")
-        self.assertEqual(settings.load(conf).language, "en")
-
-        # The organiser copies the documents into the content folder and drops the export.
-        export = os.path.join(Made.root, "export.csv")
-        rows = studio.write_export(export, os.path.join(Made.folder, "content"), PAPERS)
-        self.assertEqual(page.import_table(export), f"{PAPERS} papers ready, {PAPERS} rows, 0 faults")
-        self.assertIn("Columns not used: Decision", page.find("#table-status").text)
-        self.assertIn("papers/example-1.pdf", page.find("#table-status").text)  # no row names it
-
-        page.set_colour("colours.bar", NEW_BAR)
-        self.assertEqual(page.preview_pixel(*BAR_POINT), tuple(int(NEW_BAR[i:i + 2], 16) for i in (1, 3, 5)))
-        with open(conf, encoding="utf-8") as f:
-            text = f.read()
-        self.assertIn(f'bar = "{NEW_BAR}"                   # the bar of buttons', text)
-        self.assertEqual(page.hover("secao1_btn"), 1.0)
-
-        page.add_section()
-        with open(conf, "rb") as f:
-            data = toml.load(f)
-        self.assertEqual([s["page"] for s in data["section"]],
-                         ["index.htm", "presentation.htm", "papers.htm", "credits.htm", "section5.htm"])
-        self.assertIn("secao5_btn", page.buttons())
-
-        found = page.checks()
-        self.assertEqual([text for level, text in found if level == "error"], [])
-
-        result = page.build("iso")
-        image = os.path.join(Made.folder, "build", "PROCEEDINGS_2025.iso")
-        self.assertIn(f"Made: {image}", result)
-        extracted = os.path.join(Made.root, "extracted")
-        subprocess.run(["xorriso", "-osirrox", "on", "-indev", image, "-extract", "/", extracted],
-                       check=True, capture_output=True, timeout=120)
-        self.assertEqual(links.check(settings.load(conf), extracted), 0)
-        with open(os.path.join(extracted, "html", "papers.htm"), encoding="utf-8") as f:
-            listed = f.read()
-        self.assertEqual(listed.count('<li id="p'), PAPERS)
-        for row in (rows[0], rows[-1]):
-            self.assertIn(row["title"].replace("&", "&amp;"), listed)
+        studio.make_a_disc(self, Made.page, Made.folder, Made.root, PAPERS)
 
 
 class RefusalTest(unittest.TestCase):

@@ -16,6 +16,8 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
+from anais_disc import settings, toml
+from anais_disc.checks import links
 from harness import paper_table
 
 START_TIMEOUT = 30
@@ -24,6 +26,9 @@ FIRST_LINE = re.compile(r"Studio: (http://127\.0\.0\.1:(\d+)/\?token=([A-Za-z0-9
 # A submission system's export: its own column names, ';' between columns as a
 # spreadsheet in a comma-decimal locale saves it, a byte-order mark, a column the disc
 # does not use.
+# A point of the bar left of its first button, and the bar's new colour.
+BAR_POINT = (10, 150)
+NEW_BAR = "#7A1F5C"
 EXPORT_NAMES = {"id": "#", "title": "Title", "authors": "Authors", "file": "PDF", "session": "Track",
                 "abstract": "Abstract", "pages": "Pages", "doi": "DOI"}
 
@@ -102,7 +107,9 @@ class Page:
             return WebDriverWait(self.driver, timeout, poll_frequency=0.1).until(lambda _: probe())
         except TimeoutException as e:
             message = self.driver.find_element(By.ID, "message").text
-            raise AssertionError(f"{what} within {timeout} s (the page says: {message!r})") from e
+            shown = self.driver.find_element(By.CSS_SELECTOR, "section:not([hidden])").text[:300]
+            raise AssertionError(f"{what} within {timeout} s (the page says: {message!r}; it shows: "
+                                 f"{shown!r}; its console: {self.driver.get_log('browser')})") from e
 
     def find(self, selector):
         return self.driver.find_element(By.CSS_SELECTOR, selector)
@@ -191,9 +198,10 @@ class Page:
 def refusals(server):
     """{case: status} of requests the studio must refuse."""
     token = server.token
+    wrong = token[:-1] + ("b" if token.endswith("a") else "a")
     return {
         "no token": server.request("/api/state")[0],
-        "a wrong token": server.request(f"/{token[:-1]}x/api/state")[0],
+        "a wrong token": server.request(f"/{wrong}/api/state")[0],
         "another page's origin": server.request(f"/{token}/api/state", {"Origin": "http://example.org"})[0],
         "another site's fetch": server.request(f"/{token}/api/state", {"Sec-Fetch-Site": "cross-site"})[0],
         "another host name": server.request(f"/{token}/api/state", {"Host": f"attacker.example:{server.port}"})[0],
@@ -205,3 +213,49 @@ def refusals(server):
 
 def own_request(server, path):
     return server.request(f"/{server.token}/{urllib.parse.quote(path)}")
+
+
+def make_a_disc(test, page, folder, scratch, papers):
+    """An organiser's session on the empty conference folder `folder`, in order: a new
+    English conference, an export of `papers` rows imported as it comes, a colour
+    changed and seen, a button under the pointer, a section added, the checks, the
+    image made; its extracted files checked (in `scratch`)."""
+    page.new_conference("en")
+    conf = os.path.join(folder, "conference.toml")
+    test.assertEqual(settings.load(conf).language, "en")
+
+    # The organiser copies the documents into the content folder and drops the export.
+    export = os.path.join(scratch, "export.csv")
+    rows = write_export(export, os.path.join(folder, "content"), papers)
+    test.assertEqual(page.import_table(export), f"{papers} papers ready, {papers} rows, 0 faults")
+    test.assertIn("Columns not used: Decision", page.find("#table-status").text)
+    test.assertIn("papers/example-1.pdf", page.find("#table-status").text)  # no row names it
+
+    page.set_colour("colours.bar", NEW_BAR)
+    test.assertEqual(page.preview_pixel(*BAR_POINT), tuple(int(NEW_BAR[i:i + 2], 16) for i in (1, 3, 5)))
+    with open(conf, encoding="utf-8") as f:
+        text = f.read()
+    test.assertIn(f'bar = "{NEW_BAR}"                   # the bar of buttons', text)
+    test.assertEqual(page.hover("secao1_btn"), 1.0)
+
+    page.add_section()
+    with open(conf, "rb") as f:
+        data = toml.load(f)
+    test.assertEqual([s["page"] for s in data["section"]],
+                     ["index.htm", "presentation.htm", "papers.htm", "credits.htm", "section5.htm"])
+    test.assertIn("secao5_btn", page.buttons())
+
+    test.assertEqual([text for level, text in page.checks() if level == "error"], [])
+
+    result = page.build("iso")
+    image = os.path.join(folder, "build", "PROCEEDINGS_2025.iso")
+    test.assertIn(f"Made: {image}", result)
+    extracted = os.path.join(scratch, "extracted")
+    subprocess.run(["xorriso", "-osirrox", "on", "-indev", image, "-extract", "/", extracted],
+                   check=True, capture_output=True, timeout=120)
+    test.assertEqual(links.check(settings.load(conf), extracted), 0)
+    with open(os.path.join(extracted, "html", "papers.htm"), encoding="utf-8") as f:
+        listed = f.read()
+    test.assertEqual(listed.count('<li id="p'), papers)
+    for row in (rows[0], rows[-1]):
+        test.assertIn(row["title"].replace("&", "&amp;"), listed)

@@ -95,12 +95,16 @@ function changed(input) {
   timer = setTimeout(save, 250);
 }
 
+let saves = 0;
+
 async function save(withSections) {
   const request = { changes: pending };
+  const mine = ++saves;
   pending = {};
   if (withSections) { request.sections = sections; }
   try {
     const st = await call("POST", "settings", request);
+    if (mine !== saves) { return; }  // a later change's answer shows it
     state = st;
     fill(st);
     say(st.refused ? "Not saved: " + st.refused : st.error);
@@ -182,8 +186,12 @@ function addSection() {
 
 // --- the preview ---
 
+let previews = 0;
+
 async function refreshPreview() {
+  const mine = ++previews;
   const p = await call("GET", "preview");
+  if (mine !== previews) { return; }
   if (p.error) { say(p.error); return; }
   preview = p;
   const win = $("window");
@@ -219,17 +227,26 @@ function openPage(page) {
 
 // --- the paper table ---
 
+// The table as the latest request gave it: an earlier request's answer may come later.
+let tableRequests = 0;
+
+async function tableCall(method, name, body, query) {
+  const mine = ++tableRequests;
+  const t = await call(method, name, body, query);
+  if (mine === tableRequests) { drawTable(t); }
+  return t;
+}
+
 async function sendTable(file) {
   say("Reading " + file.name + "…", true);
   try {
-    const t = await call("POST", "table", file, { name: file.name });
-    drawTable(t);
+    await tableCall("POST", "table", file, { name: file.name });
     say("");
     await load();
   } catch (e) { say(e.message); }
 }
 
-async function loadTable() { drawTable(await call("GET", "table")); }
+function loadTable() { return tableCall("GET", "table").catch(e => say(e.message)); }
 
 function element(tag, text, className) {
   const e = document.createElement(tag);
@@ -327,7 +344,7 @@ async function saveMapping() {
   for (const select of document.querySelectorAll("#mapping select")) {
     mapping[select.dataset.column] = select.value;
   }
-  try { drawTable(await call("POST", "columns", mapping)); } catch (e) { say(e.message); }
+  try { await tableCall("POST", "columns", mapping); } catch (e) { say(e.message); }
 }
 
 // --- the checks ---
