@@ -110,6 +110,8 @@ async function save(withSections) {
     say(st.refused ? "Not saved: " + st.refused : st.error);
     markField(st.refused);
     await refreshPreview();
+    // The papers' pages are made from the settings too (their language, their labels).
+    if ($("viewer").src) { $("viewer").contentWindow.location.reload(); }
   } catch (e) { say(e.message); }
 }
 
