@@ -18,11 +18,16 @@ def missing():
 
 def message(program, lacking):
     pip = " ".join(n[1] for n in lacking)
-    debian = " ".join(n[2] for n in lacking)
-    return (f"{program}: this Python ({sys.executable}, {sys.version.split()[0]}) lacks "
-            f"{', '.join(n[1] for n in lacking)}. Install {'it' if len(lacking) == 1 else 'them'} with\n"
-            f"    {sys.executable if ' ' not in sys.executable else 'python3'} -m pip install {pip}\n"
-            f"or, on Debian and Ubuntu,\n    sudo apt install {debian}\nthen start it again.")
+    if sys.platform == "win32":
+        python = "py"  # python.org's launcher
+    else:
+        python = sys.executable if sys.executable and " " not in sys.executable else "python3"
+    lines = [f"{program}: this Python ({sys.executable}, {sys.version.split()[0]}) lacks "
+             f"{', '.join(n[1] for n in lacking)}. Install {'it' if len(lacking) == 1 else 'them'} with",
+             f"    {python} -m pip install {pip}"]
+    if sys.platform.startswith("linux"):
+        lines += ["or, on Debian and Ubuntu,", f"    sudo apt install {' '.join(n[2] for n in lacking)}"]
+    return "\n".join(lines + ["then start it again."])
 
 
 def require(program):

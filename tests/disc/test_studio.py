@@ -23,36 +23,46 @@ def studio_command(folder):
             "--programs", PROGRAMS, folder]
 
 
-class Made:
-    server = page = folder = None
-
-
-def setUpModule():
-    if not os.path.isfile(os.path.join(PROGRAMS, "anais")):
-        raise unittest.SkipTest("no disc programs: ANAIS_DISC names the build's disc folder")
-    Made.root = tempfile.mkdtemp(prefix="anais-studio-", dir="/tmp")
-    unittest.addModuleCleanup(shutil.rmtree, Made.root, ignore_errors=True)
-    Made.folder = os.path.join(Made.root, "conference")
-    os.makedirs(Made.folder)
-    subprocess.run(["chown", "-R", "65534:65534", Made.root], check=True)
-    env = {"PATH": "/usr/bin:/bin", "HOME": Made.root, "LANG": "C.UTF-8",
-           "PYTHONPATH": os.path.join(SOURCE, "disctools")}
-    Made.server = studio.Server(studio_command(Made.folder), env)
-    unittest.addModuleCleanup(Made.server.close)
-    Made.page = studio.Page(Made.server.address, Made.root)
-    unittest.addModuleCleanup(Made.page.close)
-
-
 class StudioTest(unittest.TestCase):
+    """One organiser's session: the server as the unprivileged user, the page in Chromium."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not os.path.isfile(os.path.join(PROGRAMS, "anais")):
+            raise unittest.SkipTest("no disc programs: ANAIS_DISC names the build's disc folder")
+        cls.root = tempfile.mkdtemp(prefix="anais-studio-", dir="/tmp")
+        cls.addClassCleanup(shutil.rmtree, cls.root, ignore_errors=True)
+        cls.folder = os.path.join(cls.root, "conference")
+        os.makedirs(cls.folder)
+        subprocess.run(["chown", "-R", "65534:65534", cls.root], check=True)
+        env = {"PATH": "/usr/bin:/bin", "HOME": cls.root, "LANG": "C.UTF-8",
+               "PYTHONPATH": os.path.join(SOURCE, "disctools")}
+        cls.server = studio.Server(studio_command(cls.folder), env)
+        cls.addClassCleanup(cls.server.close)
+        cls.page = studio.Page(cls.server.address, cls.root)
+        cls.addClassCleanup(cls.page.close)
+
     def test_an_english_conference_from_the_template_to_its_disc(self):
-        studio.make_a_disc(self, Made.page, Made.folder, Made.root, PAPERS)
+        studio.make_a_disc(self, self.page, self.folder, self.root, PAPERS)
 
-
-class RefusalTest(unittest.TestCase):
     def test_what_the_studio_refuses(self):
-        for case, status in studio.refusals(Made.server).items():
+        for case, status in studio.refusals(self.server).items():
             with self.subTest(case=case):
                 self.assertEqual(status, 403)
 
     def test_its_own_requests_are_answered(self):
-        self.assertEqual(studio.own_request(Made.server, "api/state")[0], 200)
+        self.assertEqual(studio.own_request(self.server, "api/state")[0], 200)
+
+
+class LibraryTest(unittest.TestCase):
+    def test_a_missing_library_is_told_with_the_command_that_installs_it(self):
+        # Without the site module, Python finds none of the libraries installed beside it.
+        done = subprocess.run([sys.executable, "-S", "-m", "anais_disc", "--studio", "--no-browser"],
+                              env={"PATH": "/usr/bin:/bin", "PYTHONPATH": os.path.join(SOURCE, "disctools")},
+                              capture_output=True, text=True, timeout=60)
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stdout, "")
+        self.assertIn("lacks pillow, pycdlib. Install them with", done.stderr)
+        self.assertIn("-m pip install pillow pycdlib", done.stderr)
+        self.assertIn("sudo apt install python3-pil python3-pycdlib", done.stderr)
+        self.assertNotIn("Traceback", done.stderr)

@@ -111,6 +111,11 @@ class Page:
             raise AssertionError(f"{what} within {timeout} s (the page says: {message!r}; it shows: "
                                  f"{shown!r}; its console: {self.driver.get_log('browser')})") from e
 
+    def idle(self):
+        """Waits until the page has no request under way (it says "Working…" meanwhile)."""
+        self.wait(lambda: self.driver.execute_script("return document.body.dataset.busy") == "0",
+                  "the page's requests end")
+
     def find(self, selector):
         return self.driver.find_element(By.CSS_SELECTOR, selector)
 
@@ -128,6 +133,7 @@ class Page:
         self.wait(lambda: self.shown("#tabs"), "the new conference opens")
 
     def tab(self, name):
+        self.idle()
         self.find(f'#tabs button[data-tab="{name}"]').click()
 
     def import_table(self, path):
@@ -148,7 +154,9 @@ class Page:
         self.wait(lambda: self.background_source() != version, "the preview is drawn again")
         self.wait(lambda: self.driver.execute_script("return document.getElementById('background').complete"),
                   "the new preview is loaded")
-        return time.monotonic() - started
+        took = time.monotonic() - started
+        self.idle()
+        return took
 
     def background_source(self):
         return self.find("#background").get_attribute("src")
@@ -163,6 +171,7 @@ class Page:
 
     def hover(self, name):
         """The opacity of the button's over picture with the pointer on the button."""
+        self.idle()
         area = self.find(f'.button-area[data-name="{name}"]')
         ActionChains(self.driver).move_to_element(area).perform()
         return float(self.driver.execute_script(
@@ -172,11 +181,13 @@ class Page:
         return [a.get_attribute("data-name") for a in self.all(".button-area")]
 
     def add_section(self):
+        self.idle()
         count = len(self.all("#sections tbody tr"))
         buttons = len(self.buttons())
         self.find("#add-section").click()
         self.wait(lambda: len(self.all("#sections tbody tr")) == count + 1, "the section is added")
         self.wait(lambda: len(self.buttons()) == buttons + 1, "the preview shows its button")
+        self.idle()
 
     def checks(self):
         self.tab("checks")

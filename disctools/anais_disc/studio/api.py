@@ -269,8 +269,8 @@ class Studio:
         buttons = [dict(name=b.name, kind=b.kind, label=b.label, hint=b.hint, page=b.page,
                         rect=list(b.rect), over=b.name in drawn["drawn"])
                    for b in drawn["buttons"] if b.kind != "switch"]
-        return dict(version=drawn["version"], size=main_window.SIZE, viewer=list(main_window.VIEWER),
-                    buttons=buttons)
+        return dict(version=drawn["version"], size=main_window.WINDOW_SIZE, viewer=list(main_window.VIEWER),
+                    browser=list(main_window.BROWSER), buttons=buttons)
 
     def get_picture(self, arguments):
         try:

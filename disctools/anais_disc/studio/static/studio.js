@@ -7,16 +7,39 @@ let sections = [];
 
 function $(id) { return document.getElementById(id); }
 
+// The requests under way: the page says it is busy while there are any.
+let busy = 0;
+
+function setBusy(by) {
+  busy += by;
+  document.body.dataset.busy = busy;
+  $("busy").hidden = busy === 0;
+}
+
 async function call(method, name, body, query) {
   const url = base + "api/" + name + (query ? "?" + new URLSearchParams(query) : "");
   const options = { method: method, headers: {} };
   if (body !== undefined) {
     options.body = body instanceof Blob || typeof body === "string" ? body : JSON.stringify(body);
   }
-  const answer = await fetch(url, options);
-  const value = await answer.json();
-  if (!answer.ok) { throw new Error(value.error || answer.statusText); }
-  return value;
+  setBusy(1);
+  try {
+    const answer = await fetch(url, options);
+    const value = await answer.json();
+    if (!answer.ok) { throw new Error(value.error || answer.statusText); }
+    return value;
+  } finally {
+    setBusy(-1);
+  }
+}
+
+// The conference's state as the latest request gave it: an earlier answer may come later.
+let stateRequests = 0;
+
+async function stateCall(method, name, body, query) {
+  const mine = ++stateRequests;
+  const st = await call(method, name, body, query);
+  return mine === stateRequests ? st : null;
 }
 
 function say(text, ok) {
@@ -35,7 +58,9 @@ function show(tab) {
 // --- the conference ---
 
 async function load() {
-  state = await call("GET", "state");
+  const st = await stateCall("GET", "state");
+  if (!st) { return; }
+  state = st;
   $("folder").textContent = state.folder;
   if (!state.exists) {
     $("start").hidden = false;
@@ -61,6 +86,9 @@ function fill(st) {
   $("logo-name").textContent = values.logo || "";
   sections = values.sections.map((s, n) => Object.assign({ origin: n }, s));
   drawSections();
+  const names = $("page-names");
+  names.textContent = "";
+  for (const page of st.pages) { const option = document.createElement("option"); option.value = page; names.appendChild(option); }
   const list = $("page-list");
   const current = list.value;
   list.textContent = "";
@@ -95,16 +123,13 @@ function changed(input) {
   timer = setTimeout(save, 250);
 }
 
-let saves = 0;
-
 async function save(withSections) {
   const request = { changes: pending };
-  const mine = ++saves;
   pending = {};
   if (withSections) { request.sections = sections; }
   try {
-    const st = await call("POST", "settings", request);
-    if (mine !== saves) { return; }  // a later change's answer shows it
+    const st = await stateCall("POST", "settings", request);
+    if (!st) { return; }  // a later request's answer shows it
     state = st;
     fill(st);
     say(st.refused ? "Not saved: " + st.refused : st.error);
@@ -135,6 +160,7 @@ function drawSections() {
     for (const key of ["label", "page", "hint"]) {
       const input = document.createElement("input");
       input.type = "text";
+      if (key === "page") { input.setAttribute("list", "page-names"); }
       input.value = s[key] || "";
       input.setAttribute("aria-label", `section ${n + 1} ${key}`);
       input.dataset.section = key;
@@ -199,8 +225,11 @@ async function refreshPreview() {
   const win = $("window");
   for (const old of win.querySelectorAll(".button-area")) { old.remove(); }
   $("background").src = base + "api/picture?" + new URLSearchParams({ name: "background", v: p.version });
-  const v = p.viewer;
-  Object.assign($("viewer").style, { left: v[0] + "px", top: v[1] + "px", width: v[2] + "px", height: v[3] + "px" });
+  const place = (element, r) => Object.assign(element.style, { left: r[0] + "px", top: r[1] + "px", width: r[2] + "px", height: r[3] + "px" });
+  // The page viewer's area of the window, and its browser inside it, as the program places them.
+  place($("page-area"), p.viewer);
+  place($("viewer"), p.browser);
+  Object.assign($("window").style, { width: p.size[0] + "px", height: p.size[1] + "px" });
   for (const b of p.buttons) {
     const area = document.createElement("a");
     area.className = "button-area";
@@ -441,13 +470,16 @@ document.addEventListener("DOMContentLoaded", () => {
     input.addEventListener(input.type === "color" || input.tagName === "SELECT" ? "input" : "input", () => changed(input));
   }
   $("create").addEventListener("click", async () => {
-    try { await call("POST", "new", $("new-language").value); await load(); } catch (e) { say(e.message); }
+    try { await stateCall("POST", "new", $("new-language").value); await load(); } catch (e) { say(e.message); }
   });
   $("add-section").addEventListener("click", addSection);
   $("logo").addEventListener("change", async () => {
     const file = $("logo").files[0];
     if (!file) { return; }
-    try { state = await call("POST", "logo", file, { name: file.name }); fill(state); say(state.refused || state.error); await refreshPreview(); }
+    try {
+      const st = await stateCall("POST", "logo", file, { name: file.name });
+      if (st) { state = st; fill(state); say(state.refused || state.error); await refreshPreview(); }
+    }
     catch (e) { say(e.message); }
   });
   $("page-list").addEventListener("change", () => openPage($("page-list").value));
