@@ -2,15 +2,22 @@
 folder, its page in a real browser (Chromium, headless): a new English conference from
 the starter templates, a 300-row export of a submission system imported as it comes, a
 colour changed and seen in the menu's preview, a bar button under the pointer, a section
-added, the checks, the disc image made and checked; and the requests it refuses."""
+added, the checks, the disc image made and checked; and the requests it refuses. Then
+the settings file as the studio writes it back, and the folder for a USB stick."""
+import json
 import os
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
 import unittest
+import zipfile
 
 from harness import studio
+
+from anais_disc import toml, usb
+from anais_disc.studio import api, new, tomledit
 
 SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 PROGRAMS = os.environ.get("ANAIS_DISC", "")
@@ -66,3 +73,123 @@ class LibraryTest(unittest.TestCase):
         self.assertIn("-m pip install pillow pycdlib", done.stderr)
         self.assertIn("sudo apt install python3-pil python3-pycdlib", done.stderr)
         self.assertNotIn("Traceback", done.stderr)
+
+
+SETTINGS = """# The conference's settings.
+name = "A_1"   # the volume
+
+[colours]
+bar = "#185096"                   # the bar of buttons
+header = [
+  "#0A2240",  # top
+  "#143A64",
+]
+
+# The sections, in order.
+[[section]]
+label = "One"
+page = "one.htm"
+
+# The second: its own comment.
+[[section]]
+label = "Two"
+page = "two.htm"
+keep_viewer = true
+
+[[section]]
+label = "Three"
+page = "three.htm"
+"""
+
+
+class SettingsFileTest(unittest.TestCase):
+    """What the studio writes back to a settings file: the change, and nothing else."""
+
+    def test_each_change_keeps_the_rest_of_the_file(self):
+        # (case, changes, sections, the text expected)
+        cases = (
+            ("a value with a comment after it", {("colours", "bar"): "#7A1F5C"}, None,
+             SETTINGS.replace('bar = "#185096"   ', 'bar = "#7A1F5C"   ')),
+            ("a list over lines", {("colours", "header"): ["#000000", "#FFFFFF"]}, None,
+             SETTINGS.replace('[\n  "#0A2240",  # top\n  "#143A64",\n]', '["#000000", "#FFFFFF"]')),
+            ("a text with quotes", {(None, "footer"): 'The "CBET" \\ 2003'}, None,
+             SETTINGS.replace('name = "A_1"   # the volume\n',
+                              'name = "A_1"   # the volume\nfooter = "The \\"CBET\\" \\\\ 2003"\n')),
+            ("a new table", {("papers", "file"): "p.csv", ("papers", "columns"): {"Paper ID": "id"}}, None,
+             SETTINGS.replace("# The sections, in order.",
+                              '[papers]\nfile = "p.csv"\ncolumns = { "Paper ID" = "id" }\n\n# The sections, in order.')),
+            ("the sections reordered, one removed, one added", {},
+             [(1, {"keep_viewer": None}), (0, {"label": "Um"}), (None, {"label": "Four", "page": "four.htm"})],
+             SETTINGS[:SETTINGS.index("# The sections")] + "# The sections, in order.\n"
+             "# The second: its own comment.\n[[section]]\nlabel = \"Two\"\npage = \"two.htm\"\n\n"
+             "[[section]]\nlabel = \"Um\"\npage = \"one.htm\"\n\n"
+             "[[section]]\nlabel = \"Four\"\npage = \"four.htm\"\n"),
+        )
+        for case, changes, sections, expected in cases:
+            with self.subTest(case=case):
+                self.assertEqual(tomledit.edit(SETTINGS, changes, sections), expected)
+
+    def test_a_table_written_another_way_is_left_alone(self):
+        text = 'name = "A_1"\ncolours = { bar = "#185096" }\n'
+        with self.assertRaises(tomledit.EditError):
+            tomledit.edit(text, {("colours", "bar"): "#000000"})
+
+    def test_a_change_the_disc_would_refuse_is_not_written(self):
+        with tempfile.TemporaryDirectory() as folder:
+            conference = os.path.join(folder, "c")
+            new.create(conference, "pt")
+            with open(os.path.join(conference, "conference.toml"), "rb") as f:
+                before = f.read()
+            studio_api = api.Studio(conference, PROGRAMS)
+            state = studio_api.call("POST", "settings", {}, json.dumps(
+                {"changes": {"name": "anais 2025"}}).encode())
+            self.assertIn("name: 'anais 2025': use 1 to 32 capital letters", state["refused"])
+            with open(os.path.join(conference, "conference.toml"), "rb") as f:
+                self.assertEqual(f.read(), before)
+            state = studio_api.call("POST", "settings", {}, json.dumps(
+                {"changes": {"labels.exit": "Fim"}}).encode())
+            self.assertIsNone(state["refused"])
+            with open(os.path.join(conference, "conference.toml"), "rb") as f:
+                self.assertEqual(toml.load(f)["labels"]["exit"], "Fim")
+
+
+class UsbTest(unittest.TestCase):
+    """The folder for a USB stick and the ZIP: FAT32's and exFAT's rules, the run bits."""
+
+    def setUp(self):
+        self.tree = tempfile.mkdtemp(prefix="anais-usb-")
+        self.addCleanup(shutil.rmtree, self.tree, ignore_errors=True)
+        os.makedirs(os.path.join(self.tree, "html"))
+        for name in ("html/index.htm", "anais"):
+            with open(os.path.join(self.tree, name), "w") as f:
+                f.write("x")
+        os.chmod(os.path.join(self.tree, "anais"), 0o755)
+
+    def test_what_a_stick_cannot_hold_is_named(self):
+        with open(os.path.join(self.tree, "html", "Index.htm"), "w") as f:
+            f.write("y")
+        big = os.path.join(self.tree, "html", "film.mp4")
+        with open(big, "wb") as f:
+            f.truncate(usb.FAT32_FILE_MAX + 1)  # sparse: no room taken
+        faults = usb.faults(self.tree)
+        self.assertEqual(len(faults), 2, faults)
+        self.assertIn("html/index.htm: only its letter case differs from 'Index.htm'", faults[0])
+        self.assertIn("film.mp4: 4.0 GiB: a USB stick formatted with FAT32 holds no file of 4 GiB or more", faults[1])
+        with self.assertRaises(usb.UsbError):
+            usb.write_folder(self.tree, [], os.path.join(self.tree + "-out"))
+        self.assertFalse(os.path.exists(self.tree + "-out"))
+
+    def test_the_folder_and_the_zip_hold_the_disc_with_its_run_bits(self):
+        extra = [("anais.ico", b"icon", False)]
+        out = self.tree + "-out"
+        self.addCleanup(shutil.rmtree, out, ignore_errors=True)
+        usb.write_folder(self.tree, extra, out)
+        self.assertEqual(sorted(os.listdir(out)), ["anais", "anais.ico", "html"])
+        self.assertTrue(os.stat(os.path.join(out, "anais")).st_mode & stat.S_IXUSR)
+        archive = self.tree + ".zip"
+        self.addCleanup(os.remove, archive)
+        usb.write_zip(self.tree, extra, archive)
+        with zipfile.ZipFile(archive) as z:
+            self.assertEqual(sorted(z.namelist()), ["anais", "anais.ico", "html/index.htm"])
+            self.assertEqual(z.getinfo("anais").external_attr >> 16 & 0o777, 0o755)
+            self.assertEqual(z.read("anais.ico"), b"icon")
