@@ -141,7 +141,7 @@ class Page:
         self.find("#table-file").send_keys(path)
         name = os.path.basename(path)
         return self.wait(lambda: self.find("#table-status").text.startswith(name) and re.search(
-            r"\d+ papers ready, \d+ rows, \d+ faults", self.find("#table-status").text), "the table is read").group()
+            r"\d+ papers ready, \d+ rows, \d+ faults?", self.find("#table-status").text), "the table is read").group()
 
     def set_colour(self, key, colour):
         """Picks a colour as the colour picker does: its value, then its input event."""
@@ -190,8 +190,7 @@ class Page:
         self.idle()
 
     def checks(self):
-        self.tab("checks")
-        self.find("#run-checks").click()
+        self.tab("checks")  # which runs them
         self.wait(lambda: self.all("#check-list li") and "Checking" not in self.find("#check-list").text,
                   "the checks end")
         return [(li.get_attribute("class"), li.text) for li in self.all("#check-list li")]

@@ -3,6 +3,7 @@ conference's state, its settings written back to its file, the menu's preview dr
 the artwork's own code, the paper table as read, the checks, and the builds."""
 import argparse
 import collections
+import html
 import io
 import json
 import os
@@ -159,12 +160,12 @@ class Studio:
 
     def page_names(self):
         found = []
-        html = os.path.join(self.content, "html")
-        for parent, dirs, files in os.walk(html):
+        pages_folder = os.path.join(self.content, "html")
+        for parent, dirs, files in os.walk(pages_folder):
             dirs.sort()
             for name in sorted(files):
                 if name.lower().endswith(PAGE_ENDINGS):
-                    found.append(os.path.relpath(os.path.join(parent, name), html).replace(os.sep, "/"))
+                    found.append(os.path.relpath(os.path.join(parent, name), pages_folder).replace(os.sep, "/"))
         return found
 
     def post_new(self, _, data):
@@ -298,7 +299,8 @@ class Studio:
         try:
             made = proceedings.made_files(self.conf, self.content)
         except (settings_file.SettingsError, proceedings.ProceedingsError, made_pages.TemplateError,
-                table.TableError, OSError):
+                table.TableError, OSError) as e:
+            self.unmade_page(e)
             return
         if made:
             for relative, data in made[2].items():
@@ -306,6 +308,22 @@ class Studio:
                 os.makedirs(os.path.dirname(path), exist_ok=True)
                 with open(path, "wb") as f:
                     f.write(data)
+
+    def unmade_page(self, fault):
+        """In the preview, the papers section's page says why the table made none."""
+        try:
+            page, _ = proceedings.papers_section(settings_file.load(self.conf))
+        except (settings_file.SettingsError, proceedings.ProceedingsError):
+            return
+        path = os.path.join(self.preview_folder(), "html", *page.split("/"))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        lines = make_disc.fault_lines(fault) if isinstance(fault, table.TableError) else [str(fault)]
+        with open(path, "w", encoding="utf-8") as f:
+            f.write('<!DOCTYPE html>\n<html lang="en">\n<head><meta charset="utf-8"><title>Papers</title></head>\n'
+                    '<body style="font-family: sans-serif; font-size: 13px">\n<h1 style="font-size: 16px">The papers\' '
+                    'pages are made from the paper table</h1>\n<p>Mend what is named below (the studio\'s Paper '
+                    'table tab shows each row):</p>\n<ul>\n'
+                    + "".join(f"<li>{html.escape(line)}</li>\n" for line in lines[:50]) + "</ul>\n</body>\n</html>\n")
 
     # --- the paper table ---
 
@@ -415,6 +433,7 @@ class Studio:
             proceedings.lay_out(self.conf, self.content, folder)
         except table.TableError as e:
             self.table_faults(add, e.faults)
+            add("note", "the links and the pages are checked once the paper table has no fault", tab="papers")
             return found
         except (proceedings.ProceedingsError, made_pages.TemplateError, OSError) as e:
             add("error", str(e), tab="papers")
@@ -460,7 +479,7 @@ class Studio:
                  ("colours.highlight_text", "colours.highlight"))):
             ratio = check_pages.contrast(text, back)
             if ratio < LABEL_CONTRAST:
-                add("error", f"{what}: {check_pages.hex_colour(text)} on {check_pages.hex_colour(back)}, "
+                add("warning", f"{what}: {check_pages.hex_colour(text)} on {check_pages.hex_colour(back)}, "
                     f"a contrast of {ratio:.2f}:1, {LABEL_CONTRAST:g}:1 needed: make one lighter or "
                     "darker", tab="settings", field=fields[0])
 

@@ -53,6 +53,7 @@ function show(tab) {
   for (const b of document.querySelectorAll("#tabs button")) { b.classList.toggle("on", b.dataset.tab === tab); }
   for (const s of document.querySelectorAll("section.tab")) { s.hidden = s.id !== tab; }
   if (tab === "papers") { loadTable(); }
+  if (tab === "checks") { runChecks(); }
 }
 
 // --- the conference ---
@@ -76,9 +77,11 @@ async function load() {
   await refreshPreview();
 }
 
-function fill(st) {
+function fill(st, kept) {
   const values = st.settings;
   for (const input of document.querySelectorAll("[data-key]")) {
+    // A refused change stays in its field, to be mended there.
+    if (kept && kept.includes(input.dataset.key)) { continue; }
     let value = values[input.dataset.key];
     if (input.dataset.part !== undefined) { value = (value || [])[Number(input.dataset.part)]; }
     if (document.activeElement !== input) { input.value = value === null || value === undefined ? "" : value; }
@@ -131,7 +134,7 @@ async function save(withSections) {
     const st = await stateCall("POST", "settings", request);
     if (!st) { return; }  // a later request's answer shows it
     state = st;
-    fill(st);
+    fill(st, st.refused ? Object.keys(request.changes) : null);
     say(st.refused ? "Not saved: " + st.refused : st.error);
     markField(st.refused);
     await refreshPreview();
@@ -380,11 +383,15 @@ async function saveMapping() {
 
 // --- the checks ---
 
+let checkRuns = 0;
+
 async function runChecks() {
   const list = $("check-list");
+  const mine = ++checkRuns;
   list.textContent = "";
   list.appendChild(element("li", "Checking…", "note"));
   const found = await call("GET", "checks");
+  if (mine !== checkRuns) { return; }
   list.textContent = "";
   if (!found.some(f => f.level === "error" || f.level === "warning")) {
     list.appendChild(element("li", "No fault: the disc can be made.", "note"));
