@@ -268,7 +268,7 @@ def _bibtex_papers(path, text, content):
         return f"line {line}, entry '{keys[line]}'" + (f", field '{field}'" if field else "")
 
     checker = _Checker(path, content, where)
-    papers, rows, unused = [], {}, {}
+    papers, rows = [], {}
     for entry in entries:
         fields = {BIBTEX_FIELDS[k]: v for k, v in entry.fields.items() if k in BIBTEX_FIELDS}
         fields["id"] = entry.key

@@ -12,6 +12,7 @@ import subprocess
 import sys
 import threading
 import time
+import traceback
 
 from .. import maker as make_disc, settings as settings_file, toml
 from ..artwork import main_window, pictures
@@ -520,6 +521,9 @@ class Studio:
                               size=_size(out))
         except make_disc.FAULTS + (table.TableError,) as e:
             job.error = "\n".join(make_disc.fault_lines(e))
+        except Exception as e:  # a fault of the tools themselves: the page must not wait for ever
+            traceback.print_exc()
+            job.error = f"the build failed ({e!r}); the studio's window shows where"
         finally:
             job.done = True
 

@@ -5,11 +5,11 @@ import http.server
 import json
 import mimetypes
 import os
-import posixpath
 import secrets
 import socketserver
 import sys
 import threading
+import traceback
 import urllib.parse
 
 from . import api
@@ -157,6 +157,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.answer_json({"error": str(e)}, 400)
         except UnicodeDecodeError:
             self.refuse(Refused(400, "the address is not UTF-8"))
+        except Exception as e:  # a fault of the studio itself: told to the page, kept in the window
+            traceback.print_exc()
+            self.answer_json({"error": f"the studio failed ({e!r}); its window shows where"}, 500)
 
     def do_GET(self):
         self.route("GET")
