@@ -18,7 +18,7 @@ BIBTEX_FIELDS = {"title": "title", "author": "authors", "file": "file", "session
 BLANKS = re.compile(r"\s+")
 # The column names of common exports, in small letters, and the column each gives. A
 # keyword column is searched like the abstract.
-KNOWN_NAMES = {"#": "id", "paper id": "id", "paper": "id", "submission id": "id",
+KNOWN_NAMES = {"#": "id", "paper id": "id", "submission id": "id",
                "author": "authors", "track": "session", "pdf": "file", "keywords": "keywords"}
 SEARCHED = ("keywords",)
 # The most a field may hold: more is no text of a paper but a file pasted into a cell.
@@ -54,7 +54,6 @@ class _Checker:
         self.path = path
         self.content = content
         self.where = where  # (row, column) -> "row 3, column 'title'" and the like
-        self.faults = []
         self.found = []
         self.files = {}
         self.ids = {}
@@ -69,10 +68,12 @@ class _Checker:
                 self.listings[folder] = set()
         return self.listings[folder]
 
+    @property
+    def faults(self):
+        return [f.text for f in self.found]
+
     def fault(self, row, column, what):
-        text = f"{self.path}: {self.where(row, column)}: {what}"
-        self.faults.append(text)
-        self.found.append(Fault(row, column, text))
+        self.found.append(Fault(row, column, f"{self.path}: {self.where(row, column)}: {what}"))
 
     def document(self, row, name):
         """The file's name as the disc has it, or None after a fault."""
@@ -111,12 +112,12 @@ class _Checker:
 
     def paper(self, row, fields, authors):
         """A paper from one row's texts (authors already split), or None after a fault."""
-        before = len(self.faults)
+        before = len(self.found)
         for column, text in fields.items():
             if len(text.encode("utf-8")) > FIELD_LIMIT:
                 self.fault(row, column, f"{len(text.encode('utf-8')) // 1024} KiB: a field holds at most "
                            f"{FIELD_LIMIT // 1024} KiB (is a file pasted into it?)")
-        if len(self.faults) > before:
+        if len(self.found) > before:
             return None
         values = {k: _one_line(fields.get(k, "")) for k in COLUMNS if k != "authors"}
         searched = " ".join(_one_line(fields.get(k, "")) for k in SEARCHED)
@@ -136,7 +137,7 @@ class _Checker:
         elif ident:
             self.ids[ident] = self.where(row, None)
         name = self.document(row, values["file"]) if values["file"] else None
-        if len(self.faults) > before:
+        if len(self.found) > before:
             return None
         return Paper(row=row, id=ident, title=values["title"], authors=tuple(authors), file=name,
                      session=values["session"], abstract=values["abstract"],
