@@ -1,12 +1,12 @@
 #!/bin/sh
-# Builds the kit once: the Linux executable for readers' machines and its taskbar
-# watcher (tools/build_disc_program.sh), the Windows executable (tools/build_windows.sh),
-# packed with the disc tools' Python package (disctools/), the sample conference and the DejaVu
-# fonts its artwork is drawn with (with their licence), the organisers' manual and the
-# files that start the disc studio with a double click, into dist/anais-kit.tar.gz and
-# dist/anais-kit.zip (for Windows and macOS). The executables hold the sample look; each
-# disc's own comes from its look folder. From the unpacked kit, with Python 3.8 or later,
-# Pillow and pycdlib alone (and tomli before Python 3.11):
+# Builds the kit once: the executables (tools/build_programs.sh: the Linux executable for
+# readers' machines, its taskbar watcher and the Windows executable) in bin/, packed with
+# the disc tools' Python package (disctools/ as a whole, with Debian's tomli for Python
+# before 3.11), the manual (organisers.md), the sample conference, the DejaVu fonts its
+# artwork is drawn with (with their licences) and the files that open the disc studio
+# with a double click, into dist/anais-kit.tar.gz and dist/anais-kit.zip (for Windows and
+# macOS). The executables hold the sample look; each disc's own comes from its look
+# folder. From the unpacked kit, with Python 3.8 or later, Pillow and pycdlib alone:
 #   anais-kit/make_disc --studio [FOLDER]     the studio, in the web browser
 #   anais-kit/make_disc conference.toml content/ out.iso
 #   anais-kit/make_disc --preview conference.toml content/
@@ -25,18 +25,18 @@ build=$(realpath -m "${1:-build-kit}")
 linux=${linux:-$build/linux}
 fonts=/usr/share/fonts/truetype/dejavu
 
-tools/install_packages.sh artwork disc
-tools/build_disc_program.sh "$linux"
-# The version information names the program: one executable serves every conference.
-tools/build_windows.sh "$build/windows" -DANAIS_PRODUCT_NAME=anais \
-    -DANAIS_DESCRIPTION="Menu of a proceedings disc" -DANAIS_PUBLISHER=anais
+tools/install_packages.sh artwork disc kit
+tools/build_programs.sh --linux "$linux" "$build"
 
 kit=$build/anais-kit
 rm -rf "$kit"
-mkdir -p "$kit/bin" "$kit/disc" "$kit/fonts"
-cp "$linux/release/disc/anais" "$linux/release/disc/anais-watcher" \
-    "$build/windows/disc/anais.exe" "$kit/bin/"
+mkdir -p "$kit/disc" "$kit/fonts"
+cp -r "$build/bin" "$kit/"
 cp -r disctools "$kit/"
+cp docs/organisers.md "$kit/"
+# Python 3.8 to 3.10 read TOML with tomli, which not every system has (Debian 11 lacks it).
+cp -r /usr/lib/python3/dist-packages/tomli "$kit/disctools/"
+cp /usr/share/doc/python3-tomli/copyright "$kit/disctools/tomli/LICENSE"
 cp -r disc/conference.toml disc/logo.png disc/content "$kit/disc/"
 for font in DejaVuSans.ttf DejaVuSans-Bold.ttf DejaVuSansCondensed-Bold.ttf \
     DejaVuSerif-Italic.ttf DejaVuSerifCondensed-Bold.ttf; do
@@ -51,7 +51,8 @@ PYTHONPATH="$(dirname "$0")/disctools${PYTHONPATH:+:$PYTHONPATH}" exec python3 -
 SCRIPT
 chmod +x "$kit/make_disc"
 # The studio with a double click: Windows runs .cmd files with the py launcher that
-# python.org's installer brings; the macOS Finder runs .command files in a Terminal.
+# python.org's installer brings (a folder dropped on the file is opened); the macOS
+# Finder runs .command files in a Terminal.
 cat >"$kit/Open the disc studio.cmd" <<'SCRIPT'
 @echo off
 rem Opens the disc studio in the web browser. Keep this window open while you work.
@@ -74,7 +75,6 @@ PYTHONPATH="$(dirname "$0")/disctools${PYTHONPATH:+:$PYTHONPATH}" python3 -m ana
     { echo "Press Return to close this window."; read -r _; }
 SCRIPT
 chmod +x "$kit/Open the disc studio.command"
-cp docs/organisers.md "$kit/MANUAL.md"
 
 mkdir -p dist
 tar -C "$build" -czf dist/anais-kit.tar.gz anais-kit

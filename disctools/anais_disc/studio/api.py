@@ -13,6 +13,7 @@ import sys
 import threading
 import time
 import traceback
+from pathlib import Path
 
 from .. import maker as make_disc, settings as settings_file, toml
 from ..artwork import main_window, pictures
@@ -422,7 +423,7 @@ class Studio:
         for fault in names.faults(self.content, make_disc.RESERVED):
             add("error", fault, tab="files")
         try:
-            make_disc.check_root(self.content, s)
+            make_disc.check_root(Path(self.content), s)
         except make_disc.DiscError as e:
             add("error", str(e), tab="files")
         if not os.path.isfile(os.path.join(self.content, make_disc.CLICK_SOUND)):
@@ -504,18 +505,18 @@ class Studio:
             raise StudioError(str(e)) from e
         os.makedirs(self.build_folder(), exist_ok=True)
         job = self.job = Job(kind)
-        args = argparse.Namespace(settings=self.conf, content=self.content, output=out, programs=self.programs,
-                                  folder=None, sample_content=False, preview=False, sheet=None,
-                                  usb=kind == "usb", zip=kind == "zip")
+        args = argparse.Namespace(settings=Path(self.conf), content=Path(self.content), output=Path(out),
+                                  programs=Path(self.programs), folder=None, sample_content=False,
+                                  preview=False, sheet=None, usb=kind == "usb", zip=kind == "zip")
         threading.Thread(target=self.run_build, args=(job, args), daemon=True).start()
         return job.state()
 
     def run_build(self, job, args):
-        def progress(fraction, step):
+        def report(fraction, step):
             job.fraction, job.step = fraction, step
 
         try:
-            out = make_disc.make(args, progress)
+            out = str(make_disc.make(args, report))
             name = os.path.basename(out)
             job.result = dict(path=out, name=name, download=None if job.kind == "usb" else name,
                               size=_size(out))
