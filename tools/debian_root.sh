@@ -31,7 +31,9 @@ rm -rf "$dir.part"
 mkdir -p "$(dirname "$dir")"
 if [ -n "$base" ]; then
     [ -e "$base/.anais-root" ] || { echo "debian_root.sh: $base is not a finished root" >&2; exit 1; }
-    cp -a "$base" "$dir.part"
+    # Its files, not the folder itself: a base that is a link to a root elsewhere stays as it is.
+    mkdir "$dir.part"
+    cp -a "$base/." "$dir.part/"
     rm "$dir.part/.anais-root"
 else
     debootstrap --variant=minbase "$release" "$dir.part" "$mirror" >"$dir.log" 2>&1 || {

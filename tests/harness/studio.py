@@ -59,8 +59,9 @@ class Server:
         line = self.process.stdout.readline().rstrip("\n")
         match = FIRST_LINE.fullmatch(line)
         if not match:
-            self.close()
-            raise StudioError(f"the studio's first line is {line!r}; its output: {self.process.stdout.read()}")
+            self.process.kill()
+            rest = self.process.communicate()[0]
+            raise StudioError(f"the studio's first line is {line!r}; its output: {rest}")
         self.address, self.port, self.token = match.group(1), int(match.group(2)), match.group(3)
 
     def request(self, path, headers=None, method="GET"):

@@ -204,18 +204,24 @@ class KitWineTest(p.ProgramTest):
 
 
 class KitStudioTest(unittest.TestCase):
-    """The kit's studio in the root, as the unprivileged user: its page in this machine's
-    Chromium, which reaches the root's 127.0.0.1."""
+    """The kit's studio in each kit root (Python 3.11, and Debian 11's 3.9 with the kit's
+    tomli), as the unprivileged user: its page in this machine's Chromium, which reaches
+    the root's 127.0.0.1."""
 
     def test_a_new_conference_to_its_disc(self):
-        scratch = tempfile.mkdtemp(prefix="studio-", dir=Made.folder)
+        for release in (RELEASE, OLD_RELEASE):
+            with self.subTest(release=release):
+                self.studio_session(release)
+
+    def studio_session(self, release):
+        scratch = tempfile.mkdtemp(prefix=f"studio-{release}-", dir=Made.folder)
         folder = os.path.join(scratch, "conference")
         os.makedirs(folder)
         subprocess.run(["chown", "-R", "65534:65534", scratch], check=True)
         env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": scratch, "LANG": "C.UTF-8"}
-        command = ["unshare", "--mount", "--kill-child", "sh", "-c", roots.IN_ROOT, "in-root", kit_root(),
+        command = ["unshare", "--mount", "--kill-child", "sh", "-c", roots.IN_ROOT, "in-root", kit_root(release),
                    *NOBODY, "sh", "-c", 'exec "$0"/anais-kit/make_disc --studio --no-browser "$1"',
-                   Made.folder, folder]
+                   os.path.join(Made.folder, release), folder]
         server = studio.Server(command, env)
         self.addCleanup(server.close)
         page = studio.Page(server.address, scratch)
@@ -227,7 +233,7 @@ class KitStudioTest(unittest.TestCase):
 
     def test_the_preview_sheet_without_a_checkout(self):
         sheet = os.path.join(Made.folder, "sheet.png")
-        kit = os.path.join(Made.folder, "anais-kit")
+        kit = os.path.join(Made.folder, RELEASE, "anais-kit")
         done = subprocess.run([os.path.join(kit, "make_disc"), "--preview", "--sheet", sheet,
                                os.path.join(kit, "disc", "conference.toml"), os.path.join(kit, "disc", "content")],
                               env={"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": Made.folder, "LANG": "C.UTF-8"},
