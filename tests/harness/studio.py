@@ -178,8 +178,35 @@ class Page:
         return float(self.driver.execute_script(
             "return getComputedStyle(arguments[0].querySelector('img')).opacity", area))
 
+    def viewer(self, button):
+        """The text of the page the button opens, as the preview's viewer shows it."""
+        self.idle()
+        self.find(f'.button-area[data-name="{button}"]').click()
+        frame = self.find("#viewer")
+        self.wait(lambda: self.driver.execute_script(
+            "return arguments[0].src.endsWith(arguments[1])", frame, "/papers.htm"), "the page opens")
+        self.driver.switch_to.frame(frame)
+        try:
+            return self.wait(lambda: self.driver.find_element(By.TAG_NAME, "body").text, "the page is shown")
+        finally:
+            self.driver.switch_to.default_content()
+
+    def studio_reached_from_the_viewer(self):
+        """What a script of a page in the viewer gets when it asks the studio's interface."""
+        frame = self.find("#viewer")
+        self.driver.switch_to.frame(frame)
+        try:
+            return self.driver.execute_async_script(
+                "const done = arguments[0];"
+                "fetch(location.pathname.replace(/disc\\/.*$/, 'api/state')).then(r => done('answered ' + r.status),"
+                " e => done('refused'));")
+        finally:
+            self.driver.switch_to.default_content()
+
     def buttons(self):
-        return [a.get_attribute("data-name") for a in self.all(".button-area")]
+        # Read in one go: the preview draws its buttons anew after each change.
+        return self.driver.execute_script(
+            "return Array.from(document.querySelectorAll('.button-area'), a => a.dataset.name)")
 
     def add_section(self):
         self.idle()
@@ -194,7 +221,8 @@ class Page:
         self.tab("checks")  # which runs them
         self.wait(lambda: self.all("#check-list li") and "Checking" not in self.find("#check-list").text,
                   "the checks end")
-        return [(li.get_attribute("class"), li.text) for li in self.all("#check-list li")]
+        return [tuple(line) for line in self.driver.execute_script(
+            "return Array.from(document.querySelectorAll('#check-list li'), li => [li.className, li.textContent])")]
 
     def build(self, kind):
         self.tab("build")
@@ -255,6 +283,11 @@ def make_a_disc(test, page, folder, scratch, papers):
     test.assertEqual([s["page"] for s in data["section"]],
                      ["index.htm", "presentation.htm", "papers.htm", "credits.htm", "section5.htm"])
     test.assertIn("secao5_btn", page.buttons())
+
+    listed = page.viewer("secao3_btn")
+    test.assertIn(rows[0]["title"], listed)
+    test.assertIn(rows[-1]["title"], listed)
+    test.assertNotEqual(page.studio_reached_from_the_viewer(), "answered 200")
 
     test.assertEqual([text for level, text in page.checks() if level == "error"], [])
 

@@ -108,7 +108,7 @@ class Studio:
     # --- the dispatch ---
 
     def call(self, method, name, arguments, data):
-        handler = getattr(self, f"{method.lower()}_{name}", None)
+        handler = getattr(self, f"{method.lower()}_{name}", None) if name.isalpha() else None
         if handler is None:
             raise StudioError(f"no such request: {method} {name}")
         with self.lock:

@@ -18,10 +18,15 @@ STATIC = os.path.join(os.path.dirname(os.path.abspath(__file__)), "static")
 HOST = "127.0.0.1"
 # The largest body a request may carry: a paper table or a logo.
 BODY_LIMIT = 64 * 1024 * 1024
-# Every answer: nothing of the studio is framed by another page, and an address with
-# the token is never sent on as a referrer.
+# Every answer: an address with the token is never sent on as a referrer, and no page
+# of another site frames the studio.
 HEADERS = (("Referrer-Policy", "no-referrer"), ("X-Content-Type-Options", "nosniff"),
-           ("Cache-Control", "no-store"))
+           ("Cache-Control", "no-store"), ("Content-Security-Policy", "frame-ancestors 'self'"))
+# The conference's pages, shown in the preview, run as on the disc but in an origin of
+# their own: their scripts cannot reach the studio's interface (their requests come from
+# another origin, which is refused) or its page.
+CONTENT_HEADERS = (("Content-Security-Policy", "sandbox allow-scripts allow-forms allow-popups"),)
+CONTENT_AREA = "disc"
 
 
 class Refused(Exception):
@@ -59,15 +64,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
         port = self.server.server_address[1]
         return {f"{HOST}:{port}", f"localhost:{port}"}
 
-    def check_request(self):
+    def check_request(self, method):
         """(the path after the token, the query) of a request the studio answers."""
         if self.headers.get("Host", "") not in self.own_origins():
             raise Refused(403, "not the studio's own address")
         origin = self.headers.get("Origin")
         if origin is not None and origin not in {"http://" + o for o in self.own_origins()}:
             raise Refused(403, "a request from another page")
-        if self.headers.get("Sec-Fetch-Site", "same-origin") not in ("same-origin", "none"):
+        path, query = self.token_path()
+        # The conference's pages load their own files from their sandbox, another origin.
+        content = method == "GET" and path.split("/", 1)[0] == CONTENT_AREA
+        if not content and self.headers.get("Sec-Fetch-Site", "same-origin") not in ("same-origin", "none"):
             raise Refused(403, "a request from another page")
+        return path, query
+
+    def token_path(self):
         url = urllib.parse.urlsplit(self.path)
         token = self.server.token
         if url.path == "/":
@@ -92,7 +103,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_response(status)
         self.send_header("Content-Type", kind)
         self.send_header("Content-Length", str(len(data)))
-        for name, value in HEADERS + tuple(extra):
+        own = dict(HEADERS)
+        own.update(extra)
+        for name, value in own.items():
             self.send_header(name, value)
         self.end_headers()
         if self.command != "HEAD":
@@ -101,7 +114,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def answer_json(self, value, status=200):
         self.answer(status, json.dumps(value, ensure_ascii=False).encode(), "application/json; charset=utf-8")
 
-    def answer_file(self, path, download=False):
+    def answer_file(self, path, download=False, extra=()):
         if not os.path.isfile(path):
             raise Refused(404, "no such file")
         kind = mimetypes.guess_type(path)[0] or "application/octet-stream"
@@ -109,7 +122,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             kind += "; charset=" + api.page_charset(path)
         with open(path, "rb") as f:
             data = f.read()
-        extra = []
+        extra = list(extra)
         if download:
             name = urllib.parse.quote(os.path.basename(path))
             extra.append(("Content-Disposition", f"attachment; filename*=UTF-8''{name}"))
@@ -123,7 +136,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def route(self, method):
         try:
-            path, query = self.check_request()
+            path, query = self.check_request(method)
             if self.path.startswith("/?"):
                 # The address the studio gives: on to the token's folder, which the
                 # page's own addresses are relative to.
@@ -139,8 +152,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             studio = self.server.studio
             if area == "static" and method == "GET":
                 return self.answer_file(inside(STATIC, rest))
-            if area == "disc" and method == "GET":
-                return self.answer_file(studio.content_file(rest, inside))
+            if area == CONTENT_AREA and method == "GET":
+                return self.answer_file(studio.content_file(rest, inside), extra=CONTENT_HEADERS)
             if area == "build" and method == "GET":
                 return self.answer_file(inside(studio.build_folder(), rest), download=True)
             if area == "api":
