@@ -179,7 +179,8 @@ class Page:
             "return getComputedStyle(arguments[0].querySelector('img')).opacity", area))
 
     def viewer(self, button):
-        """The text of the page the button opens, as the preview's viewer shows it."""
+        """(the text of the page the button opens, the width its style sheet gives its
+        content), as the preview's viewer shows it."""
         self.idle()
         self.find(f'.button-area[data-name="{button}"]').click()
         frame = self.find("#viewer")
@@ -187,7 +188,9 @@ class Page:
             "return arguments[0].src.endsWith(arguments[1])", frame, "/papers.htm"), "the page opens")
         self.driver.switch_to.frame(frame)
         try:
-            return self.wait(lambda: self.driver.find_element(By.TAG_NAME, "body").text, "the page is shown")
+            text = self.wait(lambda: self.driver.find_element(By.TAG_NAME, "body").text, "the page is shown")
+            return text, self.driver.execute_script(
+                "return getComputedStyle(document.querySelector('.conteudo')).maxWidth")
         finally:
             self.driver.switch_to.default_content()
 
@@ -243,6 +246,7 @@ def refusals(server):
         "a wrong token": server.request(f"/{wrong}/api/state")[0],
         "another page's origin": server.request(f"/{token}/api/state", {"Origin": "http://example.org"})[0],
         "another site's fetch": server.request(f"/{token}/api/state", {"Sec-Fetch-Site": "cross-site"})[0],
+        "a sandboxed page's request": server.request(f"/{token}/api/state", {"Origin": "null"})[0],
         "another host name": server.request(f"/{token}/api/state", {"Host": f"attacker.example:{server.port}"})[0],
         "a path out of the content folder": server.request(f"/{token}/disc/../conference.toml")[0],
         "an escaped path out of it": server.request(f"/{token}/disc/%2e%2e/%2e%2e/%2e%2e/etc/passwd")[0],
@@ -284,7 +288,8 @@ def make_a_disc(test, page, folder, scratch, papers):
                      ["index.htm", "presentation.htm", "papers.htm", "credits.htm", "section5.htm"])
     test.assertIn("secao5_btn", page.buttons())
 
-    listed = page.viewer("secao3_btn")
+    listed, width = page.viewer("secao3_btn")
+    test.assertEqual(width, "600px")  # estilo.css, loaded by the page in its sandbox
     test.assertIn(rows[0]["title"], listed)
     test.assertIn(rows[-1]["title"], listed)
     test.assertNotEqual(page.studio_reached_from_the_viewer(), "answered 200")

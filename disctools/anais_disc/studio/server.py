@@ -68,12 +68,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         """(the path after the token, the query) of a request the studio answers."""
         if self.headers.get("Host", "") not in self.own_origins():
             raise Refused(403, "not the studio's own address")
-        origin = self.headers.get("Origin")
-        if origin is not None and origin not in {"http://" + o for o in self.own_origins()}:
-            raise Refused(403, "a request from another page")
         path, query = self.token_path()
-        # The conference's pages load their own files from their sandbox, another origin.
+        # The conference's pages load their own files from their sandbox, whose origin is
+        # opaque ("null"); nothing else is answered to it.
         content = method == "GET" and path.split("/", 1)[0] == CONTENT_AREA
+        origins = {"http://" + o for o in self.own_origins()} | ({"null"} if content else set())
+        origin = self.headers.get("Origin")
+        if origin is not None and origin not in origins:
+            raise Refused(403, "a request from another page")
         if not content and self.headers.get("Sec-Fetch-Site", "same-origin") not in ("same-origin", "none"):
             raise Refused(403, "a request from another page")
         return path, query
