@@ -289,6 +289,9 @@ function element(tag, text, className) {
   return e;
 }
 
+// The mapping stays open while the organiser changes it.
+let mappingOpen = false;
+
 function drawTable(t) {
   const status = $("table-status"), mapping = $("mapping"), rows = $("table-rows");
   status.textContent = mapping.textContent = rows.textContent = "";
@@ -326,7 +329,8 @@ function drawTable(t) {
   }
   if (t.header && t.header.length) {
     const box = element("details");
-    box.open = !!t.error;
+    box.open = !!t.error || mappingOpen;
+    box.addEventListener("toggle", () => { mappingOpen = box.open; });
     box.appendChild(element("summary", "Which column gives what"));
     for (const column of t.header) {
       const label = element("label", column.name + " ");
