@@ -2,7 +2,8 @@
 """The disc studio with a 3,000-paper conference (the starter conference and a made-up
 export of tests/harness/paper_table.py): the time from a change in the settings form to
 its preview ready (the settings written back, the menu's picture drawn and fetched, the
-papers' page made and fetched), and the time to build the disc image. Each through the
+papers' page made and fetched), the time of the checks, and the time to build the disc
+image. Each through the
 studio's own HTTP interface, as its page asks it. Prints the figures; asserts nothing.
 
     tools/bench_studio.py [PROGRAMS_FOLDER]
@@ -73,6 +74,10 @@ def main(argv):
         times.sort()
         print(f"Preview after a change, {PAPERS} papers: median {times[len(times) // 2]:.2f} s, "
               f"worst {times[-1]:.2f} s over {RUNS} changes (goal: 1 s)")
+        started = time.monotonic()
+        found = json.loads(client.get("api/checks"))
+        print(f"Checks of {PAPERS} papers: {time.monotonic() - started:.2f} s "
+              f"({sum(f['level'] == 'error' for f in found)} faults)")
         started = time.monotonic()
         client.post("api/build?kind=iso", b"")
         while True:
