@@ -153,6 +153,21 @@ class SettingsFileTest(unittest.TestCase):
                 self.assertEqual(toml.load(f)["labels"]["exit"], "Fim")
 
 
+    def test_a_logo_is_kept_only_when_it_is_a_picture(self):
+        with tempfile.TemporaryDirectory() as folder:
+            conference = os.path.join(folder, "c")
+            new.create(conference, "es")
+            studio_api = api.Studio(conference, PROGRAMS)
+            with self.assertRaises(api.StudioError) as raised:
+                studio_api.call("POST", "logo", {"name": "../escudo.png"}, b"not a picture")
+            self.assertIn("escudo.png: cannot read the logo", str(raised.exception))
+            self.assertEqual(sorted(os.listdir(conference)), ["conference.toml", "content", "logo.png", "papers.csv"])
+            with open(os.path.join(new.TEMPLATES, "logo.png"), "rb") as f:
+                state = studio_api.call("POST", "logo", {"name": "../escudo.png"}, f.read())
+            self.assertEqual(state["settings"]["logo"], "escudo.png")
+            self.assertTrue(os.path.isfile(os.path.join(conference, "escudo.png")))
+
+
 class UsbTest(unittest.TestCase):
     """The folder for a USB stick and the ZIP: FAT32's and exFAT's rules, the run bits."""
 

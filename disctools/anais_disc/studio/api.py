@@ -189,6 +189,7 @@ class Studio:
         try:
             s = settings_file.load(partial)
             pictures.bar(s)
+            pictures.load_logo(s.logo)
         except (settings_file.SettingsError, pictures.ArtworkError) as e:
             os.remove(partial)
             return str(e).replace(partial, self.conf)
@@ -236,9 +237,18 @@ class Studio:
                     f.write(new.section_page(language if language in new.WORDS else "en", s.get("label", "")))
 
     def post_logo(self, arguments, data):
+        """A logo chosen in the form: kept in the conference's folder if it is a picture."""
         name = safe_name(arguments.get("name", ""), LOGO_ENDINGS)
-        with open(os.path.join(self.folder, name), "wb") as f:
+        path = os.path.join(self.folder, name)
+        partial = os.path.join(self.folder, "." + name + ".part")
+        with open(partial, "wb") as f:
             f.write(data)
+        try:
+            pictures.load_logo(partial)
+        except pictures.ArtworkError as e:
+            os.remove(partial)
+            raise StudioError(str(e).replace(partial, name)) from e
+        os.replace(partial, path)
         return self.post_settings({}, _dumps({"changes": {"logo": name}}))
 
     # --- the preview ---
