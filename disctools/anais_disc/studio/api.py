@@ -99,7 +99,8 @@ class Studio:
     def content_file(self, relative, inside):
         """A file of the disc as the preview shows it: a made page of the paper table, or
         the content folder's file."""
-        self.made_pages()
+        with self.lock:
+            self.made_pages()
         made = inside(self.preview_folder(), relative)
         if os.path.isfile(made):
             return made
