@@ -210,7 +210,6 @@ class Studio:
         sections = None
         if "sections" in request:
             sections = [(s.get("origin"), section_values(s)) for s in request["sections"]]
-            self.add_section_pages(request["sections"])
         with open(self.conf, encoding="utf-8") as f:
             text = f.read()
         try:
@@ -218,24 +217,23 @@ class Studio:
         except tomledit.EditError as e:
             raise StudioError(f"{self.conf}: {e}") from e
         fault = self.write_settings(result)
+        if sections is not None and fault is None:
+            self.add_section_pages(request["sections"])
         state = self.get_state()
         state["refused"] = fault
         return state
 
     def add_section_pages(self, sections):
-        """A new section's page, from the starter page, where the content folder lacks it."""
-        language = self.raw().get("language", "en")
-        for s in sections:
-            page = s.get("page", "")
-            parts = page.split("/")
-            if s.get("origin") is not None or not page or any(p in ("", ".", "..") for p in parts) \
-                    or "\\" in page or ":" in page or not page.lower().endswith(PAGE_ENDINGS):
-                continue
-            path = os.path.join(self.content, "html", *parts)
-            if not os.path.exists(path):
+        """A new section's page, from the starter page, where the content folder lacks it.
+        The settings were written: each page is a path inside html/ (settings.py's rule)."""
+        s = settings_file.load(self.conf)
+        for section, entry in zip(s.sections, sections):
+            path = os.path.join(self.content, "html", *section.page.split("/"))
+            if entry.get("origin") is None and section.page.lower().endswith(PAGE_ENDINGS) \
+                    and not os.path.exists(path):
                 os.makedirs(os.path.dirname(path), exist_ok=True)
                 with open(path, "w", encoding="utf-8", newline="\n") as f:
-                    f.write(new.section_page(language if language in new.WORDS else "en", s.get("label", "")))
+                    f.write(new.section_page(s.language, section.label))
 
     def post_logo(self, arguments, data):
         """A logo chosen in the form: kept in the conference's folder if it is a picture."""
