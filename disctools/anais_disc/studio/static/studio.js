@@ -2,7 +2,6 @@
 // The studio's page: every request goes to its own server, under the token's path.
 const base = location.pathname.replace(/[^/]*$/, "");
 let state = null;
-let preview = null;
 let sections = [];
 
 function $(id) { return document.getElementById(id); }
@@ -24,7 +23,16 @@ async function call(method, name, body, query) {
   }
   setBusy(1);
   try {
-    const answer = await fetch(url, options);
+    let answer;
+    try {
+      answer = await fetch(url, options);
+    } catch (e) {
+      throw new Error("The studio does not answer: is its window still open? Start it again, then open the address it prints.");
+    }
+    if (!(answer.headers.get("Content-Type") || "").startsWith("application/json")) {
+      // Refused: a studio started again has another token.
+      throw new Error(`The studio refused this page (${(await answer.text()).trim()}): open the address its window prints.`);
+    }
     const value = await answer.json();
     if (!answer.ok) { throw new Error(value.error || answer.statusText); }
     return value;
@@ -224,7 +232,6 @@ async function refreshPreview() {
   const p = await call("GET", "preview");
   if (mine !== previews) { return; }
   if (p.error) { say(p.error); return; }
-  preview = p;
   const win = $("window");
   for (const old of win.querySelectorAll(".button-area")) { old.remove(); }
   $("background").src = base + "api/picture?" + new URLSearchParams({ name: "background", v: p.version });
@@ -478,7 +485,7 @@ function showBuild(job) {
 document.addEventListener("DOMContentLoaded", () => {
   for (const b of document.querySelectorAll("#tabs button")) { b.addEventListener("click", () => show(b.dataset.tab)); }
   for (const input of document.querySelectorAll("[data-key]")) {
-    input.addEventListener(input.type === "color" || input.tagName === "SELECT" ? "input" : "input", () => changed(input));
+    input.addEventListener("input", () => changed(input));
   }
   $("create").addEventListener("click", async () => {
     try { await stateCall("POST", "new", $("new-language").value); await load(); } catch (e) { say(e.message); }
