@@ -5,6 +5,7 @@ import csv
 import http.client
 import os
 import re
+import signal
 import subprocess
 import time
 import urllib.parse
@@ -51,15 +52,17 @@ def write_export(path, content, count):
 
 
 class Server:
-    """The studio's server, started by `command` (make_disc --studio ...)."""
+    """The studio's server, started by `command` (make_disc --studio ...) in a process
+    group of its own: the server may run below other programs (unshare, chroot, setpriv),
+    and the whole group is ended with it."""
 
     def __init__(self, command, env):
         self.process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                        stdin=subprocess.DEVNULL, text=True)
+                                        stdin=subprocess.DEVNULL, text=True, start_new_session=True)
         line = self.process.stdout.readline().rstrip("\n")
         match = FIRST_LINE.fullmatch(line)
         if not match:
-            self.process.kill()
+            self.end(signal.SIGKILL)
             rest = self.process.communicate()[0]
             raise StudioError(f"the studio's first line is {line!r}; its output: {rest}")
         self.address, self.port, self.token = match.group(1), int(match.group(2)), match.group(3)
@@ -79,14 +82,28 @@ class Server:
         finally:
             connection.close()
 
+    def end(self, how):
+        try:
+            os.killpg(self.process.pid, how)
+        except ProcessLookupError:
+            pass
+
+    def group_alive(self):
+        try:
+            os.killpg(self.process.pid, 0)
+        except ProcessLookupError:
+            return False
+        return True
+
     def close(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        self.end(signal.SIGTERM)
+        deadline = time.monotonic() + 10
+        while self.group_alive() and time.monotonic() < deadline:
+            self.process.poll()
+            time.sleep(0.05)
+        if self.group_alive():
+            self.end(signal.SIGKILL)
+        self.process.wait()
         self.process.stdout.close()
 
 
@@ -172,22 +189,35 @@ class Page:
 
     def hover(self, name):
         """The opacity of the button's over picture with the pointer on the button."""
+        area = self.button_area(name)
+        ActionChains(self.driver).move_to_element(area).perform()
+
+        def opacity():
+            return float(self.driver.execute_script(
+                "return getComputedStyle(arguments[0].querySelector('img')).opacity", area))
+        # The browser takes the pointer's place at its next frame.
+        self.wait(lambda: opacity() > 0, "the button is lit", timeout=5)
+        return opacity()
+
+    def button_area(self, name):
+        """The preview's button, in the middle of the screen: a click at the very edge of
+        the screen, where scrolling to the button would put it, does not always reach it."""
         self.idle()
         area = self.find(f'.button-area[data-name="{name}"]')
-        ActionChains(self.driver).move_to_element(area).perform()
-        return float(self.driver.execute_script(
-            "return getComputedStyle(arguments[0].querySelector('img')).opacity", area))
+        self.driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", area)
+        return area
 
     def viewer(self, button):
         """(the text of the page the button opens, the width its style sheet gives its
         content), as the preview's viewer shows it."""
-        self.idle()
-        self.find(f'.button-area[data-name="{button}"]').click()
+        self.button_area(button).click()
         frame = self.find("#viewer")
         self.wait(lambda: self.driver.execute_script(
             "return arguments[0].src.endsWith(arguments[1])", frame, "/papers.htm"), "the page opens")
         self.driver.switch_to.frame(frame)
         try:
+            self.wait(lambda: self.driver.execute_script("return document.readyState") == "complete",
+                      "the page and its style sheet are loaded")
             text = self.wait(lambda: self.driver.find_element(By.TAG_NAME, "body").text, "the page is shown")
             return text, self.driver.execute_script(
                 "return getComputedStyle(document.querySelector('.conteudo')).maxWidth")

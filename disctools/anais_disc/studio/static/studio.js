@@ -147,7 +147,9 @@ async function save(withSections) {
     markField(st.refused);
     await refreshPreview();
     // The papers' pages are made from the settings too (their language, their labels).
-    if ($("viewer").src) { $("viewer").contentWindow.location.reload(); }
+    // (Its page is sandboxed, another origin: it is loaded again through its frame.)
+    const viewer = $("viewer");
+    if (viewer.src) { viewer.src = viewer.src; }
   } catch (e) { say(e.message); }
 }
 
