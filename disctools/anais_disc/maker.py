@@ -15,9 +15,9 @@ preview sheet, and the image is written. tools/make_disc.sh builds the executabl
 runs this. --folder keeps the laid-out disc folder there (a preview runs the program on
 it); --sample-content allows a conference's settings with the sample disc's content.
 --usb makes a folder to copy to a USB stick instead of the image, --zip a ZIP for a web
-download. --studio opens the disc studio in the web browser (studio/). --preview makes no image: it lays out the disc folder and runs the program on it, on this
-desktop, or without one (or with --sheet) into a preview sheet on a silent desktop
-(preview/sheet.py). A fault stops it: no image is written. Needs python3-pil,
+download. --studio opens the disc studio in the web browser (studio/). --preview makes
+no image: it lays out the disc folder and runs the program on it, on this desktop, or
+without one (or with --sheet) into a preview sheet on a silent desktop (preview/sheet.py). A fault stops it: no image is written. Needs python3-pil,
 python3-pycdlib and the DejaVu fonts (the kit carries them).
 """
 import argparse
