@@ -10,7 +10,8 @@
 #   preview  what the preview sheet of a disc needs: a virtual X server, a window manager,
 #          input and screenshot tools
 #   test   what the tests need: a window manager, a panel, a sound server, input and
-#          screenshot tools, clang for the fuzzers; for the search page, Chromium,
+#          screenshot tools, clang for the fuzzers; for the search page and the disc
+#          studio, Chromium (with its driver and Selenium for the studio),
 #          WebKitGTK from Python and an ECMAScript 5 parser (acorn); the accessibility
 #          bus and its Python bindings
 #   portable  building the disc's Linux executables against Debian 11 roots (amd64, and
@@ -32,7 +33,7 @@ for set in "$@"; do
     artwork) packages="$packages python3 python3-pil fonts-dejavu-core fonts-dejavu-extra" ;;
     kit) packages="$packages python3-tomli" ;;
     preview) packages="$packages python3 python3-pil fonts-dejavu-core xvfb xauth openbox dbus-daemon xdotool x11-utils imagemagick" ;;
-    test) packages="$packages xorriso python3-pycdlib xvfb xauth openbox tint2 pulseaudio pulseaudio-utils xdotool x11-utils imagemagick sox clang libclang-rt-14-dev python3 python3-gi gir1.2-gtk-3.0 at-spi2-core gir1.2-atspi-2.0 libglib2.0-bin python3-fusepy dbus-daemon libreoffice-writer libreoffice-gtk3 python3-pil fonts-dejavu-core fonts-dejavu-extra chromium node-acorn gir1.2-webkit2-4.1 weston" ;;
+    test) packages="$packages xorriso python3-pycdlib xvfb xauth openbox tint2 pulseaudio pulseaudio-utils xdotool x11-utils imagemagick sox clang libclang-rt-14-dev python3 python3-gi gir1.2-gtk-3.0 at-spi2-core gir1.2-atspi-2.0 libglib2.0-bin python3-fusepy dbus-daemon libreoffice-writer libreoffice-gtk3 python3-pil fonts-dejavu-core fonts-dejavu-extra chromium chromium-driver python3-selenium node-acorn gir1.2-webkit2-4.1 weston" ;;
     portable) packages="$packages debootstrap clang binutils binutils-aarch64-linux-gnu qemu-user-static binfmt-support" ;;
     windows) packages="$packages cmake make g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 xvfb xauth dbus-daemon xdotool x11-utils imagemagick python3 googletest dpkg-dev locales" ;;
     *) echo "install_packages.sh: unknown set '$set'" >&2; exit 2 ;;

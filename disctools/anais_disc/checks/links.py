@@ -88,11 +88,18 @@ class Disc:
         self.listings = {}
 
     def names(self, folder):
+        """{name in small letters: the first name of the folder that has it}, and the
+        folder's names: listed once, so that a lookup costs the same in a folder of
+        thousands of documents."""
         if folder not in self.listings:
             try:
-                self.listings[folder] = os.listdir(os.path.join(self.root, folder))
+                listed = sorted(os.listdir(os.path.join(self.root, folder)))
             except (FileNotFoundError, NotADirectoryError):
-                self.listings[folder] = []
+                listed = []
+            folded = {}
+            for name in listed:
+                folded.setdefault(name.lower(), name)
+            self.listings[folder] = (folded, set(listed))
         return self.listings[folder]
 
     def lookup(self, relative):
@@ -101,11 +108,10 @@ class Disc:
             return "it points outside the disc"
         found = []
         for part in relative.split("/"):
-            names = self.names("/".join(found))
-            same = [n for n in names if n.lower() == part.lower()]
-            if part not in names and not same:
+            folded, names = self.names("/".join(found))
+            if part not in names and part.lower() not in folded:
                 return f"no file '{relative}' on the disc"
-            found.append(part if part in names else same[0])
+            found.append(part if part in names else folded[part.lower()])
         if "/".join(found) != relative:
             return (f"the letter case differs from the disc's '{'/'.join(found)}' (Windows "
                     "finds it, Linux does not): write it as the file is named")
