@@ -56,7 +56,7 @@ tools/windows/wine_run.sh --stop "$PWD/build-win/wine-session"
 ctest --test-dir build-win -j4 --repeat until-pass:2 --output-on-failure
 echo "== Windows: the executable under Wine"
 python_tests env ANAIS_WIN_DISC="$PWD/build-win/disc" PYTHONPATH="$PWD/tests:$PWD/disctools" \
-    timeout 1800 python3 -m harness.run discover -s tests/wine
+    timeout 1800 /usr/bin/python3 -m harness.run discover -s tests/wine
 echo "Windows part: $(( $(date +%s) - windows_start )) s"
 
 echo "== whole suite"
@@ -71,5 +71,5 @@ tools/build_disc_program.sh build-disc
 tools/make_kit.sh --linux build-disc build-kit
 python_tests env ANAIS_DISC="$PWD/build-disc/release/disc" ANAIS_ROOTS="$PWD/build-disc/roots" \
     PYTHONPATH="$PWD/tests:$PWD/disctools" ANAIS_KIT="$PWD/dist/anais-kit.tar.gz" \
-    timeout "${PORTABILITY_SECONDS:-1500}" python3 -m harness.run discover -s tests/portability
+    timeout "${PORTABILITY_SECONDS:-1500}" /usr/bin/python3 -m harness.run discover -s tests/portability
 echo "Portability part: $(( $(date +%s) - portability_start )) s"

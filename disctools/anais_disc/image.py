@@ -7,7 +7,7 @@ from pathlib import Path
 
 import pycdlib
 
-# The files whose run bit the image keeps; everything else is readable only.
+# The run bit for the root's programs; everything else is readable only.
 EXECUTABLE = 0o100555
 PLAIN = 0o100444
 FOLDER = 0o40555
@@ -36,9 +36,10 @@ class _IsoNames:
         return candidate if folder else f"{candidate}.{ext};1"
 
 
-def write(out, label, tree, hidden=(), extra=(), progress=None):
+def write(out, label, tree, hidden=(), runnable=(), extra=(), progress=None):
     """Writes the folder `tree` as the image `out`, labelled `label`; `extra` adds
-    (root name, bytes, executable) files; the root names in `hidden` get the hidden flag;
+    (root name, bytes, executable) files; the root names in `hidden` get the hidden flag,
+    those in `runnable` the run bit;
     progress(fraction) is told how much is written. Throws ImageError when pycdlib refuses it."""
     iso = pycdlib.PyCdlib()
     iso.new(interchange_level=3, vol_ident=label, joliet=3, rock_ridge="1.09")
@@ -64,7 +65,7 @@ def write(out, label, tree, hidden=(), extra=(), progress=None):
                 iso.add_directory(iso_paths[parts], rr_name=name, joliet_path=joliet(parts), file_mode=FOLDER)
             for name in sorted(files):
                 source, parts = Path(parent, name), base + (name,)
-                mode = EXECUTABLE if os.access(source, os.X_OK) else PLAIN
+                mode = EXECUTABLE if not base and name in runnable else PLAIN
                 # Read at write time: a disc of many documents holds no file open before.
                 iso.add_file(str(source), iso_path(parts, False), rr_name=name,
                              joliet_path=joliet(parts), file_mode=mode)

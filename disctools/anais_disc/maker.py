@@ -142,7 +142,8 @@ def write_image(out, s, folder, extra, written):
     """The image, written beside `out` and renamed: a fault leaves no file and an earlier image as it was."""
     partial = out.with_name(out.name + ".part")
     try:
-        image.write(str(partial), s.name, str(folder), hidden=root.HIDDEN, extra=extra, progress=written)
+        image.write(str(partial), s.name, str(folder), hidden=root.HIDDEN, runnable=root.RUNNABLE,
+                    extra=extra, progress=written)
         partial.replace(out)
     finally:
         if partial.exists():
@@ -211,9 +212,9 @@ def make(args, report=None):
         def written(fraction):
             step(0.4 + 0.6 * fraction, kind)
         if kind == "usb":
-            usb.write_folder(str(folder), extra, str(out), written)
+            usb.write_folder(str(folder), extra, str(out), written, root.RUNNABLE)
         elif kind == "zip":
-            usb.write_zip(str(folder), extra, str(out), written)
+            usb.write_zip(str(folder), extra, str(out), written, root.RUNNABLE)
         else:
             write_image(out, s, folder, extra, written)
     finally:

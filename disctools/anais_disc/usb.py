@@ -35,15 +35,16 @@ def faults(tree, extra_names=()):
     return found
 
 
-def _files(tree, extra):
+def _files(tree, extra, runnable):
     """(relative path with '/', source path or None, bytes or None, executable) of every
-    file, in order: the folder's, then the extra root files (name, bytes, executable)."""
+    file, in order: the folder's (the root's names in `runnable` executable), then the
+    extra root files (name, bytes, executable)."""
     for parent, dirs, files in os.walk(tree):
         dirs.sort()
         for name in sorted(files):
             source = os.path.join(parent, name)
             relative = os.path.relpath(source, tree).replace(os.sep, "/")
-            yield relative, source, None, os.access(source, os.X_OK)
+            yield relative, source, None, relative in runnable
     for name, data, executable in extra:
         yield name, None, data, executable
 
@@ -52,13 +53,13 @@ def _count(tree, extra):
     return sum(len(files) for _, _, files in os.walk(tree)) + len(extra)
 
 
-def write_folder(tree, extra, out, progress=None):
+def write_folder(tree, extra, out, progress=None, runnable=()):
     """The folder `out`, made afresh: the disc folder `tree` and the extra root files."""
     check(tree, extra)
     if os.path.lexists(out):
         shutil.rmtree(out)
     total = _count(tree, extra)
-    for done, (relative, source, data, executable) in enumerate(_files(tree, extra), 1):
+    for done, (relative, source, data, executable) in enumerate(_files(tree, extra, runnable), 1):
         target = os.path.join(out, *relative.split("/"))
         os.makedirs(os.path.dirname(target), exist_ok=True)
         if source:
@@ -72,7 +73,7 @@ def write_folder(tree, extra, out, progress=None):
             progress(done / total)
 
 
-def write_zip(tree, extra, out, progress=None):
+def write_zip(tree, extra, out, progress=None, runnable=()):
     """The ZIP `out` of the disc folder and the extra root files; programs keep their run
     bit for the systems that read it."""
     check(tree, extra)
@@ -80,7 +81,7 @@ def write_zip(tree, extra, out, progress=None):
     partial = out + ".part"
     try:
         with zipfile.ZipFile(partial, "w", zipfile.ZIP_DEFLATED, allowZip64=True) as z:
-            for done, (relative, source, data, executable) in enumerate(_files(tree, extra), 1):
+            for done, (relative, source, data, executable) in enumerate(_files(tree, extra, runnable), 1):
                 mode = 0o755 if executable else 0o644
                 if source:
                     info = zipfile.ZipInfo.from_file(source, relative)

@@ -178,7 +178,9 @@ class UsbTest(unittest.TestCase):
         for name in ("html/index.htm", "anais"):
             with open(os.path.join(self.tree, name), "w") as f:
                 f.write("x")
-        os.chmod(os.path.join(self.tree, "anais"), 0o755)
+        # As on Windows, where every file passes for runnable: only the programs keep it.
+        for name in ("html/index.htm", "anais"):
+            os.chmod(os.path.join(self.tree, name), 0o755)
 
     def test_what_a_stick_cannot_hold_is_named(self):
         with open(os.path.join(self.tree, "html", "Index.htm"), "w") as f:
@@ -198,13 +200,15 @@ class UsbTest(unittest.TestCase):
         extra = [("anais.ico", b"icon", False)]
         out = self.tree + "-out"
         self.addCleanup(shutil.rmtree, out, ignore_errors=True)
-        usb.write_folder(self.tree, extra, out)
+        usb.write_folder(self.tree, extra, out, runnable=("anais",))
         self.assertEqual(sorted(os.listdir(out)), ["anais", "anais.ico", "html"])
         self.assertTrue(os.stat(os.path.join(out, "anais")).st_mode & stat.S_IXUSR)
+        self.assertFalse(os.stat(os.path.join(out, "html", "index.htm")).st_mode & stat.S_IXUSR)
         archive = self.tree + ".zip"
         self.addCleanup(os.remove, archive)
-        usb.write_zip(self.tree, extra, archive)
+        usb.write_zip(self.tree, extra, archive, runnable=("anais",))
         with zipfile.ZipFile(archive) as z:
             self.assertEqual(sorted(z.namelist()), ["anais", "anais.ico", "html/index.htm"])
             self.assertEqual(z.getinfo("anais").external_attr >> 16 & 0o777, 0o755)
+            self.assertEqual(z.getinfo("html/index.htm").external_attr >> 16 & 0o777, 0o644)
             self.assertEqual(z.read("anais.ico"), b"icon")

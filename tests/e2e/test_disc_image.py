@@ -152,7 +152,8 @@ def setUpModule():
     write_file(os.path.join(stand_ins, "anais.exe"), STAND_IN_EXE)
     content = os.path.join(Built.folder, "stand-in-content")
     shutil.copytree(SAMPLE_CONTENT, content)
-    write_file(os.path.join(content, LIMIT_PATH), b"\xd0\xcf\x11\xe0")
+    # With a run bit, as every file has for Python on Windows: the image gives it none.
+    write_file(os.path.join(content, LIMIT_PATH), b"\xd0\xcf\x11\xe0", 0o755)
     Built.stand_in = Disc(os.path.join(Built.folder, "stand-in"), stand_ins, content)
 
 
@@ -182,10 +183,14 @@ class ImageTest(CaseTest):
         disc, image = folder_listing(Built.real.folder), image_listing(Built.real.image)
         for name in ("anais", "anais-watcher", LINUX_AUTORUN):
             self.assertEqual(run_bits(image[name]), "xxx", name)
+        # Folders, and of the files the root's programs only, whatever the folder's modes
+        # (on Windows every file passes for runnable).
         for path, mode in disc.items():
             with self.subTest(path=path):
-                self.assertEqual(run_bits(image[path]), "xxx" if "x" in run_bits(mode) else "---")
+                runs = mode.startswith("d") or path in root.RUNNABLE
+                self.assertEqual(run_bits(image[path]), "xxx" if runs else "---")
         self.assertTrue(os.access(os.path.join(Built.real.extracted, "anais"), os.X_OK))
+        self.assertEqual(run_bits(image_listing(Built.stand_in.image)[LIMIT_PATH]), "---")
 
     def test_windows_reads_the_same_names(self):
         for disc in (Built.real, Built.stand_in):

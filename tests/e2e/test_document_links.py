@@ -182,8 +182,10 @@ class DocumentLinksTest(HomedTest):
             seen = [shot.pixel(x, y) for x, y in centre.points(step=4)]
             page_like = sum(any(close_to(px, c, p.PAGE_TOLERANCE) for c in page_colours)
                             for px in seen)
-            return Check(page_like == 0, f"{page_like} of {len(seen)} points at the centre "
-                           f"of {writer} show the page's colours", shot)
+            # A few may match by chance: LibreOffice's first start shows a random tip of the
+            # day there, whose text's edges now and then fall on a page colour.
+            return Check(page_like * 10 <= len(seen), f"{page_like} of {len(seen)} points at "
+                           f"the centre of {writer} show the page's colours", shot)
         self.expect(poll(document_at_centre, p.STEP_TIMEOUT),
                     "the word processor's window, at its centre:")
         # The word processor covers the screen: the reader comes back through the

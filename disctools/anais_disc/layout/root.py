@@ -58,6 +58,9 @@ WORDS = {
 OWN = ("anais", "anais-watcher", "anais-aarch64", "anais-aarch64-watcher", "anais-watcher.exe", "autorun.sh",
        "autorun.inf", "anais.ico", "look")
 HIDDEN = OWN + ("sons",)
+# The root files that Linux runs: the disc's only files with a run bit, whatever the
+# organiser's system says of the files' modes (Windows calls every file runnable).
+RUNNABLE = ("anais", "anais-watcher", "anais-aarch64", "anais-aarch64-watcher", "autorun.sh")
 
 
 def safe_name(text, limit):
