@@ -77,7 +77,9 @@ def check_sample(conf, content, allowed):
 
 def lay_out(conf, s, content, programs, folder):
     """The disc folder: the content with the pages of the paper table, the look, the programs."""
-    proceedings.lay_out(conf, content, folder)
+    made = proceedings.lay_out(conf, content, folder)
+    for note in made.notes if made else ():
+        say(f"Note: {note}")
     browser_pages.add_browser_links(os.path.join(folder, "html"))
     look = make_artwork.artwork(conf)
     look.pop("anais.gresource.xml", None)  # the build's list, nothing the program reads

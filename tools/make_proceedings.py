@@ -33,11 +33,15 @@ def main(argv):
     if made is None:
         print(f"No paper table in {conf}: the content folder as it is.")
         return 0
-    path, papers, files = made
+    path, papers, files, notes = made
+    for note in notes:
+        print(f"Note: {note}")
     sessions = len({p.session for p in papers})
     authors = len({a for p in papers for a in p.authors})
+    size = sum(len(data) for data in files.values())
     print(f"{len(papers)} papers of {path}, {sessions} sessions, {authors} authors: "
-          + ", ".join(f"html/{name} ({len(data) // 1024 + 1} KiB)" for name, data in files.items()))
+          f"{len(files)} files made in html/ ({size // 1024 + 1} KiB), first "
+          + ", ".join(f"html/{name}" for name in list(files)[:3]))
     return 0
 
 

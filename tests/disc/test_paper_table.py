@@ -2,8 +2,10 @@
 named with its row and column; 300 papers by session, the author index and the search
 page, whose links pass the link check; the search page run by Chromium."""
 
+import html
 import html.parser
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -17,7 +19,7 @@ from harness import paper_table
 import check_links
 import document_link
 from artwork import settings
-from proceedings import disc, table
+from proceedings import bibtex, cite, disc, pages, table
 
 MAKE_PROCEEDINGS = os.path.join(c.ROOT, "tools", "make_proceedings.py")
 MAKE_DISC = os.path.join(c.ROOT, "tools", "make_disc.sh")
@@ -47,7 +49,10 @@ FAULTS = (
      "t.csv: row 2, column 'authors': an empty name between separators"),
     ("an unknown column", "t.csv", "title,authors,file,session,autor\n",
      "t.csv: row 1, column 'autor': unknown column (known: title, authors, file, session, "
-     "abstract, pages, doi, id)"),
+     "abstract, pages, doi, id, affiliations, keywords, day, time, room)"),
+    ("affiliations that are not one for each author", "t.csv",
+     "title,authors,file,session,affiliations\nA,B;C;D,papers/a.doc,S,U1;U2\n",
+     "t.csv: row 2, column 'affiliations': 2 affiliations for 3 authors"),
     ("a missing column", "t.csv", "title,authors,file\n",
      "t.csv: row 1: no column 'session'"),
     ("a column twice", "t.csv", "title,authors,file,session,title\n",
@@ -80,6 +85,16 @@ FAULTS = (
 )
 
 
+def list_pages(first):
+    """The pages of a made list, from its first one."""
+    stem, ending = os.path.splitext(first)
+    pages, n = [first], 2
+    while os.path.exists(f"{stem}-{n}{ending}"):
+        pages.append(f"{stem}-{n}{ending}")
+        n += 1
+    return pages
+
+
 def make_files(root, names):
     for name in names:
         os.makedirs(os.path.dirname(os.path.join(root, name)), exist_ok=True)
@@ -104,15 +119,28 @@ class Links(html.parser.HTMLParser):
             self.ids.append(attrs["id"])
 
 
-def documents(links):
-    """The documents that the links open, relative to the content folder (pages in html/)."""
+def documents(links, folder="html"):
+    """The documents that the links open, relative to the content folder (pages in
+    `folder`, relative to it)."""
     found = []
     for link in links:
         _, query = check_links.split_link(link)
         value = document_link.arq_value(query)
         if value:
-            found.append(os.path.normpath(os.path.join("html", document_link.url_decode(value))))
+            found.append(os.path.normpath(os.path.join(folder, document_link.url_decode(value))))
     return found
+
+
+class PagedTest(unittest.TestCase):
+    def test_a_page_that_starts_inside_a_section_repeats_its_headings(self):
+        rows = [("h2", "d1", "Monday"), ("h3", "s1", "9:00"), *[("entry", n, None) for n in range(3)],
+                ("h3", "s2", "11:00"), ("entry", 3, None), ("h2", "d2", "Tuesday"),
+                ("entry", 4, None)]
+        self.assertEqual(pages.paged(rows, 2), [
+            rows[0:4], [("continued", "h2", "Monday"), ("continued", "h3", "9:00"), rows[4],
+                        rows[5], rows[6]],
+            [rows[7], rows[8]]])
+        self.assertEqual(pages.paged([], 2), [[]])
 
 
 class FaultTest(unittest.TestCase):
@@ -269,27 +297,73 @@ class PagesTest(unittest.TestCase):
         if cls.made.returncode != 0:
             raise AssertionError(cls.made.stdout + cls.made.stderr)
 
-    def test_the_papers_by_session_in_table_order(self):
+    def test_the_papers_by_session_in_table_order_on_pages_of_200(self):
         rows = self.conference.rows
         want = [r["file"] for s in paper_table.SESSIONS for r in rows if r["session"] == s]
-        page = Links(self.conference.page("livros.htm"))
-        self.assertEqual(documents(page.links), want)
+        pages = list_pages(self.conference.page("livros.htm"))
+        self.assertEqual([os.path.basename(p) for p in pages], ["livros.htm", "livros-2.htm"])
+        found = [d for page in pages for d in documents(Links(page).links) if d.startswith("papers/")]
+        self.assertEqual(found, want)
         self.assertEqual(len(want), 300)
 
+    def test_each_entry_links_its_document_with_its_own_anchor(self):
+        page = Links(self.conference.page("livros.htm"))
+        entries = [link for link in page.links if "arq=../papers/" in link]
+        anchors = [link.split("#", 1)[1] for link in entries]
+        self.assertEqual(len(anchors), 200)
+        self.assertTrue(set(anchors) <= set(page.ids), set(anchors) - set(page.ids))
+
     def test_the_author_index_has_each_author_once_a_to_z(self):
-        page = Links(self.conference.page("livros-authors.htm"))
-        with open(self.conference.page("livros-authors.htm"), encoding="utf-8") as f:
-            text = f.read()
-        names = [line[len("<li><b>"):line.index("</b>")] for line in text.splitlines()
-                 if line.startswith("<li><b>")]
+        pages = list_pages(self.conference.page("livros-authors.htm"))
+        text = ""
+        for page in pages:
+            with open(page, encoding="utf-8") as f:
+                text += f.read()
+        names = re.findall(r'^<li id="a\d+"><b>(.*?)</b>', text, re.M)
         authors = {a.strip() for r in self.conference.rows for a in r["authors"].split(";")}
         self.assertEqual(sorted(names), sorted(authors))
         self.assertEqual(names, sorted(names, key=folded))
         self.assertEqual(names[0], paper_table.FIRST_AUTHOR)
+        links = [d for page in pages for d in documents(Links(page).links)]
         first = self.conference.rows[paper_table.FIRST_AUTHORS_PAPER - 1]["file"]
-        self.assertEqual(documents(page.links)[0], first)
-        self.assertEqual(len(documents(page.links)),
-                         sum(len(r["authors"].split(";")) for r in self.conference.rows))
+        self.assertEqual(links[0], first)
+        self.assertEqual(len(links), sum(len(r["authors"].split(";")) for r in self.conference.rows))
+        self.assertGreater(len(pages), 1)
+
+    def test_each_paper_has_a_page_whose_bibtex_reads_back(self):
+        rows = self.conference.rows
+        folder = self.conference.page("livros-papers")
+        pages = sorted(n for n in os.listdir(folder) if n.endswith(".htm"))
+        self.assertEqual(len(pages), 300)
+        for row in (rows[0], rows[paper_table.EDUCACAO - 1], rows[-1]):
+            with self.subTest(paper=row["id"]):
+                with open(os.path.join(folder, row["id"] + ".htm"), encoding="utf-8") as f:
+                    text = f.read()
+                shown = html.unescape(re.search(r'<pre class="citacao">(@.*?)</pre>', text, re.S).group(1))
+                with open(os.path.join(folder, row["id"] + ".bib"), encoding="utf-8") as f:
+                    self.assertEqual(f.read(), shown)
+                [entry] = bibtex.parse(shown)
+                self.assertEqual((entry.key, entry.fields["title"], entry.fields["author"].split(" and ")),
+                                 (row["id"], row["title"], row["authors"].split("; ")))
+                self.assertEqual(documents(Links(os.path.join(folder, row["id"] + ".htm")).links,
+                                           "html/livros-papers"),
+                                 [row["file"], f"html/livros-papers/{row['id']}.bib",
+                                  f"html/livros-papers/{row['id']}.ris"])
+                if row["doi"]:
+                    self.assertIn(f'<a href="https://doi.org/{row["doi"]}">', text)
+
+    def test_the_whole_proceedings_as_bibtex_and_ris(self):
+        entries = bibtex.parse(self.read("livros.bib"))
+        self.assertEqual([e.key for e in entries], [r["id"] for r in self.conference.rows])
+        ris = self.read("livros.ris")
+        self.assertEqual(ris.count("\r\nER  - \r\n"), 300)
+        self.assertEqual(ris.count("TY  - CPAPER\r\n"), 300)
+        self.assertEqual(documents(Links(self.conference.page("livros.htm")).links)[:2],
+                         ["html/livros.bib", "html/livros.ris"])
+
+    def read(self, name):
+        with open(self.conference.page(name), encoding="utf-8", newline="") as f:
+            return f.read()
 
     def test_the_link_check_passes_the_made_pages(self):
         checker = check_links.Checker(self.conference.out, settings.load(self.conference.conf))

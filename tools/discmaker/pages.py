@@ -19,7 +19,8 @@ def with_script(page, script):
 
 
 def add_browser_links(folder):
-    """Every page below folder with a document link gets the script; returns how many."""
+    """Every page below folder with a document link and without the script gets it;
+    returns how many."""
     with open(SCRIPT, "rb") as f:
         script = f.read()
     changed = 0
@@ -30,7 +31,8 @@ def add_browser_links(folder):
             path = os.path.join(parent, name)
             with open(path, "rb") as f:
                 page = f.read()
-            if b"arq=" not in page:
+            # The pages made from the paper table carry it already.
+            if b"arq=" not in page or script in page:
                 continue
             # A new file: the laid-out page may be a hard link to the content's.
             partial = path + ".part"

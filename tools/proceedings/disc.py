@@ -1,14 +1,19 @@
 """The content folder laid out for the disc with the pages made from the settings' paper
 table: the organiser's folder is read, never written."""
+import collections
 import os
 import shutil
 import tomllib
 
 from artwork import settings as artwork_settings
 
-from . import pages, table
+from . import look, pages, table
 
 TEMPLATES_FOLDER = "templates"
+
+# table: the paper table's path; files: {path relative to html/: bytes}; notes: what the
+# tools changed of the settings for the pages (a colour made readable), to be said.
+Made = collections.namedtuple("Made", "table papers files notes")
 
 
 class ProceedingsError(Exception):
@@ -26,8 +31,7 @@ def papers_section(conference):
 
 
 def made_files(conf, content):
-    """(table path, papers, {path relative to html/: bytes}) for the settings at `conf`,
-    or None when they name no paper table."""
+    """The Made pages for the settings at `conf`, or None when they name no paper table."""
     s = artwork_settings.load(conf)
     with open(conf, "rb") as f:
         data = tomllib.load(f)
@@ -43,14 +47,15 @@ def made_files(conf, content):
     if not os.path.isfile(os.path.join(content, "html", pages.STYLESHEET)):
         raise ProceedingsError(f"{content}: the made pages use html/{pages.STYLESHEET}, which "
                                "the content folder lacks: copy the sample disc's")
-    made = pages.Proceedings(papers, page, s.language, label, s.header["title"],
-                             pages.templates(content)).files()
+    colours = look.look(s.colours)
+    made = pages.Proceedings(papers, page, s.language, label, s.header, pages.templates(content),
+                             colours).files()
     for relative in made:
         if os.path.lexists(os.path.join(content, "html", relative)):
             raise ProceedingsError(
                 f"{os.path.join(content, 'html', relative)}: the paper table {path} makes this "
                 "file: take it out of the content folder (or give the papers another page)")
-    return path, papers, made
+    return Made(path, papers, made, colours.notes)
 
 
 def _link_or_copy(source, target):
@@ -70,7 +75,7 @@ def lay_out(conf, content, output):
         lambda folder, names: [TEMPLATES_FOLDER] if os.path.samefile(folder, content) else [])
     shutil.copytree(content, output, symlinks=True, ignore=ignore, copy_function=_link_or_copy)
     if made:
-        for relative, data in made[2].items():
+        for relative, data in made.files.items():
             target = os.path.join(output, "html", relative)
             os.makedirs(os.path.dirname(target), exist_ok=True)
             with open(target, "wb") as f:

@@ -38,11 +38,13 @@
         return true;
     }
 
-    // The link comes back here with the query, so that the results stay on the page.
+    // The document link comes back here with the query, so that the results stay on
+    // the page; the second link goes to the paper's own page.
     function entry(paper, query) {
         return '<li><a href="' + data.page + "?arq=" + paper[0] + "&amp;q=" +
             encodeURIComponent(query) + '">' + paper[1] + '</a><span class="autores">' +
-            paper[2] + '</span><span class="nota">' + paper[3] + "</span></li>";
+            paper[2] + '</span><span class="nota">' + paper[3] + ' \u00b7 <a href="' +
+            paper[5] + '">' + data.texts.details + "</a></span></li>";
     }
 
     function show() {

@@ -9,14 +9,18 @@ import re
 from . import bibtex
 
 REQUIRED = ("title", "authors", "file", "session")
-OPTIONAL = ("abstract", "pages", "doi", "id")
+OPTIONAL = ("abstract", "pages", "doi", "id", "affiliations", "keywords", "day", "time", "room")
 COLUMNS = REQUIRED + OPTIONAL
 # BibTeX's fields for our columns; its other fields (year, publisher...) are left alone.
 BIBTEX_FIELDS = {"title": "title", "author": "authors", "file": "file", "session": "session",
-                 "abstract": "abstract", "pages": "pages", "doi": "doi"}
+                 "abstract": "abstract", "pages": "pages", "doi": "doi",
+                 "affiliation": "affiliations", "keywords": "keywords", "day": "day",
+                 "time": "time", "room": "room"}
 BLANKS = re.compile(r"\s+")
 
-Paper = collections.namedtuple("Paper", "row id title authors file session abstract pages doi")
+# affiliations: one for each author, or one for all, or none; keywords: a tuple.
+Paper = collections.namedtuple("Paper", "row id title authors file session abstract pages doi "
+                                        "affiliations keywords day time room")
 
 
 class TableError(Exception):
@@ -29,6 +33,11 @@ class TableError(Exception):
 
 def _one_line(text):
     return BLANKS.sub(" ", text).strip()
+
+
+def _list(text):
+    """The items of a ';'-separated text; none for an empty one."""
+    return tuple(_one_line(t) for t in text.split(";") if t.strip())
 
 
 class _Checker:
@@ -103,6 +112,10 @@ class _Checker:
         elif not all(authors):
             self.fault(row, "authors", "an empty name between separators: write one name "
                        "between each two")
+        affiliations = _list(values["affiliations"])
+        if len(affiliations) not in (0, 1, len(authors)):
+            self.fault(row, "affiliations", f"{len(affiliations)} affiliations for {len(authors)} "
+                       "authors: give one for each author (separated by ';'), or one for all")
         ident = values["id"]
         if ident and ident in self.ids:
             self.fault(row, "id", f"'{ident}' is already the id of {self.ids[ident]}")
@@ -113,7 +126,9 @@ class _Checker:
             return None
         return Paper(row=row, id=ident, title=values["title"], authors=tuple(authors), file=name,
                      session=values["session"], abstract=values["abstract"],
-                     pages=values["pages"], doi=values["doi"])
+                     pages=values["pages"], doi=values["doi"], affiliations=affiliations,
+                     keywords=_list(values["keywords"]), day=values["day"], time=values["time"],
+                     room=values["room"])
 
 
 def _text(path, data, csv_file):
