@@ -2,8 +2,10 @@
 named with its row and column; 300 papers by session, the author index and the search
 page, whose links pass the link check; the search page run by Chromium."""
 
+import csv
 import html
 import html.parser
+import json
 import os
 import re
 import shutil
@@ -17,6 +19,7 @@ from harness import conference as c
 from harness import paper_table
 
 import check_links
+import check_pages
 import document_link
 from artwork import settings
 from proceedings import bibtex, cite, disc, pages, table
@@ -408,6 +411,214 @@ class PagesTest(unittest.TestCase):
                     text = f.read()
                 for newer in NEWER_THAN_IE11:
                     self.assertNotIn(newer, text)
+
+
+# A small programme in English: affiliations, keywords, days, times and rooms; documents
+# the browser shows itself, so that a frame's address tells which one a link opened.
+PROGRAMME_COLUMNS = ("title", "authors", "affiliations", "keywords", "file", "session", "day",
+                     "time", "room", "pages", "doi", "abstract")
+PROGRAMME = (
+    ("Opening talk", "Ana Silva", "Universidade X", "opening", "papers/Abertura é 1.txt",
+     "Plenary", "Monday 14", "9:00", "Hall A", "1-4", "10.1/a", "The opening."),
+    ("Robots at school", "Rui Sá; Eva Lopes", "U1; U2", "robots; school", "papers/b.txt",
+     "Workshops", "Monday 14", "14h30", "Room 2", "", "", ""),
+    ("Games & 100% _fun_", "Otto Brandt", "", "", "papers/c.txt",
+     "Workshops", "Monday 14", "14h", "Room 2", "5-9", "", "Games."),
+    ("Posters in the hall", "Ivo Neves", "", "", "papers/d.txt",
+     "Posters", "Tuesday 15", "10:00", "Foyer", "", "", ""),
+    ("Second plenary", "Lia Mota", "", "", "papers/e.txt",
+     "Plenary two", "Monday 14", "11:00", "Hall A", "", "", ""),
+)
+# Dark blue on black: the settings' pairs that the pages must make readable.
+DARK = {"language": "en", "colours.background": "#000000", "colours.bar": "#0A2240",
+        "colours.header": ["#000000", "#000000"], "colours.text": "#0A2240"}
+
+
+def write_programme(content):
+    os.makedirs(os.path.join(content, "papers"), exist_ok=True)
+    for row in PROGRAMME:
+        with open(os.path.join(content, row[4]), "w", encoding="utf-8") as f:
+            f.write(f"the text of {row[0]}\n")
+    with open(os.path.join(content, "papers.csv"), "w", encoding="utf-8", newline="") as f:
+        writer = csv.writer(f)
+        writer.writerow(PROGRAMME_COLUMNS)
+        writer.writerows(PROGRAMME)
+
+
+def made_pages(out):
+    """The made pages of a disc folder, relative to its html/."""
+    folder = os.path.join(out, "html")
+    return sorted(os.path.relpath(os.path.join(d, n), folder) for d, _, names in os.walk(folder)
+                  for n in names if n.startswith("livros") or d.endswith("livros-papers"))
+
+
+class ProgrammeTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="anais-programme-")
+        cls.addClassCleanup(shutil.rmtree, cls.folder, ignore_errors=True)
+        cls.content = os.path.join(cls.folder, "content")
+        shutil.copytree(os.path.join(c.ROOT, "disc", "content"), cls.content)
+        os.remove(os.path.join(cls.content, "html", "livros.htm"))
+        write_programme(cls.content)
+        cls.conf = c.write_settings(cls.folder, dict({"papers": "content/papers.csv"}, **DARK))
+        cls.out = os.path.join(cls.folder, "disc")
+        cls.made = subprocess.run([MAKE_PROCEEDINGS, cls.conf, cls.content, cls.out],
+                                  capture_output=True, text=True, timeout=120)
+        if cls.made.returncode != 0:
+            raise AssertionError(cls.made.stdout + cls.made.stderr)
+        cls.html = os.path.join(cls.out, "html")
+
+    def read(self, name):
+        with open(os.path.join(self.html, name), encoding="utf-8") as f:
+            return f.read()
+
+    def test_the_programme_by_day_and_time(self):
+        text = self.read("livros-programme.htm")
+        headings = re.findall(r"<(h[23]) id=\"\w+\">(.*?)</h[23]>", text)
+        self.assertEqual([h for h in headings], [
+            ("h2", "Monday 14"), ("h3", "9:00 · Plenary · Room Hall A"),
+            ("h3", "11:00 · Plenary two · Room Hall A"), ("h3", "14h · Workshops · Room Room 2"),
+            ("h2", "Tuesday 15"), ("h3", "10:00 · Posters · Room Foyer")])
+        titles = [html.unescape(t) for t in re.findall(r'#p\d+">(.*?)</a>', text)]
+        self.assertEqual(titles, ["Opening talk", "Second plenary", "Games & 100% _fun_",
+                                  "Robots at school", "Posters in the hall"])
+
+    def test_a_paper_page_with_affiliations_keywords_and_the_programme(self):
+        text = self.read("livros-papers/sa2003robots.htm")
+        self.assertIn("<dd>Rui Sá (U1); Eva Lopes (U2)</dd>", text)
+        self.assertIn("<dt>Keywords</dt><dd>robots; school</dd>", text)
+        self.assertIn("<dd>Monday 14 · 14h30</dd>", text)
+        self.assertIn("<dt>Room</dt><dd>Room 2</dd>", text)
+        self.assertIn("<h2>Cite</h2>", text)
+
+    def test_keys_are_made_from_author_year_and_title_and_read_back(self):
+        entries = bibtex.parse(self.read("livros.bib"))
+        # The settings' header says 2003.
+        self.assertEqual([e.key for e in entries], ["silva2003opening", "sa2003robots",
+                                                    "brandt2003games", "neves2003posters",
+                                                    "mota2003second"])
+        for entry, row in zip(entries, PROGRAMME):
+            self.assertEqual((entry.fields["title"], entry.fields["author"]),
+                             (row[0], row[1].replace("; ", " and ")))
+
+    def test_made_again_the_same_files(self):
+        again = os.path.join(self.folder, "again")
+        done = subprocess.run([MAKE_PROCEEDINGS, self.conf, self.content, again],
+                              capture_output=True, text=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.addCleanup(shutil.rmtree, again)
+        self.assertEqual(made_pages(again), made_pages(self.out))
+        for name in made_pages(self.out):
+            with open(os.path.join(self.html, name), "rb") as a, \
+                    open(os.path.join(again, "html", name), "rb") as b:
+                self.assertEqual(a.read(), b.read(), name)
+
+    def test_dark_blue_on_black_is_made_readable_and_said(self):
+        self.assertIn("lightened to #", self.made.stdout)
+        self.assertEqual(self.made.stdout.count("Note: the papers' pages:"), 2, self.made.stdout)
+        pages = [n for n in made_pages(self.out) if n.endswith(".htm")]
+        self.assertGreater(len(pages), 8)
+        for name in pages:
+            with self.subTest(page=name):
+                self.assertEqual(check_pages.check_page(self.html, name), [])
+
+    def test_each_page_says_its_language_and_has_a_skip_link_and_headings_in_order(self):
+        for name in (n for n in made_pages(self.out) if n.endswith(".htm")):
+            with self.subTest(page=name):
+                text = self.read(name)
+                self.assertIn('<html lang="en">', text)
+                body = text[text.index("<body>") + len("<body>"):].lstrip()
+                self.assertTrue(body.startswith('<a class="pular" href="#conteudo">Skip to the content</a>'))
+                self.assertIn('id="conteudo"', text)
+                levels = [int(n) for n in re.findall(r"<h([1-6])[ >]", text)]
+                self.assertEqual(levels[0], 1)
+                self.assertTrue(all(b <= a + 1 for a, b in zip(levels, levels[1:])), levels)
+                self.assertIn("@media print", self.read("livros.css"))
+        self.assertIn(">Authors</a>", self.read("livros.htm"))
+        self.assertIn(">Search</a>", self.read("livros.htm"))
+
+    def test_scripts_and_styles_within_internet_explorer_11(self):
+        acorn = shutil.which("acorn")
+        if acorn is None:
+            raise AssertionError("no acorn: tools/install_packages.sh test installs node-acorn")
+        scripts = {name: self.read(name) for name in ("livros-search.js", "livros-index.js")}
+        for name in ("livros.htm", "livros-search.htm", "livros-papers/silva2003opening.htm"):
+            for n, script in enumerate(re.findall(r"<script>(.*?)</script>", self.read(name), re.S)):
+                scripts[f"{name}, script {n + 1}"] = script
+        self.assertGreater(len(scripts), 4)
+        for name, script in scripts.items():
+            with self.subTest(script=name):
+                path = os.path.join(self.folder, "script.js")
+                with open(path, "w", encoding="utf-8") as f:
+                    f.write(script)
+                done = subprocess.run([acorn, "--ecma5", "--silent", path], capture_output=True,
+                                      text=True, timeout=60)
+                self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        styles = self.read("livros.css") + "".join(re.findall(r"<style>(.*?)</style>", self.read("livros.htm"), re.S))
+        for newer in NEWER_CSS_THAN_IE11:
+            self.assertIsNone(re.search(newer, styles), newer)
+
+    def test_in_chromium_a_document_link_of_each_made_page_opens_its_document(self):
+        pages = (("livros.htm", "ul.trabalhos a[href*='arq=']", PROGRAMME[0]),
+                 ("livros-authors.htm", "ul.trabalhos a[href*='arq=']", PROGRAMME[0]),
+                 ("livros-programme.htm", "ul.trabalhos a[href*='arq=']", PROGRAMME[0]),
+                 ("livros-search.htm?q=robots", "#results a[href*='arq=']", PROGRAMME[1]),
+                 ("livros-papers/brandt2003games.htm", "#texto", PROGRAMME[2]))
+        went = follow_in_chromium(self.folder, [("disc/html/" + page, link) for page, link, _ in pages])
+        for (page, _, row), address in zip(pages, went):
+            with self.subTest(page=page):
+                self.assertEqual(urllib.parse.unquote(address),
+                                 "file://" + os.path.join(self.out, row[4]))
+
+
+# A page that opens each page in a frame, clicks the link the selector finds there and
+# writes down where the frame went.
+FOLLOWER = """<!DOCTYPE html>
+<html><body><script>
+var pages = %s;
+pages.forEach(function (page, n) {
+    var frame = document.createElement("iframe"), went = document.createElement("p"), loads = 0;
+    went.id = "went" + n;
+    went.textContent = "nowhere";
+    frame.onload = function () {
+        if (++loads === 1)
+            frame.contentDocument.querySelector(page[1]).click();
+        else
+            went.textContent = frame.contentWindow.location.href;
+    };
+    frame.src = page[0];
+    document.body.appendChild(went);
+    document.body.appendChild(frame);
+});
+</script></body></html>
+"""
+
+
+def follow_in_chromium(folder, pages):
+    """For each (page relative to folder, selector of a link): where Chromium's frame went
+    when the link was clicked."""
+    chromium = shutil.which("chromium")
+    if chromium is None:
+        raise AssertionError("no chromium: tools/install_packages.sh test installs it")
+    follower = os.path.join(folder, "follow.htm")
+    with open(follower, "w", encoding="utf-8") as f:
+        f.write(FOLLOWER % json.dumps(pages))
+    sandbox = ["--no-sandbox"] if os.geteuid() == 0 else []
+    done = subprocess.run(
+        [chromium, "--headless", *sandbox, "--disable-gpu", "--allow-file-access-from-files",
+         f"--user-data-dir={tempfile.mkdtemp(dir=folder)}", "--virtual-time-budget=10000",
+         "--dump-dom", "file://" + follower], capture_output=True, text=True, timeout=120)
+    if done.returncode != 0:
+        raise AssertionError(f"chromium failed: {done.stderr[-2000:]}")
+    return [html.unescape(re.search(f'<p id="went{n}">(.*?)</p>', done.stdout).group(1))
+            for n in range(len(pages))]
+
+
+# CSS that Internet Explorer 11's engine lacks (the organisers' manual lists it).
+NEWER_CSS_THAN_IE11 = (r"var\(--", r"--[\w-]+\s*:", r"display\s*:\s*grid", r"sticky",
+                       r"@supports", r"object-fit", r":focus-within", r"(?<![\w-])gap\s*:",
+                       r":focus-visible", r":is\(", r":where\(")
 
 
 # What Internet Explorer 11's engine lacks, and reading file: addresses from a script.
