@@ -80,7 +80,7 @@ def lay_out(conf, s, content, programs, folder):
     made = proceedings.lay_out(conf, content, folder)
     for note in made.notes if made else ():
         say(f"Note: {note}")
-    browser_pages.add_browser_links(os.path.join(folder, "html"))
+    browser_pages.add_browser_links(os.path.join(folder, "html"), made.files if made else ())
     look = make_artwork.artwork(conf)
     look.pop("anais.gresource.xml", None)  # the build's list, nothing the program reads
     make_artwork.write(look, os.path.join(folder, "look"))

@@ -34,7 +34,7 @@ mkdir -p "$kit/bin" "$kit/tools" "$kit/disc" "$kit/fonts"
 cp "$linux/release/disc/anais" "$linux/release/disc/anais-watcher" \
     "$build/windows/disc/anais.exe" "$kit/bin/"
 cp -r tools/make_disc.py tools/make_artwork.py tools/make_proceedings.py tools/check_links.py \
-    tools/document_link.py tools/preview_disc.py tools/artwork tools/proceedings tools/discmaker \
+    tools/document_link.py tools/check_pages.py tools/preview_disc.py tools/artwork tools/proceedings tools/discmaker \
     tools/disc "$kit/tools/"
 # The preview's silent desktop.
 cp -r tests/harness "$kit/tools/"

@@ -21,6 +21,7 @@ from harness import paper_table
 import check_links
 import check_pages
 import document_link
+from discmaker import pages as browser_pages
 from artwork import settings
 from proceedings import bibtex, cite, disc, pages, table
 
@@ -542,11 +543,14 @@ class ProgrammeTest(unittest.TestCase):
         acorn = shutil.which("acorn")
         if acorn is None:
             raise AssertionError("no acorn: tools/install_packages.sh test installs node-acorn")
-        scripts = {name: self.read(name) for name in ("livros-search.js", "livros-index.js")}
-        for name in ("livros.htm", "livros-search.htm", "livros-papers/silva2003opening.htm"):
-            for n, script in enumerate(re.findall(r"<script>(.*?)</script>", self.read(name), re.S)):
-                scripts[f"{name}, script {n + 1}"] = script
-        self.assertGreater(len(scripts), 4)
+        loaded = {name: re.findall(r'<script src="([^"]+)">', self.read(name))
+                  for name in ("livros.htm", "livros-search.htm", "livros-papers/silva2003opening.htm")}
+        self.assertEqual(loaded, {"livros.htm": ["livros-links.js"],
+                                  "livros-search.htm": ["livros-index.js", "livros-search.js",
+                                                        "livros-links.js"],
+                                  "livros-papers/silva2003opening.htm": ["../livros-links.js"]})
+        scripts = {name: self.read(name) for name in ("livros-search.js", "livros-index.js",
+                                                      "livros-links.js")}
         for name, script in scripts.items():
             with self.subTest(script=name):
                 path = os.path.join(self.folder, "script.js")
@@ -558,6 +562,18 @@ class ProgrammeTest(unittest.TestCase):
         styles = self.read("livros.css") + "".join(re.findall(r"<style>(.*?)</style>", self.read("livros.htm"), re.S))
         for newer in NEWER_CSS_THAN_IE11:
             self.assertIsNone(re.search(newer, styles), newer)
+
+    def test_the_disc_makers_link_script_leaves_the_made_pages_as_they_are(self):
+        copy = os.path.join(self.folder, "copy")
+        shutil.copytree(self.out, copy)
+        self.addCleanup(shutil.rmtree, copy)
+        made = set(made_pages(self.out))
+        changed = browser_pages.add_browser_links(os.path.join(copy, "html"), made)
+        self.assertGreater(changed, 0)
+        for name in made:
+            with open(os.path.join(self.html, name), "rb") as a, \
+                    open(os.path.join(copy, "html", name), "rb") as b:
+                self.assertEqual(a.read(), b.read(), name)
 
     def test_in_chromium_a_document_link_of_each_made_page_opens_its_document(self):
         pages = (("livros.htm", "ul.trabalhos a[href*='arq=']", PROGRAMME[0]),

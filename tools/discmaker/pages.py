@@ -18,21 +18,21 @@ def with_script(page, script):
     return page[:at] + tag + page[at:]
 
 
-def add_browser_links(folder):
-    """Every page below folder with a document link and without the script gets it;
-    returns how many."""
+def add_browser_links(folder, leave=()):
+    """Every page below folder with a document link gets the script, but those named in
+    `leave` (relative to folder, with '/'), which load it already; returns how many."""
     with open(SCRIPT, "rb") as f:
         script = f.read()
     changed = 0
     for parent, _, files in os.walk(folder):
         for name in files:
-            if not name.lower().endswith(PAGE_ENDINGS):
+            relative = os.path.relpath(os.path.join(parent, name), folder).replace(os.sep, "/")
+            if not name.lower().endswith(PAGE_ENDINGS) or relative in leave:
                 continue
             path = os.path.join(parent, name)
             with open(path, "rb") as f:
                 page = f.read()
-            # The pages made from the paper table carry it already.
-            if b"arq=" not in page or script in page:
+            if b"arq=" not in page:
                 continue
             # A new file: the laid-out page may be a hard link to the content's.
             partial = path + ".part"

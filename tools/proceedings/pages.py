@@ -2,8 +2,9 @@
 session (the section's page and, past PAGE_SIZE papers, its next pages), the author
 index, the programme where the table gives days, times and rooms, the search page with
 its script and index, a page for each paper with its citation (in a folder of their
-own), and the proceedings as one BibTeX and one RIS file. Every page carries the link
-script, so that its document links open their documents in a browser too."""
+own), and the proceedings as one BibTeX and one RIS file. Every page loads the link
+script (a copy beside them), so that its document links open their documents in a
+browser too."""
 import collections
 import html
 import json
@@ -102,7 +103,7 @@ pre.citacao { white-space: pre-wrap; word-wrap: break-word; font-size: 11px; mar
 """)
 
 Names = collections.namedtuple("Names", "sessions stem folder authors programme search script "
-                                        "index style bibtex ris papers")
+                                        "index style links bibtex ris papers")
 
 
 class TemplateError(Exception):
@@ -114,7 +115,8 @@ def names(page):
     stem, ending = posixpath.splitext(page)
     return Names(page, stem, posixpath.dirname(page), f"{stem}-authors{ending}",
                  f"{stem}-programme{ending}", f"{stem}-search{ending}", f"{stem}-search.js",
-                 f"{stem}-index.js", f"{stem}.css", f"{stem}.bib", f"{stem}.ris", f"{stem}-papers")
+                 f"{stem}-index.js", f"{stem}.css", f"{stem}-links.js", f"{stem}.bib", f"{stem}.ris",
+                 f"{stem}-papers")
 
 
 def numbered(page, n):
@@ -218,12 +220,6 @@ class Proceedings:
             for row in rows:
                 if row[0] == "entry":
                     self.listed[row[1]] = numbered(self.names.sessions, number)
-        self.link_script = self._link_script()
-
-    @staticmethod
-    def _link_script():
-        with open(browser_pages.SCRIPT, "rb") as f:
-            return f.read()
 
     def paper_page(self, n):
         return posixpath.join(self.names.papers, self.citations[n].name + ".htm")
@@ -242,15 +238,15 @@ class Proceedings:
         return "\n".join(links)
 
     def page(self, on, heading, body, kind=None, scripts=""):
-        """A whole page at `on` (relative to html/), with the link script; `kind` is the
-        made list it belongs to, for the menu."""
-        text = fill(self.templates["page.html"], dict(
+        """A whole page at `on` (relative to html/), its scripts and then the link script;
+        `kind` is the made list it belongs to, for the menu."""
+        scripts += f'\n<script src="{escape(href(on, self.names.links))}"></script>'
+        return fill(self.templates["page.html"], dict(
             lang=self.texts["lang"], title=escape(f"{self.band} - {heading}"),
             stylesheet=escape(href(on, STYLESHEET)), look=escape(href(on, self.names.style)),
             skip=escape(self.texts["skip"]), band=escape(self.band),
             subtitle=escape(self.subtitle), menu=self.menu(on, kind or on),
-            heading=escape(heading), body=body, scripts=scripts))
-        return browser_pages.with_script(text.encode(), self.link_script)
+            heading=escape(heading), body=body, scripts=scripts.lstrip("\n"))).encode()
 
     def details(self, paper):
         parts = [self.texts[k].format(escape(getattr(paper, k)))
@@ -510,6 +506,8 @@ class Proceedings:
         made[self.names.index] = self.index().encode()
         made[self.names.script] = script
         made[self.names.style] = self.style().encode()
+        with open(browser_pages.SCRIPT, "rb") as f:
+            made[self.names.links] = f.read()
         bibtex, ris = [], []
         for n in range(len(self.papers)):
             name = posixpath.join(self.names.papers, self.citations[n].name)
