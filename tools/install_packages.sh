@@ -28,7 +28,7 @@ for set in "$@"; do
     disc) packages="$packages xorriso python3-pycdlib" ;;
     artwork) packages="$packages python3 python3-pil fonts-dejavu-core fonts-dejavu-extra" ;;
     preview) packages="$packages python3 python3-pil fonts-dejavu-core xvfb xauth openbox dbus-daemon xdotool x11-utils imagemagick" ;;
-    test) packages="$packages xorriso python3-pycdlib xvfb xauth openbox tint2 pulseaudio pulseaudio-utils xdotool x11-utils imagemagick sox clang libclang-rt-14-dev python3 python3-gi gir1.2-gtk-3.0 at-spi2-core gir1.2-atspi-2.0 libglib2.0-bin python3-fusepy dbus-daemon libreoffice-writer libreoffice-gtk3 python3-pil fonts-dejavu-core fonts-dejavu-extra chromium node-acorn gir1.2-webkit2-4.1 weston" ;;
+    test) packages="$packages xorriso python3-pycdlib xvfb xauth openbox tint2 pulseaudio pulseaudio-utils xdotool x11-utils imagemagick sox clang libclang-rt-14-dev python3 python3-gi gir1.2-gtk-3.0 at-spi2-core gir1.2-atspi-2.0 libglib2.0-bin python3-fusepy dbus-daemon libreoffice-writer libreoffice-gtk3 python3-pil fonts-dejavu-core fonts-dejavu-extra chromium chromium-driver python3-selenium node-acorn gir1.2-webkit2-4.1 weston" ;;
     portable) packages="$packages debootstrap clang binutils" ;;
     windows) packages="$packages cmake make g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 xvfb xauth dbus-daemon xdotool x11-utils imagemagick python3 googletest dpkg-dev locales" ;;
     *) echo "install_packages.sh: unknown set '$set'" >&2; exit 2 ;;
