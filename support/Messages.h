@@ -1,5 +1,5 @@
 // The program's texts in the conference's language: the resource messages.txt, made by
-// tools/make_artwork.py, one "Name = text" a line (UTF-8; '#' starts a comment line).
+// make_artwork, one "Name = text" a line (UTF-8; '#' starts a comment line).
 #pragma once
 
 #include "platform/framework/Backend.h"

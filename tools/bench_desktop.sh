@@ -67,7 +67,7 @@ if [ -z "${BENCH_DESKTOP:-}" ]; then
 
     # The rest runs again in the test harness's private desktop: Xvfb with its own
     # session bus, openbox and a sound server on a null sink, under a private HOME.
-    BENCH_DESKTOP=1 HARNESS_SCREEN=$((1024 * SCALE))x$((768 * SCALE)) PYTHONPATH=$root/tests \
+    BENCH_DESKTOP=1 HARNESS_SCREEN=$((1024 * SCALE))x$((768 * SCALE)) PYTHONPATH=$root/tests:$root/disctools \
         exec python3 -m harness.start -- "$0" "$@"
 fi
 disc=$(realpath "${PROGRAM_DISC:-$disc}")

@@ -29,10 +29,10 @@ cmake --build "$BUILD" -j"$(nproc)" --target anais disc_folder >/dev/null
 
 echo "Load before: $(cut -d' ' -f1-3 /proc/loadavg)  ($(nproc) CPUs)"
 echo "== the word processor in the first place"
-ANAIS_DISC=$BUILD/disc PYTHONPATH=$SOURCE/tests python3 "$SOURCE/tools/bench/doclink_watch.py" "$CLICKS"
+ANAIS_DISC=$BUILD/disc PYTHONPATH=$SOURCE/tests:$SOURCE/disctools python3 "$SOURCE/tools/bench/doclink_watch.py" "$CLICKS"
 if [[ $(id -u) -eq 0 ]]; then
   echo "== no word processor in the places: the desktop's application"
-  ANAIS_DISC=$BUILD/disc PYTHONPATH=$SOURCE/tests python3 "$SOURCE/tools/bench/doclink_watch.py" --fallback "$CLICKS"
+  ANAIS_DISC=$BUILD/disc PYTHONPATH=$SOURCE/tests:$SOURCE/disctools python3 "$SOURCE/tools/bench/doclink_watch.py" --fallback "$CLICKS"
 else
   echo "(the fallback to the desktop's application is timed as root only)"
 fi

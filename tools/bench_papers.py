@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The papers' pages for made-up tables of 300, 3,000 and 10,000 papers
-(tests/harness/paper_table.py): the time to make them (tools/make_proceedings.py's work,
+(tests/harness/paper_table.py): the time to make them (make_proceedings' work,
 reading the table included) and to write them, the size of the made files; for 10,000
 papers, the time from a key typed into the search page to its results drawn, in
 WebKitGTK (the menu's engine on Linux) and in Chromium, and the time from the start of
@@ -25,10 +25,10 @@ import tempfile
 import time
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-sys.path.insert(0, os.path.join(ROOT, "tests"))
-sys.path.insert(0, os.path.join(ROOT, "tools"))
-from harness import conference, desktop, paper_table  # noqa: E402
-from proceedings import disc  # noqa: E402
+sys.path[:0] = [os.path.join(ROOT, "tests"), os.path.join(ROOT, "disctools")]
+from anais_disc import desktop  # noqa: E402
+from anais_disc.proceedings import disc  # noqa: E402
+from harness import conference, paper_table  # noqa: E402
 
 COUNTS = tuple(int(c) for c in os.environ.get("BENCH_PAPERS", "300 3000 10000").split())
 QUERIES = ("educacao", "escola", "a")

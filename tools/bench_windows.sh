@@ -15,7 +15,7 @@ if [ -z "${BENCH_DESKTOP:-}" ]; then
         DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libxdamage-dev libxtst-dev >/dev/null
     # The rest runs again in the test harness's private desktop: Xvfb with its own session
     # bus and openbox, silent.
-    BENCH_DESKTOP=1 PYTHONPATH=$root/tests exec python3 -m harness.start --silent -- "$0" "$@"
+    BENCH_DESKTOP=1 PYTHONPATH=$root/tests:$root/disctools exec python3 -m harness.start --silent -- "$0" "$@"
 fi
 
 work=$(mktemp -d /tmp/anais-bench-wine.XXXXXX)

@@ -5,7 +5,7 @@
 #   xvfb   a virtual X server with its session bus, a window manager, input and
 #          screenshot tools, to run it without a display (the test harness's desktop)
 #   disc   what making a disc image needs
-#   artwork  what tools/make_artwork.py needs: Python's imaging library, the DejaVu fonts
+#   artwork  what make_artwork needs: Python's imaging library, the DejaVu fonts
 #   preview  what the preview sheet of a disc needs: a virtual X server, a window manager,
 #          input and screenshot tools
 #   test   what the tests need: a window manager, a panel, a sound server, input and

@@ -2,19 +2,22 @@
 # Makes a conference's disc image from its settings file and its content folder (html/,
 # sons/ and the documents the pages link to): the artwork, the link check, the Linux
 # and the Windows executables, a fresh disc folder, a preview sheet and the image; with a
-# paper table in the settings, the papers' pages (tools/make_proceedings.py).
+# paper table in the settings, the papers' pages (make_proceedings).
 #   tools/make_disc.sh [conference.toml] [CONTENT_FOLDER] OUTPUT.iso
 # The defaults are the sample disc's: disc/conference.toml and disc/content.
 # The work is kept in build-disc/ of the checkout (ANAIS_BUILD_DIR names another
 # folder), so that a second run rebuilds only what changed. ANAIS_WINDOWS=no leaves
 # the Windows executable out. A failing step stops it; then no image is written.
 # ANAIS_PROGRAMS names a folder with ready executables (a kit's bin/): then nothing is
-# compiled, and tools/make_disc.py makes the disc with them and Python alone.
+# compiled, and the disc tools (disctools/) make the disc with them and Python alone.
 set -euo pipefail
 
 me=make_disc.sh
 root="$(cd "$(dirname "$0")/.." && pwd)"
 tools="$root/tools"
+export PYTHONPATH="$root/disctools:$root/tests"
+# The disc tools, run from the checkout.
+disc_tool() { /usr/bin/python3 -m "anais_disc$1" "${@:2}"; }
 
 fail() {
     echo "$me: $*" >&2
@@ -38,7 +41,8 @@ esac
 [ -f "$conf" ] || { echo "$me: no settings file '$conf'" >&2; usage; }
 [ -d "$content" ] || { echo "$me: no content folder '$content'" >&2; usage; }
 if [ -n "${ANAIS_PROGRAMS:-}" ]; then
-    exec /usr/bin/python3 "$tools/make_disc.py" --programs "$ANAIS_PROGRAMS" "$conf" "$content" "$out"
+    disc_tool "" --programs "$ANAIS_PROGRAMS" "$conf" "$content" "$out"
+    exit
 fi
 [ -d "$out" ] && { echo "$me: '$out' is a folder: name the image file, e.g. '$out/anais.iso'" >&2; usage; }
 old_image=
@@ -58,18 +62,18 @@ step "Packages"
 "$tools/install_packages.sh" build run disc artwork preview
 
 step "Artwork from $conf"
-"$tools/make_artwork.py" "$conf" "$build/artwork" ||
+disc_tool .artwork.make "$conf" "$build/artwork" ||
     fail "the settings file $conf needs the change named above"
-label=$(/usr/bin/python3 -c 'import sys; sys.path.insert(0, sys.argv[1])
-from artwork import settings; print(settings.load(sys.argv[2]).name)' "$tools" "$conf")
+label=$(/usr/bin/python3 -c 'import sys
+from anais_disc import settings; print(settings.load(sys.argv[1]).name)' "$conf")
 
 # The disc's content: the organiser's folder, with the pages made from the paper table.
 step "Pages from the paper table"
-"$tools/make_proceedings.py" "$conf" "$content" "$build/content" ||
+disc_tool .proceedings.make "$conf" "$content" "$build/content" ||
     fail "mend the paper table or the settings as named above"
 
 step "Links of $content"
-"$tools/check_disc.sh" "$conf" "$build/content" ||
+disc_tool .checks "$conf" "$build/content" ||
     fail "mend the links named above in the pages of $content, then run it again"
 
 step "Linux executable"
@@ -92,8 +96,8 @@ else
 fi
 
 step "Preview sheet"
-# On the test harness's desktop.
-PYTHONPATH="$root/tests" "$tools/preview_disc.py" "$conf" "$disc" "$preview" ||
+/usr/bin/python3 -c 'import sys
+from anais_disc.preview import sheet; sheet.make(*sys.argv[1:])' "$conf" "$disc" "$preview" ||
     fail "the program did not show its pages for the preview (see above)"
 
 step "Image"

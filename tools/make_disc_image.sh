@@ -9,7 +9,7 @@ set -euo pipefail
 export LC_ALL=C
 
 me=make_disc_image.sh
-templates="$(cd "$(dirname "$0")" && pwd)/disc"
+templates="$(cd "$(dirname "$0")/.." && pwd)/disctools/anais_disc/layout"
 icon="$(cd "$(dirname "$0")/.." && pwd)/resources/pictures/anais.ico"
 # Joliet holds at most 64 UTF-16 units in a name and none of \ : * ? ; (xorriso would
 # cut or change such names without failing); Windows opens no name with " < > | either.

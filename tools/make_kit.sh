@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the kit once: the Linux executable for readers' machines and its taskbar
 # watcher (tools/build_disc_program.sh), the Windows executable (tools/build_windows.sh),
-# packed with the Python disc maker, its templates, the sample conference and the DejaVu
+# packed with the disc tools' Python package (disctools/), the sample conference and the DejaVu
 # fonts its artwork is drawn with (with their licence) into dist/anais-kit.tar.gz. The
 # executables hold the sample look; each disc's own comes from its look folder. From the
 # unpacked kit, with Python 3, python3-pil and python3-pycdlib alone:
@@ -30,14 +30,10 @@ tools/build_windows.sh "$build/windows" -DANAIS_PRODUCT_NAME=anais \
 
 kit=$build/anais-kit
 rm -rf "$kit"
-mkdir -p "$kit/bin" "$kit/tools" "$kit/disc" "$kit/fonts"
+mkdir -p "$kit/bin" "$kit/disc" "$kit/fonts"
 cp "$linux/release/disc/anais" "$linux/release/disc/anais-watcher" \
     "$build/windows/disc/anais.exe" "$kit/bin/"
-cp -r tools/make_disc.py tools/make_artwork.py tools/make_proceedings.py tools/check_links.py \
-    tools/document_link.py tools/check_pages.py tools/preview_disc.py tools/artwork tools/proceedings tools/discmaker \
-    tools/disc "$kit/tools/"
-# The preview's silent desktop.
-cp -r tests/harness "$kit/tools/"
+cp -r disctools "$kit/"
 cp -r disc/conference.toml disc/logo.png disc/content "$kit/disc/"
 for font in DejaVuSans.ttf DejaVuSans-Bold.ttf DejaVuSansCondensed-Bold.ttf \
     DejaVuSerif-Italic.ttf DejaVuSerifCondensed-Bold.ttf; do
@@ -47,8 +43,8 @@ cp /usr/share/doc/fonts-dejavu-core/copyright "$kit/fonts/LICENSE"
 find "$kit" -name __pycache__ -prune -exec rm -rf {} +
 cat >"$kit/make_disc" <<'SCRIPT'
 #!/bin/sh
-# Makes a conference's disc image, or with --preview shows its menu (see tools/make_disc.py).
-exec python3 "$(dirname "$0")/tools/make_disc.py" "$@"
+# Makes a conference's disc image, or with --preview shows its menu (python3 -m anais_disc --help).
+PYTHONPATH="$(dirname "$0")/disctools${PYTHONPATH:+:$PYTHONPATH}" exec python3 -m anais_disc "$@"
 SCRIPT
 chmod +x "$kit/make_disc"
 

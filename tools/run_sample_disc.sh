@@ -24,7 +24,7 @@ fi
 # The test harness's private desktop (Xvfb, its own session bus, openbox; silent): the
 # program, then a screenshot once it has had time to paint its home page.
 # shellcheck disable=SC2016
-PYTHONPATH=../../tests exec python3 -m harness.start --silent -- sh -c '
+PYTHONPATH=../../tests:../../disctools exec python3 -m harness.start --silent -- sh -c '
     ./anais >../sample-disc.log 2>&1 &
     sleep 4
     import -window root ../sample-disc.png

@@ -33,7 +33,7 @@ tools/windows/wine_run.sh --stop "$PWD/build-win/wine-session"
 # passed (seen once in many runs); such a test is run once more.
 ctest --test-dir build-win -j4 --repeat until-pass:2 --output-on-failure
 echo "== Windows: the executable under Wine"
-ANAIS_WIN_DISC="$PWD/build-win/disc" PYTHONPATH="$PWD/tests" timeout 1800 python3 -m unittest discover -s tests/wine -v
+ANAIS_WIN_DISC="$PWD/build-win/disc" PYTHONPATH="$PWD/tests:$PWD/disctools" timeout 1800 python3 -m unittest discover -s tests/wine -v
 echo "Windows part: $(( $(date +%s) - windows_start )) s"
 
 echo "== whole suite"
@@ -46,7 +46,7 @@ portability_start=$(date +%s)
 tools/build_disc_program.sh build-disc
 # The kit, with the same Linux executable; its test makes a disc from it in a root.
 tools/make_kit.sh --linux build-disc build-kit
-ANAIS_DISC="$PWD/build-disc/release/disc" ANAIS_ROOTS="$PWD/build-disc/roots" PYTHONPATH="$PWD/tests" \
+ANAIS_DISC="$PWD/build-disc/release/disc" ANAIS_ROOTS="$PWD/build-disc/roots" PYTHONPATH="$PWD/tests:$PWD/disctools" \
     ANAIS_KIT="$PWD/dist/anais-kit.tar.gz" \
     timeout "${PORTABILITY_SECONDS:-1500}" python3 -m unittest discover -s tests/portability -v
 echo "Portability part: $(( $(date +%s) - portability_start )) s"

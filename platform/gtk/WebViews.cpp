@@ -16,7 +16,7 @@ namespace {
 constexpr const char* NavigationWorld = "anais";
 constexpr const char* NavigationChannel = "anaisNavigation";
 // The same script tells the disc's pages that they are inside the menu when they ask (an
-// "anais-viewer" event on a link; see tools/discmaker/browser_links.js): the DOM is shared
+// "anais-viewer" event on a link; see disctools/anais_disc/layout/browser_links.js): the DOM is shared
 // between the worlds, nothing else is.
 constexpr const char* NavigationScript =
     "window.webkit.messageHandlers.anaisNavigation.postMessage(window.location.href);"

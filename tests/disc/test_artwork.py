@@ -1,4 +1,4 @@
-"""tools/make_artwork.py: the sample's settings make the artwork the build embeds; the
+"""make_artwork: the sample's settings make the artwork the build embeds; the
 bar's buttons are fitted to their labels, all drawn at one size; faults in a settings
 file are named and change nothing."""
 

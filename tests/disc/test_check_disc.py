@@ -1,4 +1,4 @@
-"""The link check, tools/check_disc.sh, on a small disc folder: each link on a line of its
+"""The link check, check_disc, on a small disc folder: each link on a line of its
 own, each problem reported with its page, line and link."""
 
 import os
@@ -8,12 +8,11 @@ import subprocess
 import tempfile
 import unittest
 
-import document_link
+from anais_disc.checks import document_link
 from harness import conference as c
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-TOOLS = os.path.normpath(os.path.join(HERE, "..", "..", "tools"))
-CHECK = os.path.join(TOOLS, "check_disc.sh")
+CHECK = c.CHECK_DISC
 # The program's table of document-link cases.
 CASES = os.path.normpath(os.path.join(HERE, "..", "cases", "document_links.tsv"))
 
@@ -128,7 +127,7 @@ class CheckDiscTest(unittest.TestCase):
         write(os.path.join(self.disc, "html", "links.htm"), "\n".join(lines) + "\n")
 
     def check(self):
-        return subprocess.run([CHECK, self.disc], capture_output=True, text=True, timeout=60)
+        return subprocess.run([*CHECK, self.disc], capture_output=True, text=True, timeout=60)
 
     def test_each_problem_names_its_page_line_and_link(self):
         done = self.check()
@@ -170,7 +169,7 @@ class CheckDiscTest(unittest.TestCase):
                 self.addCleanup(shutil.rmtree, folder)
                 conf = c.write_settings(folder, {"section": sections})
                 write(os.path.join(self.disc, "html", "links.htm"))
-                done = subprocess.run([CHECK, conf, self.disc], capture_output=True, text=True,
+                done = subprocess.run([*CHECK, conf, self.disc], capture_output=True, text=True,
                                       timeout=60)
                 self.assertEqual(done.returncode, status, done.stdout + done.stderr)
                 if named:
@@ -190,14 +189,14 @@ class CheckDiscTest(unittest.TestCase):
             self.assertIn(f"html/links.htm:{line}: {link}", dead)
 
     def test_a_missing_folder_is_refused(self):
-        done = subprocess.run([CHECK, os.path.join(self.disc, "none")], capture_output=True,
+        done = subprocess.run([*CHECK, os.path.join(self.disc, "none")], capture_output=True,
                               text=True, timeout=60)
         self.assertEqual(done.returncode, 2)
         self.assertIn("no disc folder", done.stderr)
 
 
 class DocumentLinkRuleTest(unittest.TestCase):
-    """The disc check's rule (tools/document_link.py) gives what the program's gives."""
+    """The disc check's rule (anais_disc.checks.document_link) gives what the program's gives."""
 
     def test_each_case_of_the_programs_table(self):
         cases = list(link_cases())

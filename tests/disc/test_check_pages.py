@@ -1,16 +1,18 @@
-"""The page check for every reader, tools/check_pages.py (run by tools/check_disc.sh), on
+"""The page check for every reader (the second half of check_disc), on
 small disc folders: contrast worked out from the style sheets, lang, alt; the sample disc
 passes."""
 
+import contextlib
+import io
 import os
 import subprocess
 import tempfile
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
-CHECK = os.path.join(ROOT, "tools", "check_pages.py")
-SAMPLE = os.path.join(ROOT, "disc", "content")
+from anais_disc.checks import pages
+from harness import conference as c
+
+SAMPLE = os.path.join(c.ROOT, "disc", "content")
 
 SHEET = """
 body { color: #222; background: #fff; }
@@ -44,7 +46,11 @@ CASES = (
 
 
 def run(folder):
-    return subprocess.run(["/usr/bin/python3", CHECK, folder], capture_output=True, text=True)
+    """What the page check prints of the folder."""
+    out = io.StringIO()
+    with contextlib.redirect_stdout(out):
+        pages.check(folder)
+    return out.getvalue()
 
 
 class CheckPagesTest(unittest.TestCase):
@@ -61,13 +67,12 @@ class CheckPagesTest(unittest.TestCase):
             with self.subTest(body=body), tempfile.TemporaryDirectory() as folder:
                 self.write(folder, "page.htm", body)
                 result = run(folder)
-                self.assertEqual(result.returncode, 0, result.stderr)
-                warnings = [line for line in result.stdout.splitlines()
+                warnings = [line for line in result.splitlines()
                             if line.startswith("warning:")]
                 if expected is None:
                     self.assertEqual(warnings, [])
                 else:
-                    self.assertEqual(len(warnings), 1, result.stdout)
+                    self.assertEqual(len(warnings), 1, result)
                     self.assertIn("html/page.htm:5:", warnings[0])
                     self.assertIn(expected, warnings[0])
 
@@ -75,17 +80,16 @@ class CheckPagesTest(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             self.write(folder, "index.htm", "<p>x</p>", lang="")
             result = run(folder)
-            self.assertIn("warning: html/index.htm:2: <html> without lang", result.stdout)
-            self.assertIn("1 pages, 1 warnings", result.stdout)
+            self.assertIn("warning: html/index.htm:2: <html> without lang", result)
+            self.assertIn("1 pages, 1 warnings", result)
 
     def test_the_sample_disc_passes(self):
         result = run(SAMPLE)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertNotIn("warning:", result.stdout)
-        self.assertIn("0 warnings", result.stdout)
+        self.assertNotIn("warning:", result)
+        self.assertIn("0 warnings", result)
 
     def test_a_missing_folder_is_said(self):
-        result = run("/nonexistent/disc")
+        result = subprocess.run([*c.CHECK_DISC, "/nonexistent/disc"], capture_output=True, text=True)
         self.assertEqual(result.returncode, 2)
         self.assertIn("no disc folder '/nonexistent/disc'", result.stderr)
 

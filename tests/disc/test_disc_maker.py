@@ -1,4 +1,4 @@
-"""tools/make_disc.py, the disc maker that needs only Python, with the built program as
+"""make_disc, the disc maker that needs only Python, with the built program as
 its ready executables (a stand-in for the Windows one): the content's names checked
 before anything else, the settings' faults told, the image's root as a reader on Windows
 sees it, and the extracted image running with the conference's look from its look folder."""
@@ -11,13 +11,10 @@ import unittest
 
 from harness import conference as c
 import test_make_disc as workshop
+from anais_disc.desktop.processes import poll
 from harness import pictures as pic
 from harness import program as p
-from harness.processes import poll
 
-MAKE_DISC = os.path.join(c.ROOT, "tools", "make_disc.py")
-# Debian's Python, which has the tools' libraries (python3-pil, python3-pycdlib).
-PYTHON = "/usr/bin/python3"
 PROGRAM = "Workshop on Open Learning.exe"
 READER_PAGE = "Open in a browser.htm"
 
@@ -27,7 +24,7 @@ class Made:
 
 
 def make_disc(conf, content, image, *options):
-    return subprocess.run([PYTHON, MAKE_DISC, "--programs", Made.programs, *options,
+    return subprocess.run([*c.MAKE_DISC, "--programs", Made.programs, *options,
                            conf, content, image], capture_output=True, text=True, timeout=300)
 
 
@@ -73,7 +70,7 @@ for child in iso.list_children(joliet_path="/"):
 
 def joliet_root(image):
     """{name: hidden} of the image's root as Windows reads it."""
-    done = subprocess.run([PYTHON, "-c", JOLIET_ROOT, image], capture_output=True, text=True,
+    done = subprocess.run([c.PYTHON, "-c", JOLIET_ROOT, image], capture_output=True, text=True,
                           check=True, timeout=60)
     return {line[2:]: line[0] == "1" for line in done.stdout.splitlines()}
 
@@ -192,7 +189,7 @@ class PreviewTest(unittest.TestCase):
         folder = tempfile.mkdtemp(dir=Made.folder)
         sheet = os.path.join(folder, "sheet.png")
         env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-        done = subprocess.run([PYTHON, MAKE_DISC, "--programs", Made.programs, "--preview", "--sheet", sheet,
+        done = subprocess.run([*c.MAKE_DISC, "--programs", Made.programs, "--preview", "--sheet", sheet,
                                Made.conf, Made.content], capture_output=True, text=True, timeout=300, env=env)
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
         self.assertEqual(os.listdir(folder), ["sheet.png"])

@@ -12,11 +12,11 @@ import subprocess
 import tempfile
 import unittest
 
+from anais_disc.desktop import sound
+from anais_disc.desktop.processes import poll
 from harness import conference as c
 from harness import pictures as pic
 from harness import program as p
-from harness import sound
-from harness.processes import poll
 
 MAKE_DISC = os.path.join(c.ROOT, "tools", "make_disc.sh")
 RUN_TIMEOUT = 1500

@@ -1,4 +1,4 @@
-"""The pages made from a paper table (tools/make_proceedings.py): every fault of a table
+"""The pages made from a paper table (make_proceedings): every fault of a table
 named with its row and column; 300 papers by session, the author index and the search
 page, whose links pass the link check; the search page run by Chromium."""
 
@@ -18,14 +18,12 @@ import urllib.parse
 from harness import conference as c
 from harness import paper_table
 
-import check_links
-import check_pages
-import document_link
-from discmaker import pages as browser_pages
-from artwork import settings
-from proceedings import bibtex, cite, disc, pages, table
+from anais_disc import settings
+from anais_disc.checks import document_link, links as check_links, pages as check_pages
+from anais_disc.layout import browser_pages
+from anais_disc.papers import bibtex, table
+from anais_disc.proceedings import disc, pages
 
-MAKE_PROCEEDINGS = os.path.join(c.ROOT, "tools", "make_proceedings.py")
 MAKE_DISC = os.path.join(c.ROOT, "tools", "make_disc.sh")
 HEADER = "title,authors,file,session\n"
 FILES = ("papers/a.doc", "papers/b.doc", "papers/Caso.doc")
@@ -198,7 +196,7 @@ class Conference:
         self.out = os.path.join(folder, "disc")
 
     def make(self):
-        return subprocess.run([MAKE_PROCEEDINGS, self.conf, self.content, self.out],
+        return subprocess.run([*c.MAKE_PROCEEDINGS, self.conf, self.content, self.out],
                               capture_output=True, text=True, timeout=120)
 
     def page(self, name):
@@ -464,7 +462,7 @@ class ProgrammeTest(unittest.TestCase):
         write_programme(cls.content)
         cls.conf = c.write_settings(cls.folder, dict({"papers": "content/papers.csv"}, **DARK))
         cls.out = os.path.join(cls.folder, "disc")
-        cls.made = subprocess.run([MAKE_PROCEEDINGS, cls.conf, cls.content, cls.out],
+        cls.made = subprocess.run([*c.MAKE_PROCEEDINGS, cls.conf, cls.content, cls.out],
                                   capture_output=True, text=True, timeout=120)
         if cls.made.returncode != 0:
             raise AssertionError(cls.made.stdout + cls.made.stderr)
@@ -505,7 +503,7 @@ class ProgrammeTest(unittest.TestCase):
 
     def test_made_again_the_same_files(self):
         again = os.path.join(self.folder, "again")
-        done = subprocess.run([MAKE_PROCEEDINGS, self.conf, self.content, again],
+        done = subprocess.run([*c.MAKE_PROCEEDINGS, self.conf, self.content, again],
                               capture_output=True, text=True, timeout=120)
         self.assertEqual(done.returncode, 0, done.stderr)
         self.addCleanup(shutil.rmtree, again)

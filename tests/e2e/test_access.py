@@ -8,9 +8,9 @@ import subprocess
 import time
 import unittest
 
+from anais_disc.desktop.processes import poll
 from harness import program as p
 from harness.pictures import Check, close_to, colour
-from harness.processes import poll
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 QUERY = os.path.join(HERE, "atspi_query.py")

@@ -9,11 +9,11 @@ import struct
 import subprocess
 import unittest
 
-from harness import desktop
-from harness import processes
+from anais_disc import desktop
+from anais_disc.desktop import processes
+from anais_disc.desktop.processes import poll
 from harness import program as p
 from harness.pictures import Check, Image, close_to, colour, hex_colour
-from harness.processes import poll
 
 
 class OwnDesktopTest(p.DesktopTest):
@@ -320,11 +320,11 @@ class WithoutXTest(unittest.TestCase):
         self.assert_home_page_asked(lambda: err)
 
 
-AUTORUN = os.path.join(p.HERE, "..", "..", "tools", "disc", "autorun.sh")
+AUTORUN = os.path.join(p.HERE, "..", "..", "disctools", "anais_disc", "layout", "autorun.sh")
 
 
 class AutorunTest(unittest.TestCase):
-    """tools/disc/autorun.sh with a stand-in program that ends with a given status and a
+    """The disc's autorun.sh with a stand-in program that ends with a given status and a
     stand-in xdg-open that records its arguments."""
 
     def test_the_pages_open_in_the_browser_on_any_failure_to_start(self):

@@ -10,8 +10,8 @@ import subprocess
 import tempfile
 import unittest
 
+from anais_disc.desktop import sound
 from harness import program as p
-from harness import sound
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))

@@ -12,15 +12,15 @@ import time
 import unittest
 
 import harness
+from anais_disc.desktop import xscreen
 from harness import program as p
-from harness import xscreen
 from harness.documents import (DEBATE_FINAL, EDUCACAO, MESA_01, PAGES, PAINEL_INCLUSAO,
                                PDF_TYPE, POSTER_12, RELATO, TO_SESSAO, TO_SESSOES, TO_ZAPLO,
                                WORD_TYPE, DISC, QUIET, HomedTest, argv, end_processes, named,
                                read_file, record_tool, register_application, started_by,
                                wait_links)
+from anais_disc.desktop.processes import poll
 from harness.pictures import Check, close_to, colour
-from harness.processes import poll
 
 # LibreOffice's first start on a new profile, with other desktops busy beside it.
 WRITER_TIMEOUT = 120
@@ -150,7 +150,7 @@ class DocumentLinksTest(HomedTest):
     def test_with_the_browsers_script_in_the_pages_a_document_link_still_goes_to_the_word_processor(self):
         def with_browser_script(disc):
             # The script the disc maker gives the pages, for browsers outside the menu.
-            from discmaker import pages
+            from anais_disc.layout import browser_pages as pages
             self.assertGreater(pages.add_browser_links(os.path.join(disc, "html")), 0)
 
         _, name, button, clicks, document = DOCUMENT_LINKS[0]

@@ -4,9 +4,9 @@ import os
 import subprocess
 import unittest
 
+from anais_disc.desktop.processes import poll
 from harness import program as p
 from harness.pictures import Check, close_to, colour, hex_colour
-from harness.processes import poll
 
 
 def dead_display():

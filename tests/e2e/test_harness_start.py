@@ -7,8 +7,8 @@ import subprocess
 import sys
 import unittest
 
-from harness import processes
-from harness.processes import poll
+from anais_disc.desktop import processes
+from anais_disc.desktop.processes import poll
 
 TESTS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # Prints what the command finds, then reaches the X server and the session bus, as a
@@ -24,7 +24,7 @@ CALLER = {"DISPLAY": ":999", "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent
 
 
 def start(*args, **kwargs):
-    env = dict(os.environ, PYTHONPATH=TESTS, **CALLER)
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join([TESTS, os.path.join(TESTS, "..", "disctools")]), **CALLER)
     return subprocess.run([sys.executable, "-m", "harness.start", *args], env=env,
                           capture_output=True, text=True, timeout=120, **kwargs)
 

@@ -5,9 +5,9 @@ import os
 import time
 import unittest
 
+from anais_disc.desktop.processes import poll
 from harness import program as p
 from harness.pictures import Check
-from harness.processes import poll
 
 LOOPING_HOME = """<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>Início</title></head>

@@ -11,9 +11,9 @@ import os
 import pathlib
 import unittest
 
+from anais_disc.desktop.processes import poll
 from harness import documents as dl
 from harness import program as p
-from harness.processes import poll
 
 BROWSER_ENTRY = """[Desktop Entry]
 Type=Application

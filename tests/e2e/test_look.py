@@ -4,8 +4,8 @@ way to the embedded one, and the program says so once and goes on."""
 import os
 import unittest
 
+from anais_disc.desktop.processes import poll
 from harness import program as p
-from harness.processes import poll
 
 # How long no second message must come.
 QUIET = 2.0

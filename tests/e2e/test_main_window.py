@@ -2,9 +2,9 @@
 
 import unittest
 
+from anais_disc.desktop.processes import poll
 from harness import program as p
 from harness.pictures import Check, close_to, colour, hex_colour
-from harness.processes import poll
 
 # Cursor names a hand and an arrow may carry (X core font, freedesktop and CSS names).
 HAND_NAMES = {"hand", "hand1", "hand2", "pointer", "pointing_hand"}

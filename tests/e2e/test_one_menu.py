@@ -3,10 +3,10 @@ and leaves at once, with status 0, without touching the panel."""
 
 import unittest
 
+from anais_disc.desktop.processes import poll
 from harness import panel
 from harness import program as p
 from harness.panel import HIDDEN, watchers
-from harness.processes import poll
 
 
 class OneMenuTest(p.DesktopTest):

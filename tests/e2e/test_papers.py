@@ -3,7 +3,7 @@ section lists them, a paper far down the list opens and the viewer comes back sh
 the same part of the list, an author's entry opens her paper, and the search page,
 typed into with real key events, finds a paper by a word written without its accents.
 
-The disc is the layout step of tools/make_disc.sh (tools/make_proceedings.py) on the
+The disc is the layout step of tools/make_disc.sh (make_proceedings) on the
 sample's content with a made-up table (tests/harness/paper_table.py), beside the built
 program. The documents go to a recording stand-in, registered as the desktop's
 application for them where the word processor is hidden.
@@ -15,20 +15,19 @@ import subprocess
 import sys
 import unittest
 
+from anais_disc.desktop.processes import poll
 from harness import documents as links
 from harness import program as p
-from harness.processes import poll
 from test_document_links import python_with, record_tool
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 from harness import conference, paper_table
-from artwork import settings
-from proceedings import look
+from anais_disc import settings
+from anais_disc.proceedings import look
 
 sys.path.insert(0, os.path.join(HERE, "..", "disc"))
 import test_paper_table  # noqa: E402
 
-MAKE_PROCEEDINGS = os.path.join(conference.ROOT, "tools", "make_proceedings.py")
 COUNT = 300
 # The made pages have the sample settings' colours: links on the page area's colour, the
 # accent beside each paper, the band in the header's colour.
@@ -48,7 +47,7 @@ def make_disc(folder):
     rows = paper_table.write(content, COUNT)
     conf = conference.write_settings(folder, {"papers": "content/papers.csv"})
     disc = os.path.join(folder, "disc")
-    subprocess.run([MAKE_PROCEEDINGS, conf, content, disc], check=True, capture_output=True,
+    subprocess.run([*conference.MAKE_PROCEEDINGS, conf, content, disc], check=True, capture_output=True,
                    timeout=120)
     for program in ("anais", "anais-watcher"):
         shutil.copy2(os.path.join(p.disc_folder(), program), disc)

@@ -6,9 +6,9 @@ import os
 import shutil
 import unittest
 
+from anais_disc.desktop.processes import poll
 from harness import pictures
 from harness import program as p
-from harness.processes import poll
 
 MENU_SETTINGS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sections")
 

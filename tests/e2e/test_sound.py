@@ -3,8 +3,8 @@
 import os
 import unittest
 
+from anais_disc.desktop import sound
 from harness import program as p
-from harness import sound
 
 CLICK = os.path.join("sons", "Fx0003.wav")
 LONG_CLICK = 0.6  # seconds; long enough for a second click to land while it plays

@@ -7,11 +7,11 @@ import sys
 import time
 import unittest
 
-from harness import desktop
+from anais_disc import desktop
+from anais_disc.desktop.processes import poll
 from harness import panel
 from harness import program as p
 from harness.panel import HIDDEN
-from harness.processes import poll
 
 
 def exit_button(program):

@@ -9,10 +9,10 @@ import sys
 import time
 import unittest
 
+from anais_disc.desktop.processes import poll
 from harness import panel
 from harness import program as p
 from harness.panel import HIDDEN, watchers
-from harness.processes import poll
 
 
 def send(number):

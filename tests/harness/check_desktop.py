@@ -11,8 +11,11 @@ import sys
 import time
 import unittest
 
-from harness import desktop, processes, sound, xscreen
-from harness.processes import poll
+from anais_disc import desktop
+from anais_disc.desktop import processes
+from anais_disc.desktop import sound
+from anais_disc.desktop import xscreen
+from anais_disc.desktop.processes import poll
 
 
 class DesktopCheck(unittest.TestCase):

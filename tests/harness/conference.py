@@ -4,19 +4,35 @@ logos drawn as PNG files, the tools run on them."""
 import os
 import struct
 import subprocess
-import tomllib
 import zlib
+
+from anais_disc import toml
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 SAMPLE = os.path.join(ROOT, "disc", "conference.toml")
 RESOURCES = os.path.join(ROOT, "resources")
-MAKE_ARTWORK = os.path.join(ROOT, "tools", "make_artwork.py")
+
+
+# Debian's Python, which has the tools' libraries (python3-pil, python3-pycdlib).
+PYTHON = "/usr/bin/python3"
+
+
+def tool(module):
+    """The command of one of the disc tools (the package's entry points, run from the
+    checkout: ctest puts disctools/ on the path)."""
+    return [PYTHON, "-m", f"anais_disc{module}"]
+
+
+MAKE_DISC = tool("")
+CHECK_DISC = tool(".checks")
+MAKE_ARTWORK = tool(".artwork.make")
+MAKE_PROCEEDINGS = tool(".proceedings.make")
 
 
 def sample():
     with open(SAMPLE, "rb") as f:
-        return tomllib.load(f)
+        return toml.load(f)
 
 
 def toml_value(value):
@@ -98,4 +114,4 @@ def png(width, height, pixel):
 
 
 def make_artwork(conf, out):
-    return subprocess.run([MAKE_ARTWORK, conf, out], capture_output=True, text=True, timeout=120)
+    return subprocess.run([*MAKE_ARTWORK, conf, out], capture_output=True, text=True, timeout=120)

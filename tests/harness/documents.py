@@ -10,10 +10,10 @@ import signal
 import subprocess
 import sys
 
-from harness import processes
+from anais_disc.desktop import processes
+from anais_disc.desktop.processes import poll
 from harness import program as p
 from harness.pictures import Check, close_to, colour
-from harness.processes import poll
 
 WORD_PROCESSOR = "soffice"
 # The launcher's places, searched in this order.

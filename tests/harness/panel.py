@@ -2,7 +2,7 @@
 
 import os
 
-from harness import processes
+from anais_disc.desktop import processes
 
 HIDDEN = ("IsUnMapped", "IsUnviewable")
 

@@ -3,7 +3,7 @@
 few papers without an abstract, one paper with "Educação" in its title and one author
 who comes first in the author index.
 
-    PYTHONPATH=tests python3 -m harness.paper_table CONTENT_FOLDER COUNT
+    PYTHONPATH=tests:disctools python3 -m harness.paper_table CONTENT_FOLDER COUNT
 
 writes CONTENT_FOLDER/papers.csv and the documents it names, CONTENT_FOLDER/papers/*.doc
 (the folder is the content folder: the table's file names are relative to it)."""

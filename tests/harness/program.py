@@ -10,21 +10,19 @@ import collections
 import os
 import shutil
 import time
-import tomllib
 import unittest
 
-from harness import desktop, pictures
+from anais_disc import desktop, toml
+# How the program's windows are found whatever the conference's title: their X window
+# role on Linux, their window class on Windows.
+from anais_disc.artwork.main_window import MAIN_ROLE, VIEWER_ROLE  # noqa: F401 (the tests' names)
+from anais_disc.desktop.processes import poll
+from harness import pictures
 from harness.pictures import Check, close_to, hex_colour
-from harness.processes import poll
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PICTURES = os.path.normpath(os.path.join(HERE, "..", "..", "resources", "pictures"))
 SAMPLE_SETTINGS = os.path.normpath(os.path.join(HERE, "..", "..", "disc", "conference.toml"))
-
-# How the program's windows are found whatever the conference's title: their X window
-# role on Linux, their window class on Windows.
-MAIN_ROLE = "princ"
-VIEWER_ROLE = "html_frm"
 
 # Deadlines for waiting; generous, since ctest may run several desktops at once.
 START_TIMEOUT = 60
@@ -58,7 +56,7 @@ Button = collections.namedtuple("Button", "rect up over")
 
 def layout_buttons(artwork):
     """{name: Button} of the main window's buttons in the layout of an artwork folder
-    (tools/make_artwork.py's), in the layout's order; not the sound switch, which lies
+    (make_artwork's), in the layout's order; not the sound switch, which lies
     outside the window."""
     found, current = {}, None
     with open(os.path.join(artwork, "layouts", "princ.layout"), encoding="utf-8") as f:
@@ -112,7 +110,7 @@ FREE_AREA = Rect(660, 60, 52, 330)  # page coordinates
 def conference_title(settings=SAMPLE_SETTINGS):
     """The title in a settings file: both windows of its menu carry it."""
     with open(settings, "rb") as f:
-        return tomllib.load(f)["header"]["title"]
+        return toml.load(f)["header"]["title"]
 
 
 def picture(name):

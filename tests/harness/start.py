@@ -22,7 +22,8 @@ import subprocess
 import sys
 import time
 
-from harness import desktop, xscreen
+from anais_disc import desktop
+from anais_disc.desktop import xscreen
 
 USAGE = "usage: python3 -m harness.start [--bare | --silent] (--daemon | -- COMMAND [ARGUMENT...])"
 ENDING_SIGNALS = (signal.SIGTERM, signal.SIGHUP, signal.SIGINT)

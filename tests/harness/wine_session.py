@@ -14,9 +14,10 @@ import subprocess
 import time
 import unittest
 
-from harness import processes, xscreen
+from anais_disc.desktop import processes
+from anais_disc.desktop import xscreen
+from anais_disc.desktop.processes import poll
 from harness import program as p
-from harness.processes import poll
 
 # Deadlines for waiting; generous, since Wine is slow to start and the machine may be busy.
 BOOT_TIMEOUT = 300

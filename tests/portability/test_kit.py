@@ -14,10 +14,10 @@ import time
 import unittest
 
 import test_portability as roots
+from anais_disc.desktop.processes import poll
 from harness import pictures as pic
 from harness import program as p
 from harness import wine_session as w
-from harness.processes import poll
 
 from harness import conference as c
 

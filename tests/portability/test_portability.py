@@ -18,8 +18,8 @@ import time
 import unittest
 import urllib.request
 
+from anais_disc.desktop.processes import poll
 from harness import program as p
-from harness.processes import poll
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -27,7 +27,7 @@ SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
 MIRROR = os.environ.get("DEBIAN_MIRROR", "http://deb.debian.org/debian")
 ROOTS = os.environ.get("ANAIS_ROOTS", os.path.join(SOURCE, "build-disc", "roots"))
 MAKE_ROOT = os.path.join(SOURCE, "tools", "debian_root.sh")
-AUTORUN = os.path.join(SOURCE, "tools", "disc", "autorun.sh")
+AUTORUN = os.path.join(SOURCE, "disctools", "anais_disc", "layout", "autorun.sh")
 
 # Release, its number, and the WebKitGTK it has (Debian 11 has only 4.0, 13 only 4.1).
 RELEASES = {

@@ -10,9 +10,9 @@ import subprocess
 import unittest
 
 import test_exe_codepage as codepage
+from anais_disc.desktop.processes import poll
 from harness import program as p
 from harness import wine_session as w
-from harness.processes import poll
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOOL = "win32_accessible"

@@ -14,8 +14,8 @@ import subprocess
 import unittest
 
 import test_exe_sound as sound
+from anais_disc.desktop.processes import poll
 from harness import wine_session as w
-from harness.processes import poll
 
 FOLDER = "Диск Educação"
 LOCALE = "ru_RU.UTF-8"

@@ -2,9 +2,9 @@
 
 import unittest
 
+from anais_disc.desktop.processes import poll
 from harness import program as p
 from harness import wine_session as w
-from harness.processes import poll
 
 
 class ExitButtonTest(w.WineTest):

@@ -3,9 +3,9 @@ the embedded one, said once in one message, and the program goes on."""
 
 import os
 
+from anais_disc.desktop.processes import poll
 from harness import program as p
 from harness import wine_session as w
-from harness.processes import poll
 
 # How long no second message must come.
 QUIET = 2.0

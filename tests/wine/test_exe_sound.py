@@ -5,8 +5,8 @@ import os
 import unittest
 import wave
 
+from anais_disc.desktop.processes import poll
 from harness import wine_session as w
-from harness.processes import poll
 
 CLICK = os.path.join("sons", "Fx0003.wav")
 

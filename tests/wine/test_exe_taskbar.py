@@ -9,8 +9,8 @@ import shutil
 import subprocess
 import unittest
 
+from anais_disc.desktop.processes import poll
 from harness import wine_session as w
-from harness.processes import poll
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 

@@ -12,7 +12,7 @@ mount namespace covers them, as the end-to-end tests do; needs root), so every c
 searches all the places to the end and then hands the document to the desktop's
 application for its type: a stand-in registered in the run's HOME.
 
-    ANAIS_DISC=DISC PYTHONPATH=tests python3 tools/bench/doclink_watch.py [--fallback] [CLICKS]
+    ANAIS_DISC=DISC PYTHONPATH=tests:disctools python3 tools/bench/doclink_watch.py [--fallback] [CLICKS]
 """
 
 import ctypes
@@ -21,7 +21,9 @@ import statistics
 import sys
 import time
 
-from harness import desktop, documents, processes
+from anais_disc import desktop
+from anais_disc.desktop import processes
+from harness import documents
 from harness import program as p
 
 DOCUMENT = "html/Mesa 01.doc"

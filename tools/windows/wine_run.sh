@@ -9,7 +9,7 @@
 #   wine_run.sh --stop SESSION
 # The program's console output comes with LF line ends, as tools here read it.
 set -euo pipefail
-tests=$(cd "$(dirname "$0")/../../tests" && pwd)
+source=$(cd "$(dirname "$0")/../.." && pwd)
 
 # The session's environment, written by start_session: the X screen's (DISPLAY, the
 # bus, HOME...), HARNESS_PID and HARNESS_FOLDER, and WINEPREFIX.
@@ -32,7 +32,7 @@ session_alive() {
 
 # Runs with the lock held; what it starts must not inherit the lock's descriptor.
 start_session() {
-    if ! PYTHONPATH=$tests python3 -m harness.start --bare --daemon 9>&- </dev/null >"$session/env"; then
+    if ! PYTHONPATH=$source/tests:$source/disctools python3 -m harness.start --bare --daemon 9>&- </dev/null >"$session/env"; then
         rm -f "$session/env"
         echo "wine_run.sh: the X screen did not start" >&2
         exit 1

@@ -75,7 +75,7 @@ def autorun_inf(settings, program):
 
 
 def autorun_sh(settings, script):
-    """tools/disc/autorun.sh (its text) with the reader's texts in the settings' language."""
+    """The disc's autorun.sh (its template's text) with the reader's texts in the settings' language."""
     words = WORDS[settings.language]
     for name in ("no_gtk", "failed"):
         line = f"{name}={shlex.quote(words[name])}"

@@ -3,11 +3,11 @@ table: the organiser's folder is read, never written."""
 import collections
 import os
 import shutil
-import tomllib
 
-from artwork import settings as artwork_settings
+from .. import settings as artwork_settings, toml
 
-from . import look, pages, table
+from . import look, pages
+from ..papers import table
 
 TEMPLATES_FOLDER = "templates"
 
@@ -34,7 +34,7 @@ def made_files(conf, content):
     """The Made pages for the settings at `conf`, or None when they name no paper table."""
     s = artwork_settings.load(conf)
     with open(conf, "rb") as f:
-        data = tomllib.load(f)
+        data = toml.load(f)
     name = data.get("papers")
     if name is None:
         return None

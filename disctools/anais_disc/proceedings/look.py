@@ -4,7 +4,7 @@ colour moved towards white or black until it reads at the contrast the disc chec
 for (each move said)."""
 import collections
 
-from check_pages import NORMAL_RATIO, contrast, hex_colour
+from ..checks.pages import NORMAL_RATIO, contrast, hex_colour
 
 # The sample pages' text and note colours, kept readable on any background.
 TEXT, MUTED = (0x2A, 0x2A, 0x2A), (0x55, 0x55, 0x55)

@@ -4,16 +4,12 @@ and the conference's logo, so the same settings give the same files. Each is dra
 a scale: 1, and 2 for screens of twice the density (the same drawing with every length
 doubled, the logo reduced from its source)."""
 import io
-import os
 
 from PIL import Image, ImageDraw, ImageFont, ImageOps
 
 from . import main_window as mw
+from ..places import FONTS
 
-# The kit carries the fonts beside its tools, so that a disc looks the same whichever
-# machine made it; a checkout takes Debian's.
-KIT_FONTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fonts", "")
-FONTS = KIT_FONTS if os.path.isdir(KIT_FONTS) else "/usr/share/fonts/truetype/dejavu/"
 SUPERSAMPLE = 4
 SCALES = (1, 2)
 SMALLEST_TEXT = 7  # points; a text that needs less is refused
@@ -74,7 +70,7 @@ class Palette:
 
 
 def font(name, size):
-    return ImageFont.truetype(FONTS + name, size)
+    return ImageFont.truetype(str(FONTS / name), size)
 
 
 def fitted(face, size, text, fits, what):

@@ -1,9 +1,8 @@
-#!/usr/bin/python3
 """Makes a conference's disc image with ready executables: no compiler, no root, no network.
 
-    make_disc.py [--programs FOLDER] [--folder FOLDER] [--sample-content]
-                 conference.toml CONTENT_FOLDER OUTPUT.iso
-    make_disc.py --preview [--sheet OUTPUT.png] [...] conference.toml CONTENT_FOLDER
+    make_disc [--programs FOLDER] [--folder FOLDER] [--sample-content]
+              conference.toml CONTENT_FOLDER OUTPUT.iso
+    make_disc --preview [--sheet OUTPUT.png] [...] conference.toml CONTENT_FOLDER
 
 FOLDER holds anais, anais-watcher and anais.exe (the kit's bin/ by default). The content
 folder's names are checked first against every rule of the image; then the settings, the
@@ -12,7 +11,7 @@ the pages from the paper table, the links; then the image is written. --folder k
 laid-out disc folder there (a preview runs the program on it); --sample-content allows a
 conference's settings with the sample disc's content. --preview makes no image: it
 lays out the disc folder and runs the program on it, on this desktop, or without one (or
-with --sheet) into a preview sheet on a silent desktop (tools/preview_disc.py). A fault
+with --sheet) into a preview sheet on a silent desktop (preview/sheet.py). A fault
 stops it: no image is written. Needs python3-pil, python3-pycdlib and the DejaVu fonts (the kit carries them).
 """
 import argparse
@@ -21,16 +20,16 @@ import shutil
 import subprocess
 import sys
 import tempfile
+from pathlib import Path
 
-from artwork import pictures, settings as settings_file
-from discmaker import image, names, pages as browser_pages, root
-import make_artwork
-from proceedings import disc as proceedings, pages, table
-
-TOOLS = os.path.dirname(os.path.abspath(__file__))
-KIT = os.path.dirname(TOOLS)
-SAMPLE_SETTINGS = os.path.join(KIT, "disc", "conference.toml")
-SAMPLE_CONTENT = os.path.join(KIT, "disc", "content")
+from . import image, settings as settings_file
+from .artwork import make as make_artwork, pictures
+from .checks import links
+from .layout import browser_pages, names, root
+from .papers import table
+from .places import PROGRAMS, SAMPLE_CONTENT, SAMPLE_SETTINGS
+from .preview import sheet as preview_sheet
+from .proceedings import disc as proceedings, pages
 CLICK_SOUND = os.path.join("sons", "Fx0003.wav")
 LINUX_PROGRAMS = ("anais", "anais-watcher")
 WINDOWS_PROGRAM = "anais.exe"
@@ -87,11 +86,10 @@ def lay_out(conf, s, content, programs, folder):
     for name in LINUX_PROGRAMS:
         shutil.copy2(os.path.join(programs, name), os.path.join(folder, name))
     script = os.path.join(folder, "autorun.sh")
-    shutil.copy2(os.path.join(TOOLS, "disc", "autorun.sh"), script)
-    with open(script, encoding="utf-8") as f:
-        text = root.autorun_sh(s, f.read())
+    template = Path(root.__file__).with_name("autorun.sh").read_text(encoding="utf-8")
     with open(script, "w", encoding="utf-8") as f:
-        f.write(text)
+        f.write(root.autorun_sh(s, template))
+    os.chmod(script, 0o755)
     windows = os.path.join(programs, WINDOWS_PROGRAM)
     program = root.program_name(s) if os.path.isfile(windows) else None
     if program:
@@ -99,24 +97,21 @@ def lay_out(conf, s, content, programs, folder):
     return look["pictures/anais.ico"], program
 
 
-def check_links(conf, folder):
-    done = subprocess.run([sys.executable, os.path.join(TOOLS, "check_links.py"), conf, folder])
-    if done.returncode != 0:
+def check_links(s, folder):
+    if links.check(s, folder):
         raise DiscError("mend the links named above in the content folder's pages, then run it again")
 
 
-def preview(folder, sheet):
+def preview(conf, folder, sheet):
     """The program on the laid-out folder: on this desktop until it is closed, or into a sheet."""
     if sheet is None and os.environ.get("DISPLAY"):
         say(f"== The menu of {folder} (close it to end the preview)")
         subprocess.run([os.path.join(folder, "anais")], cwd=folder)
         return
-    sheet = os.path.abspath(sheet or "preview.png")
-    # The silent desktop: the kit's tools/harness, or a checkout's tests/harness.
-    env = dict(os.environ, PYTHONPATH=os.pathsep.join([TOOLS, os.path.join(KIT, "tests")]))
-    done = subprocess.run([sys.executable, os.path.join(TOOLS, "preview_disc.py"), folder, sheet], env=env)
-    if done.returncode != 0:
-        raise DiscError("the program did not show its pages for the preview (see above)")
+    try:
+        preview_sheet.make(conf, folder, os.path.abspath(sheet or "preview.png"))
+    except preview_sheet.PreviewError as e:
+        raise DiscError(f"the program did not show its pages for the preview: {e}") from e
 
 
 def make(args):
@@ -151,9 +146,9 @@ def make(args):
         say(f"== Disc folder {folder}")
         icon, program = lay_out(conf, s, content, programs, folder)
         say("== Links")
-        check_links(conf, folder)
+        check_links(s, folder)
         if args.preview:
-            preview(folder, args.sheet)
+            preview(conf, folder, args.sheet)
             return
         say("== Image")
         extra = [("anais.ico", icon, False), (root.reader_page_name(s), root.reader_page(s).encode(), False)]
@@ -175,9 +170,9 @@ def make(args):
         say(f"No {WINDOWS_PROGRAM} in {programs}: the image starts the menu on Linux only.")
 
 
-def main(argv):
+def main(argv=None):
     parser = argparse.ArgumentParser(prog="make_disc", description=__doc__.strip().splitlines()[0])
-    parser.add_argument("--programs", default=os.path.join(KIT, "bin"))
+    parser.add_argument("--programs", default=str(PROGRAMS))
     parser.add_argument("--folder")
     parser.add_argument("--sample-content", action="store_true")
     parser.add_argument("--preview", action="store_true")
@@ -202,4 +197,4 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+    sys.exit(main())

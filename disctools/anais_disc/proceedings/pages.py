@@ -14,10 +14,9 @@ import re
 import string
 import urllib.parse
 
-from discmaker import pages as browser_pages
-
+from ..layout import browser_pages
+from ..papers.fold import fold, table
 from . import cite
-from .fold import fold, table
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TEMPLATES = ("page.html", "paper.html")

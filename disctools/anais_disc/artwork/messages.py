@@ -54,6 +54,6 @@ MESSAGES = {
 
 def resource(language, source):
     """messages.txt, the resource the program reads its texts from (UTF-8)."""
-    lines = [f"# The program's messages in '{language}'. Made by tools/make_artwork.py from {source}."]
+    lines = [f"# The program's messages in '{language}'. Made by make_artwork from {source}."]
     lines += [f"{name} = {texts[language]}" for name, texts in MESSAGES.items()]
     return "\n".join(lines) + "\n"

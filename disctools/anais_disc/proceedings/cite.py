@@ -4,8 +4,8 @@ word), and each paper's BibTeX entry and RIS record."""
 import collections
 import re
 
-from . import bibtex
-from .fold import fold
+from ..papers import bibtex
+from ..papers.fold import fold
 
 YEAR = re.compile(r"\b(?:1[89]|20)\d\d\b")
 WORD = re.compile(r"[a-z0-9]+")

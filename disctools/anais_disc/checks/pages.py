@@ -1,8 +1,7 @@
-#!/usr/bin/python3
 """Warns of what keeps readers from a disc's pages: text whose colour contrasts too little
 with its background, pages that do not say their language, pictures without a text.
 
-    tools/check_pages.py DISC_FOLDER
+    check_disc [conference.toml] DISC_FOLDER (after the links)
 
 Every page (.htm, .html) below the folder is read with its style sheets (linked files and
 <style> blocks, in their order; inline styles last) and each element that holds text
@@ -11,14 +10,12 @@ stop, opacity blended in) and its size as a browser works them out from the rule
 whose selectors are made of tags, classes, ids, "*", descendant and child combinators
 (rules inside @media and those for states such as :hover are left out). Text needs a
 contrast of 4.5:1, large text (24 px, or 18.66 px and bold) 3:1, as WCAG 2 asks; <html>
-needs lang and <img> alt. Each warning names the page and the line. Exit status 0 with
-or without warnings; 2 when the folder cannot be read.
+needs lang and <img> alt. Each warning names the page and the line. Warnings fail nothing.
 """
 import collections
 import html.parser
 import os
 import re
-import sys
 
 PAGE_ENDINGS = (".htm", ".html")
 NORMAL_RATIO, LARGE_RATIO = 4.5, 3.0
@@ -362,21 +359,10 @@ def pages(root_folder):
                 yield os.path.relpath(os.path.join(folder, name), root_folder)
 
 
-def main(argv):
-    if len(argv) != 1:
-        print("usage: check_pages.py DISC_FOLDER", file=sys.stderr)
-        return 2
-    root = argv[0]
-    if not os.path.isdir(root):
-        print(f"check_pages.py: no disc folder '{root}'", file=sys.stderr)
-        return 2
+def check(root):
+    """Warns of the pages below the folder `root`; warnings fail nothing."""
     found = list(pages(root))
     warnings = [w for page in found for w in check_page(root, page)]
     for w in sorted(warnings, key=lambda w: (w.page, w.line)):
         print(f"warning: {w.page}:{w.line}: {w.what}")
     print(f"Pages of {root} for every reader: {len(found)} pages, {len(warnings)} warnings")
-    return 0
-
-
-if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))

@@ -1,30 +1,33 @@
-#!/usr/bin/python3
 """Lays out a conference's content folder for its disc, with the pages made from the paper
 table that its settings name (papers = "papers.csv" or a .bib file): the papers by
 session on the papers section's page, an author index and a search page beside it.
 
-    tools/make_proceedings.py conference.toml CONTENT_FOLDER OUTPUT_FOLDER
+    make_proceedings conference.toml CONTENT_FOLDER OUTPUT_FOLDER
 
 OUTPUT_FOLDER is made afresh (files are hard links to the content folder's where they
 can be); the content folder is only read. Without a paper table it is the content folder
 as it is. Every fault of the table is told with its file, row and column; then nothing
 is made and the status is 1.
 """
+import argparse
 import sys
 
-from artwork.settings import SettingsError
-from proceedings import disc, pages, table
+from ..settings import SettingsError
+from ..papers import table
+from . import disc, pages
 
 
-def main(argv):
-    if len(argv) != 3:
-        print(__doc__.strip().splitlines()[3].strip(), file=sys.stderr)
-        return 2
-    conf, content, output = argv
+def main(argv=None):
+    parser = argparse.ArgumentParser(prog="make_proceedings", description=__doc__.strip().splitlines()[0])
+    parser.add_argument("settings", help="conference.toml")
+    parser.add_argument("content", help="the content folder (only read)")
+    parser.add_argument("output", help="the laid-out folder (made afresh)")
+    args = parser.parse_args(argv)
+    conf, content, output = args.settings, args.content, args.output
     try:
         made = disc.lay_out(conf, content, output)
     except (SettingsError, disc.ProceedingsError, pages.TemplateError) as e:
-        print(f"make_proceedings.py: {e}", file=sys.stderr)
+        print(f"make_proceedings: {e}", file=sys.stderr)
         return 1
     except table.TableError as e:
         for fault in e.faults:
@@ -46,4 +49,4 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+    sys.exit(main())

@@ -1,7 +1,6 @@
-#!/usr/bin/python3
 """Checks the links of a disc folder as the menu and the readers' browsers follow them.
 
-    tools/check_links.py [conference.toml] DISC_FOLDER
+    check_disc [conference.toml] DISC_FOLDER
 
 Every page that a button of the main window opens must exist: the settings file's
 sections (by default the sample disc's, disc/conference.toml) and the upright button's. Every href and src of
@@ -23,9 +22,8 @@ import re
 import sys
 import urllib.parse
 
-import document_link
-from artwork import settings
-from artwork.main_window import opened_pages
+from ..artwork.main_window import opened_pages
+from . import document_link
 
 PAGES_FOLDER = "html"
 PAGE_ENDINGS = (".htm", ".html")
@@ -131,10 +129,6 @@ def scheme_of(value):
     return match.group(0)[:-1].lower() if match else ""
 
 
-SAMPLE_SETTINGS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "disc",
-                               "conference.toml")
-
-
 class Checker:
     def __init__(self, root, conference):
         self.conference = conference
@@ -235,19 +229,8 @@ class Checker:
         return count
 
 
-def main(argv):
-    if len(argv) not in (1, 2):
-        print("usage: check_disc.sh [conference.toml] DISC_FOLDER", file=sys.stderr)
-        return 2
-    *conf, root = argv
-    if not os.path.isdir(root):
-        print(f"check_disc.sh: no disc folder '{root}'", file=sys.stderr)
-        return 2
-    try:
-        conference = settings.load(conf[0] if conf else os.path.normpath(SAMPLE_SETTINGS))
-    except settings.SettingsError as e:
-        print(f"check_disc.sh: {e}", file=sys.stderr)
-        return 1
+def check(conference, root):
+    """Tells the links of the disc folder `root`; the number of problems."""
     checker = Checker(root, conference)
     pages = checker.run()
     if checker.web:
@@ -265,8 +248,4 @@ def main(argv):
     print(f"Links of {root}: {pages} pages, {checker.checked} links to the disc's files, "
           f"{len(checker.web)} links off the disc, {len(checker.dead)} that nothing opens, "
           f"{len(checker.problems)} problems")
-    return 1 if checker.problems else 0
-
-
-if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+    return len(checker.problems)

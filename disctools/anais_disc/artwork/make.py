@@ -1,9 +1,8 @@
-#!/usr/bin/python3
 """Makes the main window's artwork from a conference's settings file: its pictures, the
 program icon, its layout (with the hints), its section table, the program's messages and
 the list of the program's resources.
 
-    tools/make_artwork.py [conference.toml] [output-folder]
+    make_artwork [conference.toml] [output-folder]
 
 The defaults are disc/conference.toml and resources/, the sample disc's artwork that the
 build embeds. The output folder gets pictures/ (each also at twice the size, as
@@ -12,12 +11,14 @@ layouts/sections.layout, messages.txt and anais.gresource.xml.
 Running it again on the same settings gives the same files. Needs Debian's python3-pil
 and fonts-dejavu-core and fonts-dejavu-extra.
 """
+import argparse
 import os
 import sys
+from pathlib import Path
 
-from artwork import icon, main_window, messages, pictures, settings
-
-ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from .. import settings
+from ..places import ROOT, SAMPLE_SETTINGS
+from . import icon, main_window, messages, pictures
 
 
 # The program's resources that are no artwork: they come from resources/.
@@ -28,7 +29,7 @@ def bundle(names):
     """The list of the program's resources (GResource's form; the Windows build reads
     it too): the artwork's and the fixed ones."""
     lines = ['<?xml version="1.0" encoding="UTF-8"?>',
-             "<!-- The program's resources. Made by tools/make_artwork.py. -->",
+             "<!-- The program's resources. Made by make_artwork. -->",
              "<gresources>", '  <gresource prefix="/anais">']
     lines += [f"    <file>{name}</file>" for name in sorted(names) + list(FIXED_RESOURCES)]
     lines += ["  </gresource>", "</gresources>"]
@@ -39,8 +40,8 @@ def artwork(conf):
     """{path in the output folder: contents} of every file made from the settings at `conf`."""
     s = settings.load(conf)
     logo = pictures.load_logo(s.logo)
-    conf = os.path.abspath(conf)
-    source = os.path.relpath(conf, ROOT) if conf.startswith(ROOT + os.sep) else os.path.basename(conf)
+    conf = Path(conf).resolve()
+    source = conf.relative_to(ROOT).as_posix() if ROOT in conf.parents else conf.name
     label_font, bar = pictures.bar(s)
     buttons = main_window.controls(s, bar)
     files = {f"pictures/{main_window.scaled_name(name, k)}": data
@@ -73,19 +74,19 @@ def write(files, out):
             f.write(data)
 
 
-def main(argv):
-    if len(argv) > 2:
-        print("usage: make_artwork.py [conference.toml] [output-folder]", file=sys.stderr)
-        return 2
-    conf = argv[0] if argv else os.path.join(ROOT, "disc", "conference.toml")
-    out = argv[1] if len(argv) > 1 else os.path.join(ROOT, "resources")
+def main(argv=None):
+    parser = argparse.ArgumentParser(prog="make_artwork", description=__doc__.strip().splitlines()[0])
+    parser.add_argument("settings", nargs="?", default=SAMPLE_SETTINGS, help="conference.toml")
+    parser.add_argument("output", nargs="?", default=ROOT / "resources", help="the artwork's folder")
+    args = parser.parse_args(argv)
+    conf, out = args.settings, args.output
     try:
         files = artwork(conf)
     except settings.SettingsError as e:
-        print(f"make_artwork.py: {e}", file=sys.stderr)
+        print(f"make_artwork: {e}", file=sys.stderr)
         return 1
     except pictures.ArtworkError as e:
-        print(f"make_artwork.py: {conf}: {e}", file=sys.stderr)
+        print(f"make_artwork: {conf}: {e}", file=sys.stderr)
         return 1
     # Written only once everything is drawn: a fault leaves the folder as it was.
     write(files, out)
@@ -94,4 +95,4 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+    sys.exit(main())

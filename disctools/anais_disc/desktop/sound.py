@@ -7,7 +7,7 @@ import os
 import struct
 import wave
 
-from harness import processes
+from . import processes
 
 SINK = "e2e_null"
 RATE = 44100

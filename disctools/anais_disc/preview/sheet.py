@@ -1,28 +1,24 @@
-#!/usr/bin/python3
 """A preview sheet of a disc folder: the real program run in a virtual X server, its main
 window shown with each section's page in the viewer, and once with the pointer over the
 exit button, side by side in one PNG.
 
-    PYTHONPATH=tests tools/preview_disc.py [conference.toml] DISC_FOLDER OUTPUT.png
+    make_disc --preview --sheet OUTPUT.png conference.toml CONTENT_FOLDER
 
-The settings file (by default the sample disc's) is the one the disc's program was made
-with: it says where the buttons are.
-
-The virtual X server is the test harness's silent desktop (tests/harness, hence the
-path): Xvfb with its own session bus, and openbox. Needs Debian's xvfb, dbus-daemon,
-openbox, xdotool, x11-utils, imagemagick and python3-pil.
+The settings file is the one the disc folder was laid out with: it says where the
+buttons are. The virtual X server is the package's silent desktop: Xvfb with its own
+session bus, and openbox. Needs Debian's xvfb, dbus-daemon, openbox, xdotool, x11-utils,
+imagemagick and python3-pil.
 """
 import os
 import subprocess
-import sys
 import time
 
 from PIL import Image, ImageDraw, ImageFont
 
-from artwork import main_window, pictures, settings
-from artwork.main_window import WINDOW_WIDTH
-from harness import desktop
-from harness import program as p
+from .. import desktop, settings
+from ..artwork import main_window, pictures
+from ..artwork.main_window import MAIN_ROLE, VIEWER_ROLE, WINDOW_WIDTH
+from ..places import FONTS
 
 SCREEN = (1024, 768)
 WINDOW = (WINDOW_WIDTH, 593)
@@ -32,7 +28,7 @@ SETTLE_TIMEOUT = 20
 SCALE = 0.5
 COLUMNS = 3
 CAPTION = 22
-FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+FONT = FONTS / "DejaVuSans.ttf"
 
 
 class PreviewError(Exception):
@@ -51,8 +47,8 @@ class Session:
         self.desktop.start()
         self.program = self.desktop.spawn([os.path.join(self.disc, "anais")], cwd=self.disc,
                                           log=self.desktop.path("logs", "anais.log"))
-        if not self.wait(lambda: self.desktop.clients_with_role(p.MAIN_ROLE)
-                         and self.desktop.clients_with_role(p.VIEWER_ROLE), START_TIMEOUT):
+        if not self.wait(lambda: self.desktop.clients_with_role(MAIN_ROLE)
+                         and self.desktop.clients_with_role(VIEWER_ROLE), START_TIMEOUT):
             raise PreviewError(f"the program's main window and page viewer did not appear within "
                                f"{START_TIMEOUT} s; its output: {self.log_tail() or 'none'}")
 
@@ -130,7 +126,7 @@ def sheet(found):
     gap = 8
     out = Image.new("RGB", (COLUMNS * (w + gap) + gap, rows * (h + CAPTION + gap) + gap), "white")
     draw = ImageDraw.Draw(out)
-    font = ImageFont.truetype(FONT, 13)
+    font = ImageFont.truetype(str(FONT), 13)
     for i, (caption, picture) in enumerate(found):
         x = gap + (i % COLUMNS) * (w + gap)
         y = gap + (i // COLUMNS) * (h + CAPTION + gap)
@@ -139,37 +135,25 @@ def sheet(found):
     return out
 
 
-def main(argv):
-    if len(argv) not in (2, 3):
-        print("usage: preview_disc.py [conference.toml] DISC_FOLDER OUTPUT.png", file=sys.stderr)
-        return 2
-    *conf, disc, output = argv
+def make(conf, disc, output):
+    """The preview sheet of the disc folder `disc`, laid out from the settings at `conf`,
+    written to `output`; PreviewError when the program does not show its pages."""
     try:
-        buttons = buttons_of(conf[0] if conf else os.path.join(
-            os.path.dirname(os.path.abspath(__file__)), "..", "disc", "conference.toml"))
+        buttons = buttons_of(conf)
     except (settings.SettingsError, pictures.ArtworkError) as e:
-        print(f"preview_disc.py: {e}", file=sys.stderr)
-        return 1
+        raise PreviewError(str(e)) from e
     if not os.access(os.path.join(disc, "anais"), os.X_OK):
-        print(f"preview_disc.py: no program '{os.path.join(disc, 'anais')}'", file=sys.stderr)
-        return 1
+        raise PreviewError(f"no program '{os.path.join(disc, 'anais')}'")
     session = Session(os.path.abspath(disc))
     try:
         session.start()
         session.settled()
         picture = sheet(views(session, buttons))
-    except (PreviewError, RuntimeError) as e:
-        print(f"preview_disc.py: {e}", file=sys.stderr)
-        return 1
+    except RuntimeError as e:
+        raise PreviewError(str(e)) from e
     except subprocess.TimeoutExpired as e:
-        print(f"preview_disc.py: {e.cmd[0]} did not answer within {e.timeout} s", file=sys.stderr)
-        return 1
+        raise PreviewError(f"{e.cmd[0]} did not answer within {e.timeout} s") from e
     finally:
         session.close()
     picture.save(output)
     print(f"Preview sheet: {output}")
-    return 0
-
-
-if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))

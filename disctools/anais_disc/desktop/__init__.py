@@ -8,7 +8,7 @@ plays. Everything started here is ended in close(), also when a test fails half 
 
 import time
 
-from harness import processes, sound, xscreen
+from . import processes, sound, xscreen
 
 # A bottom panel with a clock only: enough for a dock window that can be seen.
 TINT2_CONFIG = """panel_items = C

@@ -17,6 +17,10 @@ def _button(name, kind, rect, label=None, hint=None, visible=True, page=None, ke
     return Button(name, kind, Rect(*rect), label, hint, visible, page, keep_viewer)
 
 
+# The program's windows carry their layouts' names as their X roles.
+MAIN_ROLE = "princ"
+VIEWER_ROLE = "html_frm"
+
 SIZE = (800, 600)
 WINDOW_WIDTH = 790  # the background's rightmost 10 columns are not shown
 BACKGROUND = "fundo.jpg"
@@ -126,7 +130,7 @@ def layout(buttons, title, source):
     (for screen readers) and has its place for the keyboard."""
     orders = tab_orders(buttons)
     lines = [
-        f"# The main window: the disc's start-up menu. Made by tools/make_artwork.py from {source}.",
+        f"# The main window: the disc's start-up menu. Made by make_artwork from {source}.",
         "object fPrinc: TfPrinc",
         "  Left = 191",
         "  Top = 103",
@@ -183,7 +187,7 @@ def section_table(buttons, source):
     left, then the upright one), with its page relative to html/ and whether it keeps
     the viewer that is open."""
     lines = [f"# The main window's sections: the buttons that open a page, in the bar's order, "
-             f"then the upright one. Made by tools/make_artwork.py from {source}.",
+             f"then the upright one. Made by make_artwork from {source}.",
              "object sections: TSections"]
     for b in (b for b in buttons if b.page):
         lines += [f"  object {b.name}: TSection", f"    Page = {quoted(b.page)}"]

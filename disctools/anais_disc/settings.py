@@ -3,7 +3,8 @@ file, the entry and what to write instead."""
 import collections
 import os
 import re
-import tomllib
+
+from . import toml
 
 LANGUAGES = ("pt", "en", "es")
 HEADER_TEXTS = ("kicker", "title", "place", "theme")
@@ -136,10 +137,10 @@ def load(path):
     reader = _Reader(path)
     try:
         with open(path, "rb") as f:
-            data = tomllib.load(f)
+            data = toml.load(f)
     except OSError as e:
         raise SettingsError(f"{path}: cannot read it: {e.strerror}") from e
-    except tomllib.TOMLDecodeError as e:
+    except toml.TOMLDecodeError as e:
         raise SettingsError(f"{path}: not a valid settings file: {e}") from e
     except UnicodeDecodeError as e:
         raise SettingsError(f"{path}: byte {e.start + 1} is not UTF-8 text: save the file as UTF-8 "

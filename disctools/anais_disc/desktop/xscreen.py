@@ -8,7 +8,8 @@ import os
 import re
 import subprocess
 
-from harness import pictures, processes
+from . import processes
+from . import picture
 
 # The bare session bus; it listens on $XDG_RUNTIME_DIR/bus.
 BUS_CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "session-bus.conf")
@@ -184,7 +185,7 @@ class Screen(processes.Sandbox):
     def screenshot(self):
         blob = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"],
                               env=self.env, capture_output=True, check=True).stdout
-        return pictures.Image.from_ppm(blob)
+        return picture.Image.from_ppm(blob)
 
     def xdotool(self, *args):
         self.run(["xdotool", *[str(a) for a in args]])
