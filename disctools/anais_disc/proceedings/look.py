@@ -50,8 +50,8 @@ def look(colours):
     def said(what, entry, colour, background, under):
         shown, way = readable(colour, background)
         if way:
-            notes.append(f"the papers' pages: {what} ([colours] {entry}, {hex_colour(colour)}) on "
-                         f"{under} ({hex_colour(background)}) read at "
+            notes.append(f"the papers' pages: {what} ([colours] {entry} {hex_colour(colour)}) on "
+                         f"{under} {hex_colour(background)}) read at "
                          f"{contrast(colour, background):.2f}:1, below {NORMAL_RATIO:g}:1: "
                          f"{way} to {shown}")
         return shown
@@ -59,9 +59,9 @@ def look(colours):
     band, background = colours["header"][0], colours["background"]
     return Look(band=hex_colour(band),
                 band_text=said("the band's text", "text", colours["text"], band,
-                               "the band ([colours] header)"),
+                               "the band ([colours] header"),
                 background=hex_colour(background), text=readable(TEXT, background)[0],
                 muted=readable(MUTED, background)[0],
                 link=said("the links and headings", "bar", colours["bar"], background,
-                          "the page ([colours] background)"),
+                          "the page ([colours] background"),
                 bar=hex_colour(colours["accent"]), notes=notes)

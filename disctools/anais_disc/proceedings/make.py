@@ -1,6 +1,9 @@
 """Lays out a conference's content folder for its disc, with the pages made from the paper
 table that its settings name (papers = "papers.csv" or a .bib file): the papers by
-session on the papers section's page, an author index and a search page beside it.
+session on the papers section's page, and beside it an author index, the programme
+(where the table gives days, times and rooms), a search page, a page for each paper with
+its citation, and the proceedings as BibTeX and RIS. Colours the settings give that read
+too faintly are made readable, and said.
 
     make_proceedings conference.toml CONTENT_FOLDER OUTPUT_FOLDER
 
