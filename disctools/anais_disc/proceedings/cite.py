@@ -55,7 +55,7 @@ def citations(papers, conference_year):
             n += 1
             key = f"{base}{chr(ord('a') + n - 1) if n <= 26 else n}"
         keys.add(key)
-        name = base_name = UNSAFE_IN_NAMES.sub("-", key)
+        name = base_name = UNSAFE_IN_NAMES.sub("-", key)[:KEY_LENGTH]
         n = 1
         while name.lower() in names:
             n += 1
