@@ -22,7 +22,7 @@ from anais_disc import settings
 from anais_disc.checks import document_link, links as check_links, pages as check_pages
 from anais_disc.layout import browser_pages
 from anais_disc.papers import bibtex, table
-from anais_disc.proceedings import disc, pages
+from anais_disc.proceedings import cite, disc, pages
 
 MAKE_DISC = os.path.join(c.ROOT, "tools", "make_disc.sh")
 HEADER = "title,authors,file,session\n"
@@ -143,6 +143,31 @@ class PagedTest(unittest.TestCase):
                         rows[5], rows[6]],
             [rows[7], rows[8]]])
         self.assertEqual(pages.paged([], 2), [[]])
+
+
+def paper(title, authors, ident=""):
+    return table.Paper(row=2, id=ident, title=title, authors=tuple(authors), file="x.doc",
+                       session="S", abstract="", pages="", doi="", affiliations=(), keywords=(),
+                       day="", time="", room="")
+
+
+class CitationTest(unittest.TestCase):
+    def test_keys_and_page_names_are_each_used_once(self):
+        papers = [paper("Leitura em tela", ["Ana Lúcia Ferreira"]),
+                  paper("A leitura em rede", ["Ferreira, Ana"]),
+                  paper("Own", ["X"], "Silva2003"), paper("Own too", ["Y"], "silva2003"),
+                  paper("Not a key", ["Ögé Ñú"], "not a key"), paper("É", ["Z"], "x/y")]
+        self.assertEqual(cite.citations(papers, "2003"), [
+            cite.Citation("ferreira2003leitura", "ferreira2003leitura"),
+            cite.Citation("ferreira2003leiturab", "ferreira2003leiturab"),
+            cite.Citation("Silva2003", "Silva2003"), cite.Citation("silva2003", "silva2003-2"),
+            cite.Citation("nu2003not", "nu2003not"), cite.Citation("x/y", "x-y")])
+
+    def test_a_title_with_bibtex_marks_reads_back(self):
+        text = cite.bibtex_entry(paper("50% of R&D_x #1 $2", ["Ana"]), "k", "Conf", "")
+        [entry] = bibtex.parse(text)
+        self.assertEqual(entry.fields, {"title": "50% of R&D_x #1 $2", "author": "Ana",
+                                        "booktitle": "Conf"})
 
 
 class FaultTest(unittest.TestCase):
