@@ -3,9 +3,10 @@
 (tests/harness/paper_table.py): the time to make them (make_proceedings' work,
 reading the table included) and to write them, the size of the made files; for 10,000
 papers, the time from a key typed into the search page to its results drawn, in
-WebKitGTK (the menu's engine on Linux) and in Chromium, and the time from the start of
-a list page's navigation to its first screen drawn in WebKitGTK at the viewer's size.
-Prints the figures; asserts nothing.
+WebKitGTK (the menu's engine on Linux) and in Chromium, the time from the start of a list
+page's navigation to its first screen drawn in WebKitGTK at the viewer's size, and in
+the menu itself (the built program, from build/disc or ANAIS_DISC) the time from a click
+on the papers' button to the list on the screen. Prints the figures; asserts nothing.
 
     tools/bench_papers.py
 
@@ -27,8 +28,10 @@ import time
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 sys.path[:0] = [os.path.join(ROOT, "tests"), os.path.join(ROOT, "disctools")]
 from anais_disc import desktop  # noqa: E402
-from anais_disc.proceedings import disc  # noqa: E402
+from anais_disc import settings  # noqa: E402
+from anais_disc.proceedings import disc, look  # noqa: E402
 from harness import conference, paper_table  # noqa: E402
+from harness import documents as ink, program  # noqa: E402
 
 COUNTS = tuple(int(c) for c in os.environ.get("BENCH_PAPERS", "300 3000 10000").split())
 QUERIES = ("educacao", "escola", "a")
@@ -240,6 +243,45 @@ def first_screens(screen, html):
         view.close()
 
 
+def list_in_the_menu(screen, html):
+    """Clicks the papers' button of the real program on the disc and takes screenshots
+    until the list is on the screen."""
+    built = os.environ.get("ANAIS_DISC") or os.path.join(ROOT, "build", "disc")
+    if not os.access(os.path.join(built, "anais"), os.X_OK):
+        print(f"  the menu: no program in {built} (build the targets anais and disc_folder)")
+        return
+    disc_folder = os.path.dirname(html)
+    for name in ("anais", "anais-watcher"):
+        shutil.copy2(os.path.join(built, name), disc_folder)
+    colours = look.look(settings.load(conference.SAMPLE).colours)
+    ink.INK["made"] = (colours.link, colours.bar, None, None)
+    page = program.Page("livros.htm", colours.band, colours.background)
+    menu = program.Program(screen, disc=disc_folder).start()
+    try:
+        menu.wait_ready()
+        times, shots = [], 0
+        for run in range(RUNS):
+            home = menu.viewers()[0]
+            menu.click("trabalhos_btn")
+            start = time.perf_counter()
+            while True:
+                shot = screen.screenshot()
+                shots += 1
+                viewers = menu.viewers()
+                if (len(viewers) == 1 and viewers[0].id != home.id
+                        and program.page_check(shot, viewers[0], page).ok
+                        and any(line.item for line in ink.ink_lines(shot, viewers[0], "made"))):
+                    break
+            times.append(time.perf_counter() - start)
+            menu.click("inicial_btn")
+            menu.wait_page(program.HOME)
+        print(f"  the menu: a click on the papers' button to the list's first screen "
+              f"{median(times) * 1000:.0f} ms (median of {RUNS}, {min(times) * 1000:.0f} to "
+              f"{max(times) * 1000:.0f}; a screenshot every {sum(times) / shots * 1000:.0f} ms)")
+    finally:
+        menu.stop()
+
+
 def main():
     subprocess.run([os.path.join(ROOT, "tools", "install_packages.sh"), "test"], check=True)
     with tempfile.TemporaryDirectory(prefix="bench-papers-") as folder:
@@ -252,6 +294,7 @@ def main():
             search_in_chromium(page, folder)
             print(f"{COUNTS[-1]} papers, the list pages in WebKitGTK at {VIEWER_SIZE[0]} x {VIEWER_SIZE[1]}:")
             first_screens(screen, html)
+            list_in_the_menu(screen, html)
 
 
 if __name__ == "__main__":
