@@ -558,7 +558,9 @@ class ProgrammeTest(unittest.TestCase):
                 levels = [int(n) for n in re.findall(r"<h([1-6])[ >]", text)]
                 self.assertEqual(levels[0], 1)
                 self.assertTrue(all(b <= a + 1 for a, b in zip(levels, levels[1:])), levels)
-                self.assertIn("@media print", self.read("livros.css"))
+        # Printed, the band, the menus and the skip link are left out.
+        printed = re.search(r"@media print \{\n  ([^{]+) \{ display: none; \}", self.read("livros.css"))
+        self.assertEqual(printed.group(1).split(", "), [".faixa", ".menu", ".pular", ".paginas"])
         self.assertIn(">Authors</a>", self.read("livros.htm"))
         self.assertIn(">Search</a>", self.read("livros.htm"))
 

@@ -109,9 +109,15 @@ class PapersTest(p.DesktopTest):
 
     def opened(self, point):
         """Clicks a link; the document that the stand-in gets."""
+        return self.opened_by(lambda: self.desktop.click(point))
+
+    def opened_by_key(self, key):
+        return self.opened_by(lambda: self.desktop.xdotool("key", key))
+
+    def opened_by(self, action):
         if os.path.exists(self.program.record):
             os.remove(self.program.record)
-        self.desktop.click(point)
+        action()
         self.desktop.park_pointer()
         started = poll(self.program.started, p.STEP_TIMEOUT)
         self.assertEqual(started[:1], [self.standin.encode()], f"no document opened: {started}")
@@ -147,6 +153,9 @@ class PapersTest(p.DesktopTest):
             far = [os.path.join(os.path.realpath(self.disc), r["file"]).encode() for r in order[30:200]]
             self.assertIn(opened, far, "not a paper far down the list")
             self.assertEqual(self.still(), before, "the list moved when the paper opened")
+            # The link keeps the focus: Enter opens the same paper again.
+            self.assertEqual(self.opened_by_key("Return"), opened)
+            self.assertEqual(self.still(), before, "the list moved when the paper opened again")
             self.desktop.xdotool("key", "Home")
             sessions = self.shown(before=before)
 

@@ -4,7 +4,9 @@
 // and the page comes back as the reader left it: scrolled to the same place, the link in
 // focus. ECMAScript 5, for the Windows menu's engine (Internet Explorer 11's).
 (function () {
-    var PLACE = /^#anais-place=(\d+),(\d+)$/;
+    // Where the reader was, in the query: a new address each time, which the menu loads
+    // (and opens the document for) even when the reader takes the same link again.
+    var PLACE = /[?&]anais-place=(\d+),(\d+)/;
 
     function insideTheMenu(link) {
         // The Windows menu's viewer is Internet Explorer's engine, which no browser uses now.
@@ -44,10 +46,11 @@
         var links = document.getElementsByTagName("a"), n = 0;
         while (n < links.length && links[n] !== link)
             n++;
-        link.href = link.href.split("#")[0] + "#anais-place=" + scrolled() + "," + n;
+        link.href = link.href.split("#")[0].replace(/&anais-place=[^&]*/, "") + "&anais-place=" +
+            scrolled() + "," + n + "," + new Date().getTime();
     }
     function comeBack() {
-        var found = PLACE.exec(window.location.hash);
+        var found = PLACE.exec(window.location.search);
         if (!found)
             return;
         var link = document.getElementsByTagName("a")[+found[2]];
