@@ -32,12 +32,9 @@ TfPrinc::TfPrinc(vcl::TComponent* AOwner) : vcl::TForm(AOwner, "layouts/princ.la
     BindNotify("FormDestroy", &TfPrinc::FormDestroy);
 }
 
+// The layout has sized the window and placed its background.
 void TfPrinc::FormCreate(vcl::TObject*)
 {
-    SetWidth(790);
-    SetHeight(593);
-    Image1->SetLeft(0);
-    Image1->SetTop(0);
     CenterOnScreen();
     AppFolder = vcl::ExtractFilePath(os::GetModuleFileName());
     SetSoundEnabled(true);

@@ -78,23 +78,33 @@ work=$(mktemp -d /tmp/anais-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/logs" "$work/out"
 
-# ---- where to look (screen coordinates: the main window lies at (117, 88), the viewer
-# at (152, 263) and its browser at (-2, -2), so page pixel (100, 24) is at (250, 285))
+# ---- where to look (screen coordinates, as the test harness has them from the layouts:
+# the main window, the viewer on it, the browser in the viewer and the centres of the
+# buttons clicked)
 
+read -r main_x main_y view_x view_y view_width view_height browser < <(python3 -c \
+    'from harness import program as p; print(*p.MAIN_WINDOW[:2], *p.VIEWER, p.BROWSER_OFFSET)')
+buttons=$(python3 -c '
+from harness import program as p
+for name, b in p.BUTTONS.items():
+    print(name, p.MAIN_WINDOW.x + b.rect.centre[0], p.MAIN_WINDOW.y + b.rect.centre[1])')
 hex() { convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p'; }
 # A point of the screen above in device pixels, at the device scale.
 at() { echo "$(($1 * SCALE)),$(($2 * SCALE))"; }
+# The centre of each button, as at() gives it.
+declare -A centre
+while read -r name x y; do centre[$name]=$(at "$x" "$y"); done <<<"$buttons"
 export GDK_SCALE=$SCALE
 background=$(hex resources/pictures/fundo.jpg 600 20)     # client (600, 20): header, no button
-main_point=$(at 717 108)
-page_point=$(at 250 285)
-bare_point=$(at 252 287)                                  # the bare window has no offset
+main_point=$(at $((main_x + 600)) $((main_y + 20)))
+page_point=$(at $((view_x + browser + 100)) $((view_y + browser + 24)))  # page pixel (100, 24)
+bare_point=$(at $((view_x + 100)) $((view_y + 24)))       # the bare window has no offset
 index=C0392B livros=2E8B3E ficha=B03A78 zaplo=6B3FA0
 home=$disc/html/index.htm
-targets=(--target "$(at 432 240):$livros" --target "$(at 576 240):$ficha" --target "$(at 895 650):$zaplo"
-    --target "$(at 190 240):$index")
+targets=(--target "${centre[secao3_btn]}:$livros" --target "${centre[secao4_btn]}:$ficha"
+    --target "${centre[trabalhos2_btn]}:$zaplo" --target "${centre[secao1_btn]}:$index")
 chromium_flags=(--no-first-run --disable-background-networking --disable-component-update --disable-sync
-    --window-size=731,403 --window-position=152,263 --force-device-scale-factor="$SCALE")
+    "--window-size=$view_width,$view_height" "--window-position=$view_x,$view_y" --force-device-scale-factor="$SCALE")
 [ "$(id -u)" -eq 0 ] && chromium_flags+=(--no-sandbox)
 
 # ---- the subjects: run_<subject> KIND N [extra watcher options]; run_program SUBJECT
@@ -113,14 +123,14 @@ run_window() {
     local out=$work/out/window-$1-$2.txt
     shift 2
     "$watch" --tolerance 8 --map mainmap:bare_window --colour main:$main_point:$background "$@" -- \
-        "$tools_dir/bare_window" "$root/resources/pictures/fundo.jpg" 117 88 >"$out" 2>>"$work/logs/window.log" || true
+        "$tools_dir/bare_window" "$root/resources/pictures/fundo.jpg" "$main_x" "$main_y" >"$out" 2>>"$work/logs/window.log" || true
 }
 
 run_bare() {
     local out=$work/out/bare-$1-$2.txt
     shift 2
     "$watch" --map viewmap:bare_view --colour page:$bare_point:$index "$@" -- \
-        "$tools_dir/bare_view" "$home" 152 263 731 403 >"$out" 2>>"$work/logs/bare.log" || true
+        "$tools_dir/bare_view" "$home" "$view_x" "$view_y" "$view_width" "$view_height" >"$out" 2>>"$work/logs/bare.log" || true
 }
 
 run_chromium() {

@@ -32,8 +32,10 @@ wineboot -i >/dev/null 2>&1
 # A running wineserver, so that each run times the program and not Wine's start.
 wineserver -p || true
 
-# fundo.jpg's plain left margin at (16, 380) of the main window at (117, 88).
-background="bg:133,468:E7EEF6"
+# fundo.jpg's plain left margin at (16, 380) of the main window, where the test harness
+# has it from the layout.
+read -r main_x main_y < <(python3 -c 'from harness import program as p; print(*p.MAIN_WINDOW[:2])')
+background="bg:$((main_x + 16)),$((main_y + 380)):E7EEF6"
 cd "$build/disc"
 times=()
 for i in $(seq $((runs + 1))); do

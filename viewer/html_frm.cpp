@@ -19,23 +19,30 @@ Thtml_form::Thtml_form(vcl::TComponent* AOwner) : vcl::TForm(AOwner, "layouts/ht
         });
 }
 
+void Thtml_form::SetLayoutProperty(const std::string& name, const vcl::LayoutValue& value)
+{
+    if (name == "PageAreaLeft")
+        FPageArea.X = value.AsInteger(name);
+    else if (name == "PageAreaTop")
+        FPageArea.Y = value.AsInteger(name);
+    else
+        vcl::TForm::SetLayoutProperty(name, value);
+}
+
 // Above the main window only, so that a document opened from a link comes up in front;
-// titled as it is, so that the window list names the conference.
+// titled as it is, so that the window list names the conference. Its size and its
+// browser's place are the layout's.
 void Thtml_form::FormCreate(vcl::TObject*)
 {
     SetPopupParent(fPrinc);
     SetCaption(fPrinc->Caption());
-    SetWidth(731);
-    SetHeight(403);
     SetColor(vcl::clWhite);
-    WebBrowser1->SetLeft(-2);
-    WebBrowser1->SetTop(-2);
 }
 
 // Placed once, when it turns visible; it does not follow the main window later.
 void Thtml_form::FormShow(vcl::TObject*)
 {
-    const vcl::TPoint p = fPrinc->ClientToScreen({35, 175});
+    const vcl::TPoint p = fPrinc->ClientToScreen(FPageArea);
     SetBounds(p.X, p.Y, Width(), Height());
 }
 

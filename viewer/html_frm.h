@@ -16,6 +16,13 @@ public:
     void FormCreate(vcl::TObject* Sender);
     void FormShow(vcl::TObject* Sender);
     void WebBrowser1NavigateComplete2(vcl::TObject* Sender, vcl::TObject* pDisp, std::string& URL);
+
+    // The layout's PageAreaLeft and PageAreaTop too: the point of the main window's
+    // client area where the viewer is shown.
+    void SetLayoutProperty(const std::string& name, const vcl::LayoutValue& value) override;
+
+private:
+    vcl::TPoint FPageArea;
 };
 
 // The one viewer, or null. Only ShowPage sets it and only ClosePage clears it.

@@ -115,8 +115,8 @@ class ArtworkTest(unittest.TestCase):
         out = os.path.join(self.folder(), "artwork")
         done = c.make_artwork(c.SAMPLE, out)
         self.assertEqual(done.returncode, 0, done.stderr)
-        for name in ("layouts/princ.layout", "layouts/sections.layout", "messages.txt",
-                     "anais.gresource.xml", "pictures/anais.ico"):
+        for name in ("layouts/princ.layout", "layouts/sections.layout", "layouts/html_frm.layout",
+                     "messages.txt", "anais.gresource.xml", "pictures/anais.ico"):
             with self.subTest(file=name):
                 self.assertTrue(filecmp.cmp(os.path.join(out, name),
                                             os.path.join(c.RESOURCES, name), shallow=False))

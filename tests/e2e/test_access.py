@@ -23,8 +23,8 @@ PYTHON = "/usr/bin/python3"
 TAB_ORDER = ("Início", "Apresentação", "Trabalhos", "Ficha Técnica", "Sair", "Mais",
              "Desativar Sons")
 PUSH_BUTTONS = TAB_ORDER[:6] + ("Ativar Sons", "Desativar Sons")
-BUTTON_OF = {"Início": "inicial_btn", "Apresentação": "apresentacao_btn",
-             "Trabalhos": "trabalhos_btn", "Ficha Técnica": "ficha_btn", "Sair": "sair_btn",
+BUTTON_OF = {"Início": "secao1_btn", "Apresentação": "secao2_btn",
+             "Trabalhos": "secao3_btn", "Ficha Técnica": "secao4_btn", "Sair": "sair_btn",
              "Mais": "trabalhos2_btn"}
 # Each section, reached by Tab (so many times) and opened by Enter or Space from the one
 # before.
@@ -170,7 +170,7 @@ class AccessTest(p.DesktopTest):
         self.assertTrue(poll(lambda: self.focused_window() == viewer.id, p.STEP_TIMEOUT))
         self.key("F6")
         self.assertTrue(poll(lambda: self.focused_window() == main.id, p.STEP_TIMEOUT))
-        self.expect(poll(lambda: p.focus_check(self.desktop.screenshot(), main, "inicial_btn"),
+        self.expect(poll(lambda: p.focus_check(self.desktop.screenshot(), main, "secao1_btn"),
                          p.STEP_TIMEOUT))
         # Alt+F4 in the page ends the program, not the viewer alone.
         self.key("F6")

@@ -47,11 +47,12 @@ class TwoMonitorsTest(OwnDesktopTest):
     def test_the_menu_opens_centred_on_the_primary_monitor(self):
         program = self.start_program()
         main, viewer = program.wait_windows()
-        primary = self.PRIMARY
+        primary, size = self.PRIMARY, p.MAIN_WINDOW
         self.assertEqual((main.x, main.y, main.width, main.height),
-                         (primary.x + primary.width // 2 - 395, primary.height // 2 - 296, 790, 593),
+                         (primary.x + primary.width // 2 - size.width // 2,
+                          primary.height // 2 - size.height // 2, size.width, size.height),
                          "the main window is not centred on the primary monitor")
-        self.assertEqual((viewer.x - main.x, viewer.y - main.y), (35, 175),
+        self.assertEqual((viewer.x - main.x, viewer.y - main.y), p.VIEWER_IN_MAIN[:2],
                          "the viewer is not at its place on the main window")
         program.click("sair_btn")
         self.assertEqual(program.exit_status(), ("exited", 0))
@@ -96,8 +97,8 @@ class ScaledSmallScreenTest(OwnDesktopTest):
                         f"buttons off the {width} x {height} screen: {off_screen()}; main window "
                         f"{program.main_window()}")
         main = program.main_window()
-        sections = [("apresentacao_btn", "apresentacao"), ("trabalhos_btn", "livros"),
-                    ("ficha_btn", "ficha"), ("trabalhos2_btn", "zaplo"), ("inicial_btn", "index")]
+        sections = [("secao2_btn", "apresentacao"), ("secao3_btn", "livros"),
+                    ("secao4_btn", "ficha"), ("trabalhos2_btn", "zaplo"), ("secao1_btn", "index")]
         for name, page in sections:
             self.desktop.click(self.point(main, name))
             self.desktop.park_pointer()
@@ -109,7 +110,7 @@ class ScaledSmallScreenTest(OwnDesktopTest):
                 v = viewers[0]
                 check = self.page_check(v, p.PAGES[page])
                 where = (v.x - main.x, v.y - main.y)
-                if check and where != (SCALE * 35, SCALE * 175):
+                if check and where != (SCALE * p.VIEWER_IN_MAIN.x, SCALE * p.VIEWER_IN_MAIN.y):
                     return Check(False, f"the viewer lies at {where} on the main window "
                                  f"{main}, not at its place", check.shot)
                 return check
@@ -144,7 +145,7 @@ class ScaledLargeScreenTest(OwnDesktopTest):
 
     size = (2560, 1600)
     env = {"GDK_SCALE": str(SCALE)}
-    LABELLED = "trabalhos_btn"
+    LABELLED = "secao3_btn"
 
     def test_the_labels_are_drawn_from_the_pictures_made_at_twice_the_size(self):
         self.desktop.park_pointer()

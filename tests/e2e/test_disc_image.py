@@ -284,7 +284,7 @@ class StartFromImageTest(p.DesktopTest):
         self.assertEqual(viewer.geometry, tuple(p.VIEWER))
 
         mark = recording.now()
-        program.click("apresentacao_btn")
+        program.click("secao2_btn")
         self.expect(program.wait_page(p.PAGES["apresentacao"]))
         heard = recording.wait_quiet_burst(mark, p.STEP_TIMEOUT, quiet=1.0)
         self.assertEqual(len(heard), 1, f"not one click heard: {heard}")

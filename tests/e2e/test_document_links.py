@@ -42,31 +42,31 @@ ARQ_DISC = "disc arq=1"
 # link, the page shown after it; and the document that the last click opens, relative to
 # the disc folder.
 DOCUMENT_LINKS = (
-    ("blanks in the name", DISC, "trabalhos_btn", [("livros", MESA_01, "livros")],
+    ("blanks in the name", DISC, "secao3_btn", [("livros", MESA_01, "livros")],
      "html/Mesa 01.doc"),
-    ("blanks and accents", DISC, "trabalhos_btn", [("livros", EDUCACAO, "livros")],
+    ("blanks and accents", DISC, "secao3_btn", [("livros", EDUCACAO, "livros")],
      "html/Educação a distância no sertão.doc"),
     ("a page in a subfolder", DISC, "trabalhos2_btn", [("zaplo", RELATO, "sessao")],
      "html/mesas/Relato da Mesa.doc"),
     ("a link inside a frame", DISC, "trabalhos2_btn",
      [("zaplo", TO_SESSOES, "sessoes"), ("sessoes", PAINEL_INCLUSAO, "sessoes")],
      "html/Painel Inclusão Digital.doc"),
-    ("blanks, accents and # in the disc folder", LABELLED_DISC, "trabalhos_btn",
+    ("blanks, accents and # in the disc folder", LABELLED_DISC, "secao3_btn",
      [("livros", MESA_01, "livros")], "html/Mesa 01.doc"),
     ("accents, in zaplo.htm", DISC, "trabalhos2_btn", [("zaplo", POSTER_12, "zaplo")],
      "html/Pôster 12.doc"),
     ("a document in a subfolder of the page's folder", DISC, "trabalhos2_btn",
      [("zaplo", DEBATE_FINAL, "zaplo")], "html/mesas/Debate final.doc"),
-    ("arq= in the disc folder", ARQ_DISC, "trabalhos_btn", [("livros", MESA_01, "livros")],
+    ("arq= in the disc folder", ARQ_DISC, "secao3_btn", [("livros", MESA_01, "livros")],
      "html/Mesa 01.doc"),
 )
 # The disc folder's name, the section button, then the clicks.
 PAGE_LINKS = (
-    ("livros.htm to zaplo.htm", DISC, "trabalhos_btn", [("livros", TO_ZAPLO, "zaplo")]),
+    ("livros.htm to zaplo.htm", DISC, "secao3_btn", [("livros", TO_ZAPLO, "zaplo")]),
     ("zaplo.htm to a page in a subfolder", DISC, "trabalhos2_btn", [("zaplo", TO_SESSAO, "sessao")]),
     ("zaplo.htm to the page with a frame", DISC, "trabalhos2_btn",
      [("zaplo", TO_SESSOES, "sessoes")]),
-    ("livros.htm to zaplo.htm, arq= in the disc folder", ARQ_DISC, "trabalhos_btn",
+    ("livros.htm to zaplo.htm, arq= in the disc folder", ARQ_DISC, "secao3_btn",
      [("livros", TO_ZAPLO, "zaplo")]),
 )
 # The roles of the program's own windows: the main window and the viewer.
@@ -235,7 +235,7 @@ class DocumentLinksTest(HomedTest):
                 with self.subTest(check="the dialog's text"):
                     self.skipTest("no Python with GTK 3 (python3-gi, gir1.2-gtk-3.0) to show "
                                   "the reference dialog: the text is not compared")
-            viewer, _ = self.follow(program, "trabalhos_btn", [])
+            viewer, _ = self.follow(program, "secao3_btn", [])
             links = self.expect(wait_links(self.desktop, viewer, "livros").check()).links
             for closing in CLOSINGS:
                 with self.subTest(closing=closing):
@@ -259,7 +259,7 @@ class DocumentLinksTest(HomedTest):
                        "windowactivate", "--sync", program.main_window().id, "key", "alt+F4")))
         for ending, end in endings:
             with self.subTest(ending=ending), self.homed(wrapper=self.hiding_word_processor()) as program:
-                _, point = self.follow(program, "trabalhos_btn", [("livros", MESA_01, "livros")])
+                _, point = self.follow(program, "secao3_btn", [("livros", MESA_01, "livros")])
                 self.assertTrue(poll(program.dialogs, p.STEP_TIMEOUT), "no message")
                 # The menu works while it shows; the same link again adds no second one.
                 self.desktop.click(point)
@@ -278,7 +278,7 @@ class DocumentLinksTest(HomedTest):
                 register = lambda home: register_application(home, standin)  # noqa: E731
                 wrapper = self.hiding_word_processor(dangling=dangling)
                 with self.homed(wrapper=wrapper, prepare_home=register) as program:
-                    self.follow(program, "trabalhos_btn", [("livros", MESA_01, "livros")])
+                    self.follow(program, "secao3_btn", [("livros", MESA_01, "livros")])
                     started = poll(program.started, p.STEP_TIMEOUT)
                     path = os.path.join(os.path.realpath(program.disc), "html", "Mesa 01.doc")
                     self.assertEqual(started, [standin.encode(), path.encode()],
@@ -300,14 +300,14 @@ class DocumentLinksTest(HomedTest):
                 f.write(page.replace(*PDF_LINK))
 
         with self.homed(prepare=with_pdf, prepare_home=register) as program:
-            self.follow(program, "trabalhos_btn", [("livros", MESA_01, "livros")])
+            self.follow(program, "secao3_btn", [("livros", MESA_01, "livros")])
             pdf = os.path.join(os.path.realpath(program.disc), PDF_DOCUMENT)
             self.assertEqual(poll(program.started, p.STEP_TIMEOUT), [standin.encode(), pdf.encode()],
                              "the arguments of the PDF reader registered for application/pdf")
             self.assertEqual(named(started_by(program), "soffice.bin"), [],
                              "the word processor started for a PDF")
             os.remove(program.record)
-            self.follow(program, "trabalhos_btn", [("livros", EDUCACAO, "livros")], opens=True)
+            self.follow(program, "secao3_btn", [("livros", EDUCACAO, "livros")], opens=True)
             doc = os.path.join(os.path.realpath(program.disc), "html",
                                "Educação a distância no sertão.doc")
             writers = poll(lambda: [pid for pid in named(started_by(program), "soffice.bin")
@@ -326,7 +326,7 @@ class DocumentLinksTest(HomedTest):
 
         wrapper = self.hiding_word_processor(first_place_missing=True)
         with self.homed(wrapper=wrapper, prepare=plant) as program:
-            self.follow(program, "trabalhos_btn", [("livros", MESA_01, "livros")])
+            self.follow(program, "secao3_btn", [("livros", MESA_01, "livros")])
             dialogs = poll(program.dialogs, p.STEP_TIMEOUT)
             self.assertIsNone(program.started(), "a program from the current folder ran")
             self.assertEqual(len(dialogs), 1, f"dialogs titled '{program.title}': {dialogs}")
@@ -338,7 +338,7 @@ class DocumentLinksTest(HomedTest):
         log = self.desktop.path(f"slow-tree-{time.time_ns()}.log")
         wrapper = self.hiding_word_processor(slow=(python, SLOW_TREE, SLOW_PLACE, log))
         with self.homed(wrapper=wrapper) as program:
-            viewer, _ = self.follow(program, "trabalhos_btn", [("livros", MESA_01, "livros")])
+            viewer, _ = self.follow(program, "secao3_btn", [("livros", MESA_01, "livros")])
             reads = lambda: (read_file(log) or b"").count(b"\n")  # noqa: E731
             self.assertTrue(poll(lambda: reads() > 3, p.STEP_TIMEOUT),
                             f"the search does not reach the tree served on {SLOW_PLACE}")

@@ -54,7 +54,7 @@ class FaultsTest(p.DesktopTest):
         self.assertEqual(viewer.geometry, tuple(p.VIEWER))
         self.expect(poll(lambda: error_page_check(self.desktop.screenshot(), viewer),
                          p.START_TIMEOUT))
-        program.click("apresentacao_btn")
+        program.click("secao2_btn")
         self.expect(program.wait_page(p.PAGES["apresentacao"]),
                     "the program does not go on after the missing page:")
         program.click("sair_btn")
@@ -66,7 +66,7 @@ class FaultsTest(p.DesktopTest):
         self.addCleanup(recording.stop)
         program = self.start_program(disc=disc)
         mark = recording.now()
-        program.click("apresentacao_btn")
+        program.click("secao2_btn")
         self.expect(program.wait_page(p.PAGES["apresentacao"]))
         heard = recording.wait_quiet_burst(mark, p.STEP_TIMEOUT)
         self.assertTrue(heard, "no sound after the click: the default sound is missing")

@@ -55,8 +55,8 @@ def looping(program):
 # The section clicked after the hung home page, its page, and whether the viewer window
 # stays (the presentation sends the hung viewer itself to its page).
 SECTIONS = (
-    ("trabalhos_btn", "livros", False),
-    ("apresentacao_btn", "apresentacao", True),
+    ("secao3_btn", "livros", False),
+    ("secao2_btn", "apresentacao", True),
 )
 
 

@@ -68,7 +68,7 @@ class LinkNavigationsTest(dl.HomedTest):
 
     def livros(self, program):
         """The Trabalhos section's viewer and the links its page shows."""
-        viewer, _ = self.follow(program, "trabalhos_btn", [])
+        viewer, _ = self.follow(program, "secao3_btn", [])
         return viewer, self.expect(dl.wait_links(self.desktop, viewer, "livros").check()).links
 
     def click(self, links, link):

@@ -33,7 +33,7 @@ class LookTest(p.DesktopTest):
         self.assertTrue(poll(lambda: not messages(), p.STEP_TIMEOUT), "the message stays")
         self.expect(poll(lambda: p.background_check(self.desktop.screenshot(), main),
                          p.STEP_TIMEOUT), "the embedded background:")
-        program.click("apresentacao_btn")
+        program.click("secao2_btn")
         self.expect(program.wait_page(p.PAGES["apresentacao"]), "the program does not go on:")
         program.click("sair_btn")
         self.assertEqual(program.exit_status(), ("exited", 0), program.log_tail())

@@ -136,7 +136,7 @@ class PapersTest(p.DesktopTest):
 
     def test_papers_authors_and_search(self):
         home = self.program.viewers()[0]
-        self.program.click("trabalhos_btn")
+        self.program.click("secao3_btn")
         self.viewer = self.expect(self.program.wait_page(PAGE, other_than=home)).window
         sessions = self.shown()
         self.assertTrue(any(line.item for line in sessions), f"no papers listed: {sessions}")

@@ -15,13 +15,13 @@ MENU_SETTINGS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sectio
 # From the home page: the button clicked, the page it shows, and whether the viewer
 # window that was open stays (only the presentation reuses it).
 SECTIONS = (
-    ("apresentacao_btn", "apresentacao", True),
-    ("trabalhos_btn", "livros", False),
-    ("ficha_btn", "ficha", False),
+    ("secao2_btn", "apresentacao", True),
+    ("secao3_btn", "livros", False),
+    ("secao4_btn", "ficha", False),
     ("trabalhos2_btn", "zaplo", False),
-    ("apresentacao_btn", "apresentacao", True),
-    ("inicial_btn", "index", False),
-    ("inicial_btn", "index", False),  # the section already shown: a new viewer all the same
+    ("secao2_btn", "apresentacao", True),
+    ("secao1_btn", "index", False),
+    ("secao1_btn", "index", False),  # the section already shown: a new viewer all the same
 )
 
 

@@ -19,7 +19,7 @@ IGNORED = (signal.SIGCHLD, signal.SIGCONT, signal.SIGURG, signal.SIGWINCH)
 STOPPING = (signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU)
 # Two sections taken in turn: a page that shows after a signal proves that the program
 # served a click sent after it.
-SECTIONS = (("apresentacao_btn", p.PAGES["apresentacao"]), ("inicial_btn", p.HOME))
+SECTIONS = (("secao2_btn", p.PAGES["apresentacao"]), ("secao1_btn", p.HOME))
 
 
 def name(number):

@@ -35,7 +35,7 @@ class SoundTest(p.DesktopTest):
     def test_click_is_heard_and_start_is_silent(self):
         recording = self.record()
         program = self.start_program()
-        mark, heard = self.click_and_listen(program, recording, ["apresentacao_btn"],
+        mark, heard = self.click_and_listen(program, recording, ["secao2_btn"],
                                             "apresentacao")
         before = [b for b in recording.bursts_since(0) if b[0] < mark]
         self.assertEqual(before, [], "a sound played before the first click")
@@ -54,14 +54,14 @@ class SoundTest(p.DesktopTest):
         sound.write_tone(tone, LONG_CLICK)
         program = self.start_program(disc=p.copy_disc(self.desktop, sound=tone))
         recording = self.record()
-        _, single = self.click_and_listen(program, recording, ["apresentacao_btn"],
+        _, single = self.click_and_listen(program, recording, ["secao2_btn"],
                                           "apresentacao")
         self.assertEqual(len(single), 1, f"not one click heard: {single}")
         self.assertAlmostEqual(span(single[0]), LONG_CLICK, delta=0.06,
                                msg="the program does not play the disc's sound file")
         # The second click's page shows that it was taken.
-        _, double = self.click_and_listen(program, recording, ["apresentacao_btn",
-                                          "trabalhos_btn"], "livros", delay=SECOND_CLICK_AFTER)
+        _, double = self.click_and_listen(program, recording, ["secao2_btn",
+                                          "secao3_btn"], "livros", delay=SECOND_CLICK_AFTER)
         self.assertEqual(len(double), 1, f"two clicks {ms(SECOND_CLICK_AFTER)} apart: "
                          f"sounds heard {double}")
         self.assertAlmostEqual(span(double[0]), span(single[0]), delta=0.06,
@@ -77,7 +77,7 @@ class SoundTest(p.DesktopTest):
         os.makedirs(elsewhere, exist_ok=True)
         program = self.start_program(disc=p.copy_disc(self.desktop, sound=tone), cwd=elsewhere)
         recording = self.record()
-        _, heard = self.click_and_listen(program, recording, ["apresentacao_btn"], "apresentacao")
+        _, heard = self.click_and_listen(program, recording, ["secao2_btn"], "apresentacao")
         self.assertEqual(len(heard), 1, f"not one click heard: {heard}")
         self.assertAlmostEqual(span(heard[0]), LONG_CLICK, delta=0.06,
                                msg=f"started from {elsewhere}: the click lasts "

@@ -109,7 +109,7 @@ class WatcherTest(p.DesktopTest):
         self.set_panel(True)
         program = self.start_program()
         program.process.signal(signal.SIGXCPU)
-        program.click("apresentacao_btn")
+        program.click("secao2_btn")
         self.expect(program.wait_page(p.PAGES["apresentacao"]))
         self.assertIn(self.panel_state(), HIDDEN)
         program.click("sair_btn")

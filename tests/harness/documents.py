@@ -372,7 +372,7 @@ class HomedTest(p.DesktopTest):
         """
         home = program.viewers()[0]
         program.click(button)
-        page = {"trabalhos_btn": "livros", "trabalhos2_btn": "zaplo"}[button]
+        page = {"secao3_btn": "livros", "trabalhos2_btn": "zaplo"}[button]
         viewer = self.expect(program.wait_page(PAGES[page], other_than=home),
                              f"after a click on {button}:").window
         point = None

@@ -17,6 +17,7 @@ from anais_disc import desktop, toml
 # role on Linux, their window class on Windows.
 from anais_disc.artwork.main_window import MAIN_ROLE, VIEWER_ROLE  # noqa: F401 (the tests' names)
 from anais_disc.desktop.processes import poll
+from anais_disc.desktop.xscreen import SCREEN_SIZE
 from harness import pictures
 from harness.pictures import Check, close_to, hex_colour
 
@@ -47,44 +48,54 @@ class Rect(collections.namedtuple("Rect", "x y width height")):
         return self.x + self.width // 2, self.y + self.height // 2
 
 
-MAIN_WINDOW = Rect(117, 88, 790, 593)
-VIEWER = Rect(152, 263, 731, 403)
-VIEWER_IN_MAIN = Rect(35, 175, 731, 403)
+LayoutObject = collections.namedtuple("LayoutObject", "name cls properties")
+
+
+def layout_objects(artwork, layout):
+    """[LayoutObject] of a layout of an artwork folder (make_artwork's), the
+    form first, then its controls in the layout's order; values are integers or texts
+    (picture paths without their pictures/)."""
+    found = []
+    with open(os.path.join(artwork, "layouts", layout), encoding="utf-8") as f:
+        for line in f:
+            words = line.split()
+            if words[:1] == ["object"]:
+                found.append(LayoutObject(words[1].rstrip(":"), words[-1], {}))
+            elif found and len(words) >= 3 and words[1] == "=":
+                value = line.split("=", 1)[1].strip()
+                found[-1].properties[words[0]] = (
+                    value.strip("'").removeprefix("pictures/") if value.startswith("'") else
+                    int(value) if value.lstrip("-").isdigit() else value)
+    return found
+
+
+ARTWORK = os.path.dirname(PICTURES)
+_MAIN = layout_objects(ARTWORK, "princ.layout")[0].properties
+_VIEWER, _BROWSER = (o.properties for o in layout_objects(ARTWORK, "html_frm.layout"))
+# Centred by the program, each half rounded down on its own.
+MAIN_WINDOW = Rect(SCREEN_SIZE[0] // 2 - _MAIN["ClientWidth"] // 2,
+                   SCREEN_SIZE[1] // 2 - _MAIN["ClientHeight"] // 2,
+                   _MAIN["ClientWidth"], _MAIN["ClientHeight"])
+VIEWER_IN_MAIN = Rect(_VIEWER["PageAreaLeft"], _VIEWER["PageAreaTop"],
+                      _VIEWER["ClientWidth"], _VIEWER["ClientHeight"])
+VIEWER = Rect(MAIN_WINDOW.x + VIEWER_IN_MAIN.x, MAIN_WINDOW.y + VIEWER_IN_MAIN.y,
+              VIEWER_IN_MAIN.width, VIEWER_IN_MAIN.height)
 
 Button = collections.namedtuple("Button", "rect up over")
 
 
 def layout_buttons(artwork):
-    """{name: Button} of the main window's buttons in the layout of an artwork folder
-    (make_artwork's), in the layout's order; not the sound switch, which lies
-    outside the window."""
-    found, current = {}, None
-    with open(os.path.join(artwork, "layouts", "princ.layout"), encoding="utf-8") as f:
-        for line in f:
-            words = line.split()
-            if words[:1] == ["object"] and words[-1] == "TImage3StateButton":
-                current = {"name": words[1].rstrip(":")}
-            elif current is not None and words == ["end"]:
-                if "PictureOver" in current:
-                    rect = Rect(*(current[k] for k in ("Left", "Top", "Width", "Height")))
-                    found[current["name"]] = Button(rect, current["PictureUp"],
-                                                    current["PictureOver"])
-                current = None
-            elif current is not None and len(words) >= 3 and words[1] == "=":
-                value = line.split("=", 1)[1].strip()
-                current[words[0]] = (value.strip("'").removeprefix("pictures/")
-                                     if value.startswith("'") else
-                                     int(value) if value.lstrip("-").isdigit() else value)
-    return found
+    """{name: Button} of the main window's buttons in the layout of an artwork folder,
+    in the layout's order; not the sound switch, which lies outside the window."""
+    return {o.name: Button(Rect(*(o.properties[k] for k in ("Left", "Top", "Width", "Height"))),
+                           o.properties["PictureUp"], o.properties["PictureOver"])
+            for o in layout_objects(artwork, "princ.layout")
+            if o.cls == "TImage3StateButton" and "PictureOver" in o.properties}
 
 
-# The sample disc's buttons; its sections also by the names that the original menu gave
-# their buttons, which the tests use.
-BUTTONS = layout_buttons(os.path.dirname(PICTURES))
-for _original, _section in (("inicial_btn", "secao1_btn"), ("apresentacao_btn", "secao2_btn"),
-                            ("trabalhos_btn", "secao3_btn"), ("ficha_btn", "secao4_btn")):
-    BUTTONS[_original] = BUTTONS.pop(_section)
-BAR_BUTTONS = ("inicial_btn", "apresentacao_btn", "trabalhos_btn", "ficha_btn", "sair_btn")
+# The sample disc's buttons, by their names in the layout.
+BUTTONS = layout_buttons(ARTWORK)
+BAR_BUTTONS = ("secao1_btn", "secao2_btn", "secao3_btn", "secao4_btn", "sair_btn")
 BACKGROUND = "fundo.jpg"
 EXIT_HINT = "Encerrar a Apresentação"
 
@@ -99,7 +110,7 @@ PAGES = {
 HOME = PAGES["index"]
 
 # The browser sits at (-2, -2) in the viewer: page point (x, y) shows at viewer (x - 2, y - 2).
-BROWSER_OFFSET = -2
+BROWSER_OFFSET = _BROWSER["Left"]
 BAND_POINT = (100, 24)  # page coordinates, inside every page's 48 px band
 BAND_HEIGHT = 48
 # The pages keep their content in a 652 px column; right of it there is only background.

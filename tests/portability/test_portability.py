@@ -262,7 +262,7 @@ class PortabilityTest(RootRuns, p.DesktopTest):
                         "the message stays after the Return key")
         home = self.wait_recorded("browser", 1)
         self.assertEqual(home, [f"{self.disc}/html/index.htm"])
-        program.click("trabalhos_btn")
+        program.click("secao3_btn")
         self.wait_recorded("browser", 2)
         time.sleep(1)
         self.assertEqual(self.recorded("browser")[1:], [f"{self.disc}/html/livros.htm"],
@@ -273,7 +273,7 @@ class PortabilityTest(RootRuns, p.DesktopTest):
         program = self.start(release, "webkit")
         self.expect(program.wait_ready(), "the home page in the viewer:")
         viewer = program.viewers()[0]
-        program.click("trabalhos_btn")
+        program.click("secao3_btn")
         self.expect(program.wait_page(p.PAGES["livros"], other_than=viewer), "after a click on Trabalhos:")
         self.assertEqual(self.recorded("browser"), [])
         self.end(program)

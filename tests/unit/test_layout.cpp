@@ -272,7 +272,8 @@ TEST(ProgramLayouts, MainWindow)
     const LayoutObject root = ParseResource("princ.layout");
     EXPECT_EQ(root.name, "fPrinc");
     EXPECT_EQ(root.className, "TfPrinc");
-    EXPECT_EQ(Property(root, "ClientWidth").AsInteger("ClientWidth"), 797);
+    EXPECT_EQ(Property(root, "ClientWidth").AsInteger("ClientWidth"), 790);
+    EXPECT_EQ(Property(root, "ClientHeight").AsInteger("ClientHeight"), 593);
     EXPECT_EQ(Property(root, "BorderStyle").AsIdentifier("BorderStyle"), "bsNone");
     EXPECT_EQ(Property(root, "Icon").AsString("Icon"), "pictures/anais.ico");
 
@@ -283,8 +284,8 @@ TEST(ProgramLayouts, MainWindow)
                                                "secao4_btn", "desativasom_btn", "ativasom_btn",
                                                "trabalhos2_btn"}));
     const LayoutObject& image = root.children[0];
-    EXPECT_EQ(Property(image, "Left").AsInteger("Left"), -4);
-    EXPECT_EQ(Property(image, "Top").AsInteger("Top"), -6);
+    EXPECT_EQ(Property(image, "Left").AsInteger("Left"), 0);
+    EXPECT_EQ(Property(image, "Top").AsInteger("Top"), 0);
     const LayoutObject& sair = root.children[1];
     EXPECT_EQ(Property(sair, "Hint").AsString("Hint"), "Encerrar a Apresenta\xC3\xA7\xC3\xA3o");
     EXPECT_EQ(Property(sair, "OnClick").AsIdentifier("OnClick"), "sair_btnClick");
@@ -307,6 +308,10 @@ TEST(ProgramLayouts, PageViewer)
     EXPECT_EQ(Property(root, "Font.Name").AsString("Font.Name"), "MS Sans Serif");
     EXPECT_EQ(Property(root, "Font.Height").AsInteger("Font.Height"), -11);
     EXPECT_EQ(Property(root, "FormStyle").AsIdentifier("FormStyle"), "fsNormal");
+    EXPECT_EQ(Property(root, "ClientWidth").AsInteger("ClientWidth"), 731);
+    EXPECT_EQ(Property(root, "ClientHeight").AsInteger("ClientHeight"), 403);
+    EXPECT_EQ(Property(root, "PageAreaLeft").AsInteger("PageAreaLeft"), 35);
+    EXPECT_EQ(Property(root, "PageAreaTop").AsInteger("PageAreaTop"), 175);
     ASSERT_EQ(root.children.size(), 1u);
     EXPECT_EQ(root.children[0].className, "TWebBrowser");
     EXPECT_EQ(Property(root.children[0], "OnNavigateComplete2").text, "WebBrowser1NavigateComplete2");

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -358,6 +359,32 @@ TEST(MainWindowTable, ATableThatDoesNotFitTheLayoutIsRefused)
         }
         EXPECT_EQ(html_form, nullptr);
     }
+}
+
+// The windows' sizes and the viewer's place on the main window are the layouts' own.
+TEST(MainWindowGeometry, TheWindowsSizesAndTheViewersPlaceComeFromTheLayouts)
+{
+    ResourceFolder folder;
+    const auto replace = [&folder](const std::string& name, const std::string& from, const std::string& to) {
+        std::ifstream in(folder.Path() + name, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << name << ": " << from;
+        folder.Write(name, text.replace(at, from.size(), to));
+    };
+    replace("layouts/princ.layout", "ClientWidth = 790", "ClientWidth = 800");
+    replace("layouts/princ.layout", "ClientHeight = 593", "ClientHeight = 600");
+    replace("layouts/html_frm.layout", "ClientWidth = 731", "ClientWidth = 700");
+    replace("layouts/html_frm.layout", "PageAreaLeft = 35", "PageAreaLeft = 40");
+    replace("layouts/html_frm.layout", "PageAreaTop = 175", "PageAreaTop = 180");
+    auto owned = std::make_unique<platform::MemoryBackend>(folder.Path());
+    platform::MemoryBackend* backend = owned.get();
+    vcl::TApplication application(std::move(owned));
+    vcl::RegisterClass<TImage3StateButton>("TImage3StateButton");
+    application.CreateForm(fPrinc);
+    EXPECT_EQ(backend->Window(fPrinc->Handle()).bounds, (vcl::TRect{112, 84, 112 + 800, 84 + 600}));
+    ASSERT_NE(html_form, nullptr);
+    EXPECT_EQ(backend->Window(html_form->Handle()).bounds, (vcl::TRect{152, 264, 152 + 700, 264 + 403}));
 }
 
 // A layout that cannot be read is reported in the standard error box; the main window

@@ -79,7 +79,7 @@ class KeyboardTest(w.WineTest):
         self.assertEqual(wait_navigated(program, 1), [page + "index.htm"], program.log_tail())
         self.expect(p.no_focus_check(self.screen.screenshot(), main), "before any key:")
         self.screen.xdotool("key", "--delay", "100", "Tab", "Tab", "Tab")
-        self.expect(poll(lambda: p.focus_check(self.screen.screenshot(), main, "trabalhos_btn"),
+        self.expect(poll(lambda: p.focus_check(self.screen.screenshot(), main, "secao3_btn"),
                          w.STEP_TIMEOUT))
         self.screen.xdotool("key", "Return")
         self.assertEqual(wait_navigated(program, 2), [page + "index.htm", page + "livros.htm"],

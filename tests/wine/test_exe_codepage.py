@@ -87,7 +87,7 @@ class PageAddressTest(w.WineTest):
         page = windows_path(self.disc) + "\\html\\"
         self.assertEqual(self.wait_navigated(program, 1), [page + "index.htm"],
                          f"the home page's address; output:\n{program.log_tail()}")
-        program.click("apresentacao_btn")
+        program.click("secao2_btn")
         self.assertEqual(self.wait_navigated(program, 2), [page + "index.htm", page + "apresentacao.htm"],
                          f"the section's address; output:\n{program.log_tail()}")
 

@@ -70,7 +70,7 @@ class SoundTest(w.WineTest):
         program = self.start_program()
         program.wait_windows()
         self.assertFalse(os.path.exists(self.session.capture_path), "a sound played before the first click")
-        program.click("apresentacao_btn")
+        program.click("secao2_btn")
         self.assert_click_played(program)
 
     def test_click_plays_from_another_current_directory(self):
@@ -81,7 +81,7 @@ class SoundTest(w.WineTest):
                         and os.remove(self.session.capture_path))
         program = self.start_program(cwd=elsewhere)
         program.wait_windows()
-        program.click("apresentacao_btn")
+        program.click("secao2_btn")
         self.assert_click_played(program)
 
 

@@ -106,7 +106,7 @@ def main():
             if not program.wait_ready():
                 raise RuntimeError(f"the program did not start:\n{program.log_tail()}")
             viewers = program.viewers()
-            program.click("trabalhos_btn")
+            program.click("secao3_btn")
             shown = program.wait_page(documents.PAGES["livros"], other_than=viewers[0])
             if not shown:
                 raise RuntimeError(shown.detail)

@@ -1,7 +1,8 @@
 """The main window's controls, made from a conference's settings: the one table that its
-layout and its section table are written from and that its pictures are drawn to. The
-window, the viewer, the upright button and the sound switch keep their places; the bar's
-buttons are as wide as their labels."""
+layout, its section table and the page viewer's layout are written from and that its
+pictures are drawn to; the program takes the window's and the viewer's sizes and places
+from these layouts. The window, the viewer, the upright button and the sound switch keep
+their places; the bar's buttons are as wide as their labels."""
 import collections
 import os
 
@@ -22,13 +23,16 @@ MAIN_ROLE = "princ"
 VIEWER_ROLE = "html_frm"
 
 SIZE = (800, 600)
-WINDOW_WIDTH = 790  # the background's rightmost 10 columns are not shown
+WINDOW_SIZE = (790, 593)  # the background's rightmost 10 columns and bottom 7 rows are not shown
 BACKGROUND = "fundo.jpg"
 
 # The bar runs across the window; the page viewer covers this area below it.
 BAR_TOP, BAR_BOTTOM = 132, 174
 SEPARATOR_ROWS = (142, 164)  # a separator line, 2 pixels wide, beside the buttons' row
 VIEWER = Rect(35, 175, 731, 403)
+# The viewer's browser, in the viewer: its outer 2 columns left and right and its top 2
+# rows are cut off, and 2 white rows stay below it.
+BROWSER = Rect(-2, -2, 735, 403)
 
 # The bar's buttons: one row; the sections from the left, the exit button at the right end.
 BUTTON_TOP, BUTTON_HEIGHT = 140, 26
@@ -136,16 +140,16 @@ def layout(buttons, title, source):
         "  Top = 103",
         "  BorderStyle = bsNone",
         f"  Caption = {quoted(title)}",
-        "  ClientHeight = 608",
-        "  ClientWidth = 797",
+        f"  ClientHeight = {WINDOW_SIZE[1]}",
+        f"  ClientWidth = {WINDOW_SIZE[0]}",
         "  Color = clWhite",
         "  FormStyle = fsNormal",
         "  Icon = 'pictures/anais.ico'",
         "  OnCreate = FormCreate",
         "  OnDestroy = FormDestroy",
         "  object Image1: TImage",
-        "    Left = -4",
-        "    Top = -6",
+        "    Left = 0",
+        "    Top = 0",
         f"    Width = {SIZE[0]}",
         f"    Height = {SIZE[1]}",
         "    AutoSize = True",
@@ -195,4 +199,42 @@ def section_table(buttons, source):
             lines.append("    KeepViewer = True")
         lines.append("  end")
     lines.append("end")
+    return "\n".join(lines) + "\n"
+
+
+def viewer_layout(source):
+    """The page viewer's layout text: its size, and where it is shown (PageAreaLeft,
+    PageAreaTop: the main window's client point its top left corner covers); its browser."""
+    lines = [
+        "# The page viewer: a borderless window holding only the browser, kept above the main",
+        "# window (its popup parent, set at creation) and only above it, over the main window's",
+        f"# page area. Made by make_artwork from {source}.",
+        "object html_form: Thtml_form",
+        "  Left = -176",
+        "  Top = 152",
+        "  BorderStyle = bsNone",
+        f"  ClientHeight = {VIEWER.height}",
+        f"  ClientWidth = {VIEWER.width}",
+        "  Color = clBtnFace",
+        "  Font.Charset = DEFAULT_CHARSET",
+        "  Font.Color = clBlack",
+        "  Font.Height = -11",
+        "  Font.Name = 'MS Sans Serif'",
+        "  FormStyle = fsNormal",
+        "  PixelsPerInch = 96",
+        f"  PageAreaLeft = {VIEWER.left}",
+        f"  PageAreaTop = {VIEWER.top}",
+        "  OnCreate = FormCreate",
+        "  OnShow = FormShow",
+        "  object WebBrowser1: TWebBrowser",
+        f"    Left = {BROWSER.left}",
+        f"    Top = {BROWSER.top}",
+        f"    Width = {BROWSER.width}",
+        f"    Height = {BROWSER.height}",
+        "    TabOrder = 0",
+        "    OnNavigateComplete2 = WebBrowser1NavigateComplete2",
+        f"    ControlData = 'extent {BROWSER.width} {BROWSER.height}; no page'",
+        "  end",
+        "end",
+    ]
     return "\n".join(lines) + "\n"

@@ -1,13 +1,13 @@
 """Makes the main window's artwork from a conference's settings file: its pictures, the
-program icon, its layout (with the hints), its section table, the program's messages and
-the list of the program's resources.
+program icon, its layout (with the hints), its section table, the page viewer's layout,
+the program's messages and the list of the program's resources.
 
     make_artwork [conference.toml] [output-folder]
 
 The defaults are disc/conference.toml and resources/, the sample disc's artwork that the
 build embeds. The output folder gets pictures/ (each also at twice the size, as
 NAME@2x.EXT, for screens of twice the density), layouts/princ.layout,
-layouts/sections.layout, messages.txt and anais.gresource.xml.
+layouts/sections.layout, layouts/html_frm.layout, messages.txt and anais.gresource.xml.
 Running it again on the same settings gives the same files. Needs Debian's python3-pil
 and fonts-dejavu-core and fonts-dejavu-extra.
 """
@@ -21,17 +21,13 @@ from ..places import ROOT, SAMPLE_SETTINGS
 from . import icon, main_window, messages, pictures
 
 
-# The program's resources that are no artwork: they come from resources/.
-FIXED_RESOURCES = ("layouts/html_frm.layout",)
-
-
 def bundle(names):
     """The list of the program's resources (GResource's form; the Windows build reads
-    it too): the artwork's and the fixed ones."""
+    it too)."""
     lines = ['<?xml version="1.0" encoding="UTF-8"?>',
              "<!-- The program's resources. Made by make_artwork. -->",
              "<gresources>", '  <gresource prefix="/anais">']
-    lines += [f"    <file>{name}</file>" for name in sorted(names) + list(FIXED_RESOURCES)]
+    lines += [f"    <file>{name}</file>" for name in sorted(names)]
     lines += ["  </gresource>", "</gresources>"]
     return "\n".join(lines) + "\n"
 
@@ -50,6 +46,7 @@ def artwork(conf):
     files["pictures/anais.ico"] = icon.icon_file(logo)
     files["layouts/princ.layout"] = main_window.layout(buttons, s.header["title"], source).encode()
     files["layouts/sections.layout"] = main_window.section_table(buttons, source).encode()
+    files["layouts/html_frm.layout"] = main_window.viewer_layout(source).encode()
     files["messages.txt"] = messages.resource(s.language, source).encode()
     files["anais.gresource.xml"] = bundle(files).encode()
     return files

@@ -18,7 +18,7 @@ SMALLEST_TEXT = 7  # points; a text that needs less is refused
 HEADER_END = 129
 EMBLEM = mw.Rect(20, 16, 96, 96)
 TEXT_LEFT = 138
-TEXT_RIGHT = mw.WINDOW_WIDTH - 12
+TEXT_RIGHT = mw.WINDOW_SIZE[0] - 12
 # Header lines: settings entry, font, size, top.
 HEADER_LINES = (
     ("kicker", "DejaVuSans-Bold.ttf", 12, 18),

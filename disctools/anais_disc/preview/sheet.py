@@ -17,11 +17,11 @@ from PIL import Image, ImageDraw, ImageFont
 
 from .. import desktop, settings
 from ..artwork import main_window, pictures
-from ..artwork.main_window import MAIN_ROLE, VIEWER_ROLE, WINDOW_WIDTH
+from ..artwork.main_window import MAIN_ROLE, VIEWER_ROLE
 from ..places import FONTS
 
 SCREEN = (1024, 768)
-WINDOW = (WINDOW_WIDTH, 593)
+WINDOW = main_window.WINDOW_SIZE
 ORIGIN = ((SCREEN[0] - WINDOW[0]) // 2, (SCREEN[1] - WINDOW[1]) // 2)  # centred by the program
 START_TIMEOUT = 60
 SETTLE_TIMEOUT = 20
