@@ -262,7 +262,7 @@ def list_in_the_menu(screen, html):
         times, shots = [], 0
         for run in range(RUNS):
             home = menu.viewers()[0]
-            menu.click("trabalhos_btn")
+            menu.click("secao3_btn")
             start = time.perf_counter()
             while True:
                 shot = screen.screenshot()
@@ -273,7 +273,7 @@ def list_in_the_menu(screen, html):
                         and any(line.item for line in ink.ink_lines(shot, viewers[0], "made"))):
                     break
             times.append(time.perf_counter() - start)
-            menu.click("inicial_btn")
+            menu.click("secao1_btn")
             menu.wait_page(program.HOME)
         print(f"  the menu: a click on the papers' button to the list's first screen "
               f"{median(times) * 1000:.0f} ms (median of {RUNS}, {min(times) * 1000:.0f} to "
