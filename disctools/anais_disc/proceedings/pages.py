@@ -178,7 +178,7 @@ def clock(text):
 
 
 def paged(rows, size):
-    """Rows ("h2"/"h3", id, text) and ("entry", id, html) split into pages of at most
+    """Rows ("h2"/"h3", id, text) and ("entry", id, None) split into pages of at most
     `size` entries; a page that starts inside a section repeats its headings, without
     their ids, marked as continued ("continued", level, text)."""
     pages, current, count, headings = [], [], 0, {}
@@ -197,6 +197,14 @@ def paged(rows, size):
     return pages + [current] if current or not pages else pages
 
 
+def placed(first, rows, kinds):
+    """{id: the page of the list whose first page is `first` where it stands} of the rows
+    of these kinds."""
+    return {row[1]: numbered(first, number)
+            for number, part in enumerate(paged(rows, PAGE_SIZE), 1)
+            for row in part if row[0] in kinds}
+
+
 class Proceedings:
     def __init__(self, papers, page, language, band, header, templates, look):
         self.papers = papers
@@ -213,12 +221,8 @@ class Proceedings:
         for n, paper in enumerate(papers):
             self.sessions.setdefault(paper.session, []).append(n)
         self.session_rows = self._session_rows()
-        # The list page of the session list where each paper is: its place to go back to.
-        self.listed = {}
-        for number, rows in enumerate(paged(self.session_rows, PAGE_SIZE), 1):
-            for row in rows:
-                if row[0] == "entry":
-                    self.listed[row[1]] = numbered(self.names.sessions, number)
+        # The page of the session list where each paper is: its place to go back to.
+        self.listed = placed(self.names.sessions, self.session_rows, ("entry",))
 
     def paper_page(self, n):
         return posixpath.join(self.names.papers, self.citations[n].name + ".htm")
@@ -318,15 +322,9 @@ class Proceedings:
             made[on] = self.page(on, heading, "\n".join(b for b in body if b), kind=first)
         return made
 
-    def starts(self, first, rows):
-        """{heading id: the list page where it stands}."""
-        return {row[1]: numbered(first, number)
-                for number, part in enumerate(paged(rows, PAGE_SIZE), 1)
-                for row in part if row[0] in ("h2", "h3")}
-
     def session_list(self):
         first = self.names.sessions
-        starts = self.starts(first, self.session_rows)
+        starts = placed(first, self.session_rows, ("h2",))
 
         def top(on, number):
             if number > 1:
@@ -358,7 +356,7 @@ class Proceedings:
             rows.append(("h2", f"l{number}", letter))
             rows += [("entry", a, None) for a in authors]
         first = self.names.authors
-        starts = self.starts(first, rows)
+        starts = placed(first, rows, ("h2",))
 
         def top(on, number):
             # Every page of the index starts with the letters, each to the page where it starts.
