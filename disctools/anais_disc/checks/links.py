@@ -85,11 +85,17 @@ class Disc:
         self.listings = {}
 
     def names(self, folder):
+        """The folder's names, and the first of them for each name in small letters: a
+        folder of a paper table's pages holds thousands."""
         if folder not in self.listings:
             try:
-                self.listings[folder] = os.listdir(os.path.join(self.root, folder))
+                names = os.listdir(os.path.join(self.root, folder))
             except (FileNotFoundError, NotADirectoryError):
-                self.listings[folder] = []
+                names = []
+            by_case = {}
+            for name in names:
+                by_case.setdefault(name.lower(), name)
+            self.listings[folder] = (set(names), by_case)
         return self.listings[folder]
 
     def lookup(self, relative):
@@ -98,11 +104,11 @@ class Disc:
             return "it points outside the disc"
         found = []
         for part in relative.split("/"):
-            names = self.names("/".join(found))
-            same = [n for n in names if n.lower() == part.lower()]
-            if part not in names and not same:
+            names, by_case = self.names("/".join(found))
+            same = part if part in names else by_case.get(part.lower())
+            if same is None:
                 return f"no file '{relative}' on the disc"
-            found.append(part if part in names else same[0])
+            found.append(same)
         if "/".join(found) != relative:
             return (f"the letter case differs from the disc's '{'/'.join(found)}' (Windows "
                     "finds it, Linux does not): write it as the file is named")
