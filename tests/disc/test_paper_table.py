@@ -22,7 +22,7 @@ from anais_disc import settings
 from anais_disc.checks import document_link, links as check_links, pages as check_pages
 from anais_disc.layout import browser_pages
 from anais_disc.papers import bibtex, table
-from anais_disc.proceedings import cite, disc, pages
+from anais_disc.proceedings import cite, pages
 
 MAKE_DISC = os.path.join(c.ROOT, "tools", "make_disc.sh")
 HEADER = "title,authors,file,session\n"
