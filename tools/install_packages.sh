@@ -6,6 +6,7 @@
 #          screenshot tools, to run it without a display (the test harness's desktop)
 #   disc   what making a disc image needs
 #   artwork  what make_artwork needs: Python's imaging library, the DejaVu fonts
+#   kit    what tools/make_kit.sh copies into the kit: Debian's tomli (for Python before 3.11)
 #   preview  what the preview sheet of a disc needs: a virtual X server, a window manager,
 #          input and screenshot tools
 #   test   what the tests need: a window manager, a panel, a sound server, input and
@@ -27,6 +28,7 @@ for set in "$@"; do
     xvfb) packages="$packages xvfb xauth imagemagick openbox dbus-daemon xdotool x11-utils python3" ;;
     disc) packages="$packages xorriso python3-pycdlib" ;;
     artwork) packages="$packages python3 python3-pil fonts-dejavu-core fonts-dejavu-extra" ;;
+    kit) packages="$packages python3-tomli" ;;
     preview) packages="$packages python3 python3-pil fonts-dejavu-core xvfb xauth openbox dbus-daemon xdotool x11-utils imagemagick" ;;
     test) packages="$packages xorriso python3-pycdlib xvfb xauth openbox tint2 pulseaudio pulseaudio-utils xdotool x11-utils imagemagick sox clang libclang-rt-14-dev python3 python3-gi gir1.2-gtk-3.0 at-spi2-core gir1.2-atspi-2.0 libglib2.0-bin python3-fusepy dbus-daemon libreoffice-writer libreoffice-gtk3 python3-pil fonts-dejavu-core fonts-dejavu-extra chromium chromium-driver python3-selenium node-acorn gir1.2-webkit2-4.1 weston" ;;
     portable) packages="$packages debootstrap clang binutils" ;;

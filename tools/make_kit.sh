@@ -1,10 +1,11 @@
 #!/bin/sh
-# Builds the kit once: the Linux executable for readers' machines and its taskbar
-# watcher (tools/build_disc_program.sh), the Windows executable (tools/build_windows.sh),
-# packed with the disc tools' Python package (disctools/), the sample conference and the DejaVu
-# fonts its artwork is drawn with (with their licence) into dist/anais-kit.tar.gz. The
-# executables hold the sample look; each disc's own comes from its look folder. From the
-# unpacked kit, with Python 3, python3-pil and python3-pycdlib alone:
+# Builds the kit once: the executables (tools/build_programs.sh: the Linux executable for
+# readers' machines, its taskbar watcher and the Windows executable) in bin/, packed with
+# the disc tools' Python package (disctools/ as a whole, with Debian's tomli for Python
+# before 3.11), the manual (organisers.md), the sample conference and the DejaVu fonts its
+# artwork is drawn with (with their licences) into dist/anais-kit.tar.gz. The executables
+# hold the sample look; each disc's own comes from its look folder. From the unpacked kit,
+# with Python 3.8 or later, Pillow and pycdlib alone:
 #   anais-kit/make_disc conference.toml content/ out.iso
 #   anais-kit/make_disc --preview conference.toml content/
 #
@@ -22,18 +23,18 @@ build=$(realpath -m "${1:-build-kit}")
 linux=${linux:-$build/linux}
 fonts=/usr/share/fonts/truetype/dejavu
 
-tools/install_packages.sh artwork disc
-tools/build_disc_program.sh "$linux"
-# The version information names the program: one executable serves every conference.
-tools/build_windows.sh "$build/windows" -DANAIS_PRODUCT_NAME=anais \
-    -DANAIS_DESCRIPTION="Menu of a proceedings disc" -DANAIS_PUBLISHER=anais
+tools/install_packages.sh artwork disc kit
+tools/build_programs.sh --linux "$linux" "$build"
 
 kit=$build/anais-kit
 rm -rf "$kit"
-mkdir -p "$kit/bin" "$kit/disc" "$kit/fonts"
-cp "$linux/release/disc/anais" "$linux/release/disc/anais-watcher" \
-    "$build/windows/disc/anais.exe" "$kit/bin/"
+mkdir -p "$kit/disc" "$kit/fonts"
+cp -r "$build/bin" "$kit/"
 cp -r disctools "$kit/"
+cp docs/organisers.md "$kit/"
+# Python 3.8 to 3.10 read TOML with tomli, which not every system has (Debian 11 lacks it).
+cp -r /usr/lib/python3/dist-packages/tomli "$kit/disctools/"
+cp /usr/share/doc/python3-tomli/copyright "$kit/disctools/tomli/LICENSE"
 cp -r disc/conference.toml disc/logo.png disc/content "$kit/disc/"
 for font in DejaVuSans.ttf DejaVuSans-Bold.ttf DejaVuSansCondensed-Bold.ttf \
     DejaVuSerif-Italic.ttf DejaVuSerifCondensed-Bold.ttf; do

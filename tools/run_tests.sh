@@ -5,10 +5,27 @@
 # real program under Xvfb) on the normal build, and the disc's executable on Debian 11,
 # 12 and 13 roots (made once in build-disc/roots, about 4.2 GiB; about two minutes),
 # with the kit made from those executables and a disc made from it in a root that has
-# no compiler.
+# no compiler. At the end it says how many tests were skipped (a missing tool, no root) and why.
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+
+# The Python tests' runner (tests/harness/run.py) adds each skip to this file.
+ANAIS_SKIPS=$(mktemp)
+export ANAIS_SKIPS
+skipped() {
+    echo "== skipped: $(wc -l <"$ANAIS_SKIPS")"
+    sed 's/^[^:]*: //' "$ANAIS_SKIPS" | sort | uniq -c
+    rm -f "$ANAIS_SKIPS"
+}
+trap skipped EXIT
+
+# Python tests run outside ctest: the runner's status 77 says that some were skipped.
+python_tests() {
+    status=0
+    "$@" || status=$?
+    [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"
+}
 
 tools/install_packages.sh build run test windows portable
 
@@ -33,7 +50,8 @@ tools/windows/wine_run.sh --stop "$PWD/build-win/wine-session"
 # passed (seen once in many runs); such a test is run once more.
 ctest --test-dir build-win -j4 --repeat until-pass:2 --output-on-failure
 echo "== Windows: the executable under Wine"
-ANAIS_WIN_DISC="$PWD/build-win/disc" PYTHONPATH="$PWD/tests:$PWD/disctools" timeout 1800 python3 -m unittest discover -s tests/wine -v
+python_tests env ANAIS_WIN_DISC="$PWD/build-win/disc" PYTHONPATH="$PWD/tests:$PWD/disctools" \
+    timeout 1800 python3 -m harness.run discover -s tests/wine
 echo "Windows part: $(( $(date +%s) - windows_start )) s"
 
 echo "== whole suite"
@@ -46,7 +64,7 @@ portability_start=$(date +%s)
 tools/build_disc_program.sh build-disc
 # The kit, with the same Linux executable; its test makes a disc from it in a root.
 tools/make_kit.sh --linux build-disc build-kit
-ANAIS_DISC="$PWD/build-disc/release/disc" ANAIS_ROOTS="$PWD/build-disc/roots" PYTHONPATH="$PWD/tests:$PWD/disctools" \
-    ANAIS_KIT="$PWD/dist/anais-kit.tar.gz" \
-    timeout "${PORTABILITY_SECONDS:-1500}" python3 -m unittest discover -s tests/portability -v
+python_tests env ANAIS_DISC="$PWD/build-disc/release/disc" ANAIS_ROOTS="$PWD/build-disc/roots" \
+    PYTHONPATH="$PWD/tests:$PWD/disctools" ANAIS_KIT="$PWD/dist/anais-kit.tar.gz" \
+    timeout "${PORTABILITY_SECONDS:-1500}" python3 -m harness.run discover -s tests/portability
 echo "Portability part: $(( $(date +%s) - portability_start )) s"

@@ -3,6 +3,7 @@ reads) and Rock Ridge (what Linux reads: run bits, exact names), written by pycd
 import io
 import os
 import re
+from pathlib import Path
 
 import pycdlib
 
@@ -17,7 +18,7 @@ class ImageError(Exception):
 
 
 class _IsoNames:
-    """Unique ISO 9660 names, one table per folder: capitals, digits and '_'."""
+    """Unique ISO 9660 names, one table per folder (its parts): capitals, digits and '_'."""
 
     def __init__(self):
         self.taken = {}
@@ -42,38 +43,36 @@ def write(out, label, tree, hidden=(), extra=()):
     iso = pycdlib.PyCdlib()
     iso.new(interchange_level=3, vol_ident=label, joliet=3, rock_ridge="1.09")
     names = _IsoNames()
-    iso_paths = {"": "/"}
+    # The image's paths are the tree's parts joined with "/", whatever the system's separator.
+    iso_paths = {(): "/"}
 
-    def add_folder(relative, name):
-        parent = os.path.dirname(relative)
-        path = iso_paths[parent].rstrip("/") + "/" + names.name(parent, name, True)
-        iso_paths[relative] = path
-        iso.add_directory(path, rr_name=name, joliet_path="/" + relative, file_mode=FOLDER)
-        return path
+    def iso_path(parts, folder):
+        parent = parts[:-1]
+        return iso_paths[parent].rstrip("/") + "/" + names.name(parent, parts[-1], folder)
 
-    def iso_path(relative, name):
-        parent = os.path.dirname(relative)
-        return iso_paths[parent].rstrip("/") + "/" + names.name(parent, name, False)
+    def joliet(parts):
+        return "/" + "/".join(parts)
 
     roots = set()
     try:
         for parent, dirs, files in os.walk(tree):
             dirs.sort()
-            base = os.path.relpath(parent, tree)
-            base = "" if base == "." else base
+            base = Path(parent).relative_to(tree).parts
             for name in dirs:
-                add_folder(os.path.join(base, name), name)
+                parts = base + (name,)
+                iso_paths[parts] = iso_path(parts, True)
+                iso.add_directory(iso_paths[parts], rr_name=name, joliet_path=joliet(parts), file_mode=FOLDER)
             for name in sorted(files):
-                source, relative = os.path.join(parent, name), os.path.join(base, name)
+                source, parts = Path(parent, name), base + (name,)
                 mode = EXECUTABLE if os.access(source, os.X_OK) else PLAIN
                 # Read at write time: a disc of many documents holds no file open before.
-                iso.add_file(source, iso_path(relative, name), rr_name=name,
-                             joliet_path="/" + relative, file_mode=mode)
+                iso.add_file(str(source), iso_path(parts, False), rr_name=name,
+                             joliet_path=joliet(parts), file_mode=mode)
             if not base:
                 roots.update(dirs, files)
         for name, data, executable in extra:
-            iso.add_fp(io.BytesIO(data), len(data), iso_path(name, name), rr_name=name,
-                       joliet_path="/" + name, file_mode=EXECUTABLE if executable else PLAIN)
+            iso.add_fp(io.BytesIO(data), len(data), iso_path((name,), False), rr_name=name,
+                       joliet_path=joliet((name,)), file_mode=EXECUTABLE if executable else PLAIN)
             roots.add(name)
         for name in roots & set(hidden):
             iso.set_hidden(joliet_path="/" + name)

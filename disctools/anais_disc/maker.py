@@ -1,13 +1,14 @@
 """Makes a conference's disc image with ready executables: no compiler, no root, no network.
 
-    make_disc [--programs FOLDER] [--folder FOLDER] [--sample-content]
+    make_disc [--programs FOLDER] [--folder FOLDER] [--sample-content] [--sheet OUTPUT.png]
               conference.toml CONTENT_FOLDER OUTPUT.iso
     make_disc --preview [--sheet OUTPUT.png] [...] conference.toml CONTENT_FOLDER
 
 FOLDER holds anais, anais-watcher and anais.exe (the kit's bin/ by default). The content
 folder's names are checked first against every rule of the image; then the settings, the
 click sound, the artwork (written as the disc's look folder, which the executables read),
-the pages from the paper table, the links; then the image is written. --folder keeps the
+the pages from the paper table, the links; then (with --sheet) the preview sheet, and the
+image is written. tools/make_disc.sh builds the executables and runs this. --folder keeps the
 laid-out disc folder there (a preview runs the program on it); --sample-content allows a
 conference's settings with the sample disc's content. --preview makes no image: it
 lays out the disc folder and runs the program on it, on this desktop, or without one (or
@@ -15,6 +16,7 @@ with --sheet) into a preview sheet on a silent desktop (preview/sheet.py). A fau
 stops it: no image is written. Needs python3-pil, python3-pycdlib and the DejaVu fonts (the kit carries them).
 """
 import argparse
+import logging
 import os
 import shutil
 import subprocess
@@ -22,7 +24,7 @@ import sys
 import tempfile
 from pathlib import Path
 
-from . import image, settings as settings_file
+from . import image, progress, settings as settings_file
 from .artwork import make as make_artwork, pictures
 from .checks import links
 from .layout import browser_pages, names, root
@@ -30,19 +32,17 @@ from .papers import table
 from .places import PROGRAMS, SAMPLE_CONTENT, SAMPLE_SETTINGS
 from .preview import sheet as preview_sheet
 from .proceedings import disc as proceedings, pages
-CLICK_SOUND = os.path.join("sons", "Fx0003.wav")
+CLICK_SOUND = Path("sons", "Fx0003.wav")
 LINUX_PROGRAMS = ("anais", "anais-watcher")
 WINDOWS_PROGRAM = "anais.exe"
 # Names the image's own root files take, in small letters.
 RESERVED = {name.lower() for name in root.OWN} | {WINDOWS_PROGRAM}
 
+log = logging.getLogger(__name__)
+
 
 class DiscError(Exception):
     pass
-
-
-def say(text):
-    print(text, flush=True)
 
 
 def check_names(content, programs):
@@ -50,22 +50,22 @@ def check_names(content, programs):
     if faults:
         raise DiscError("the image cannot hold these names of the content folder (nothing was made):\n  "
                         + "\n  ".join(faults))
-    missing = [p for p in LINUX_PROGRAMS if not os.path.isfile(os.path.join(programs, p))]
+    missing = [p for p in LINUX_PROGRAMS if not (programs / p).is_file()]
     if missing:
         raise DiscError(f"no {' and no '.join(missing)} in {programs}: name the kit's bin/ folder with --programs")
 
 
 def check_root(content, s):
     """The root's names made from the settings must be free in the content folder."""
-    taken = {name.lower(): name for name in os.listdir(content)}
+    taken = {entry.name.lower(): entry for entry in content.iterdir()}
     for name in (root.program_name(s), root.reader_page_name(s)):
         if name.lower() in taken:
-            raise DiscError(f"{os.path.join(content, taken[name.lower()])}: the disc's root takes this name "
+            raise DiscError(f"{taken[name.lower()]}: the disc's root takes this name "
                             "(made from the settings' title and language): rename or remove it")
 
 
 def same(a, b):
-    return os.path.exists(b) and os.path.samefile(a, b)
+    return b.exists() and a.samefile(b)
 
 
 def check_sample(conf, content, allowed):
@@ -78,109 +78,120 @@ def lay_out(conf, s, content, programs, folder):
     """The disc folder: the content with the pages of the paper table, the look, the programs."""
     made = proceedings.lay_out(conf, content, folder)
     for note in made.notes if made else ():
-        say(f"Note: {note}")
-    browser_pages.add_browser_links(os.path.join(folder, "html"), made.files if made else ())
+        log.info("Note: %s", note)
+    browser_pages.add_browser_links(folder / "html", made.files if made else ())
     look = make_artwork.artwork(conf)
     look.pop("anais.gresource.xml", None)  # the build's list, nothing the program reads
-    make_artwork.write(look, os.path.join(folder, "look"))
+    make_artwork.write(look, folder / "look")
     for name in LINUX_PROGRAMS:
-        shutil.copy2(os.path.join(programs, name), os.path.join(folder, name))
-    script = os.path.join(folder, "autorun.sh")
+        shutil.copy2(programs / name, folder / name)
+    script = folder / "autorun.sh"
     template = Path(root.__file__).with_name("autorun.sh").read_text(encoding="utf-8")
-    with open(script, "w", encoding="utf-8") as f:
-        f.write(root.autorun_sh(s, template))
-    os.chmod(script, 0o755)
-    windows = os.path.join(programs, WINDOWS_PROGRAM)
-    program = root.program_name(s) if os.path.isfile(windows) else None
+    script.write_text(root.autorun_sh(s, template), encoding="utf-8")
+    script.chmod(0o755)
+    windows = programs / WINDOWS_PROGRAM
+    program = root.program_name(s) if windows.is_file() else None
     if program:
-        shutil.copy2(windows, os.path.join(folder, program))
+        shutil.copy2(windows, folder / program)
     return look["pictures/anais.ico"], program
 
 
 def check_links(s, folder):
-    if links.check(s, folder):
+    if links.check(s, str(folder)):
         raise DiscError("mend the links named above in the content folder's pages, then run it again")
 
 
-def preview(conf, folder, sheet):
-    """The program on the laid-out folder: on this desktop until it is closed, or into a sheet."""
-    if sheet is None and os.environ.get("DISPLAY"):
-        say(f"== The menu of {folder} (close it to end the preview)")
-        subprocess.run([os.path.join(folder, "anais")], cwd=folder)
-        return
+def show(folder):
+    """The program on the laid-out folder, on this desktop, until it is closed."""
+    log.info("== The menu of %s (close it to end the preview)", folder)
+    subprocess.run([str(folder / "anais")], cwd=folder)
+
+
+def make_sheet(conf, folder, sheet):
     try:
-        preview_sheet.make(conf, folder, os.path.abspath(sheet or "preview.png"))
+        preview_sheet.make(str(conf), str(folder), str(sheet))
     except preview_sheet.PreviewError as e:
         raise DiscError(f"the program did not show its pages for the preview: {e}") from e
 
 
+def write_image(out, s, folder, icon, program):
+    """The image, written beside `out` and renamed: a fault leaves no file and an earlier image as it was."""
+    extra = [("anais.ico", icon, False), (root.reader_page_name(s), root.reader_page(s).encode(), False)]
+    if program:
+        extra.append(("autorun.inf", root.autorun_inf(s, program).encode("utf-16"), False))
+    partial = out.with_name(out.name + ".part")
+    try:
+        image.write(str(partial), s.name, str(folder), hidden=root.HIDDEN, extra=extra)
+        partial.replace(out)
+    finally:
+        if partial.exists():
+            partial.unlink()
+
+
 def make(args):
-    if args.output is None and not args.preview and not os.path.isdir(args.content):
+    if args.output is None and not args.preview and not args.content.is_dir():
         raise DiscError(f"'{args.content}' is no content folder: give the settings file, the content "
                         "folder and the image, as in 'make_disc conference.toml content/ out.iso'")
     if (args.output is None) != args.preview:
         raise DiscError("name the image file, or give --preview and no image file")
-    conf, content = os.path.abspath(args.settings), os.path.abspath(args.content)
-    out = os.path.abspath(args.output) if args.output else None
-    programs = os.path.abspath(args.programs)
-    if not os.path.isfile(conf):
+    conf, content, programs = args.settings.absolute(), args.content.absolute(), args.programs.absolute()
+    out = args.output.absolute() if args.output else None
+    sheet = args.sheet.absolute() if args.sheet else None
+    if not conf.is_file():
         raise DiscError(f"no settings file '{args.settings}'")
-    if not os.path.isdir(content):
+    if not content.is_dir():
         raise DiscError(f"no content folder '{args.content}'")
-    if out and os.path.isdir(out):
+    if out and out.is_dir():
         raise DiscError(f"'{args.output}' is a folder: name the image file, e.g. '{args.output}/anais.iso'")
-    say(f"== Names of {content}")
+    log.info("== Names of %s", content)
     check_names(content, programs)
-    s = settings_file.load(conf)
+    s = settings_file.load(str(conf))
     check_sample(conf, content, args.sample_content)
     check_root(content, s)
-    if not os.path.isfile(os.path.join(content, CLICK_SOUND)):
-        say(f"Note: no click sound {os.path.join(content, CLICK_SOUND)}: the menu plays the desktop's own")
+    if not (content / CLICK_SOUND).is_file():
+        log.info("Note: no click sound %s: the menu plays the desktop's own", content / CLICK_SOUND)
     work = None
-    folder = os.path.abspath(args.folder) if args.folder else None
+    folder = args.folder.absolute() if args.folder else None
     if folder is None:
         # Beside the image: the same file system, so that the content's files are hard links.
-        work = tempfile.mkdtemp(prefix=".anais-disc-", dir=os.path.dirname(out) if out else None)
-        folder = os.path.join(work, "disc")
+        work = Path(tempfile.mkdtemp(prefix=".anais-disc-", dir=out.parent if out else None))
+        folder = work / "disc"
     try:
-        say(f"== Disc folder {folder}")
-        icon, program = lay_out(conf, s, content, programs, folder)
-        say("== Links")
+        log.info("== Disc folder %s", folder)
+        icon, program = lay_out(str(conf), s, content, programs, folder)
+        log.info("== Links")
         check_links(s, folder)
+        if args.preview and sheet is None and os.environ.get("DISPLAY"):
+            show(folder)
+        elif args.preview or sheet:
+            log.info("== Preview sheet")
+            make_sheet(conf, folder, sheet or Path("preview.png").absolute())
         if args.preview:
-            preview(conf, folder, args.sheet)
             return
-        say("== Image")
-        extra = [("anais.ico", icon, False), (root.reader_page_name(s), root.reader_page(s).encode(), False)]
-        if program:
-            extra.append(("autorun.inf", root.autorun_inf(s, program).encode("utf-16"), False))
-        partial = out + ".part"
-        try:
-            image.write(partial, s.name, folder, hidden=root.HIDDEN, extra=extra)
-            os.replace(partial, out)
-        finally:
-            if os.path.exists(partial):
-                os.remove(partial)
+        log.info("== Image")
+        write_image(out, s, folder, icon, program)
     finally:
         if work:
             shutil.rmtree(work, ignore_errors=True)
-    size = os.path.getsize(out) / 1048576
-    say(f"Disc image: {out} (volume {s.name}, {size:.1f} MiB)")
+    log.info("Disc image: %s (volume %s, %.1f MiB)", out, s.name, out.stat().st_size / 1048576)
     if not program:
-        say(f"No {WINDOWS_PROGRAM} in {programs}: the image starts the menu on Linux only.")
+        log.info("No %s in %s: the image starts the menu on Linux only.", WINDOWS_PROGRAM, programs)
 
 
 def main(argv=None):
     parser = argparse.ArgumentParser(prog="make_disc", description=__doc__.strip().splitlines()[0])
-    parser.add_argument("--programs", default=str(PROGRAMS))
-    parser.add_argument("--folder")
-    parser.add_argument("--sample-content", action="store_true")
-    parser.add_argument("--preview", action="store_true")
-    parser.add_argument("--sheet")
-    parser.add_argument("settings")
-    parser.add_argument("content")
-    parser.add_argument("output", nargs="?")
+    parser.add_argument("--programs", type=Path, default=PROGRAMS,
+                        help="the folder of anais, anais-watcher and anais.exe (the kit's bin/)")
+    parser.add_argument("--folder", type=Path, help="keep the laid-out disc folder there")
+    parser.add_argument("--sample-content", action="store_true",
+                        help="allow a conference's settings with the sample disc's content")
+    parser.add_argument("--preview", action="store_true", help="show the menu, or make a sheet; no image")
+    parser.add_argument("--sheet", type=Path, help="the preview sheet (PNG): with an image, made beside it")
+    parser.add_argument("settings", type=Path, help="conference.toml")
+    parser.add_argument("content", type=Path, help="the content folder: html/, sons/ and the documents")
+    parser.add_argument("output", type=Path, nargs="?", help="the image file (.iso)")
     args = parser.parse_args(argv)
+    progress.show()
     try:
         make(args)
     except (DiscError, settings_file.SettingsError, proceedings.ProceedingsError,

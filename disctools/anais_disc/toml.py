@@ -1,5 +1,5 @@
-"""TOML files on every Python the kit runs on: tomllib from 3.11, the tomli package
-(Debian's python3-tomli, PyPI's tomli) before it."""
+"""TOML files on every Python the kit runs on: tomllib from 3.11, the tomli package before
+it (the kit carries Debian's beside anais_disc; in a checkout, python3-tomli or PyPI's)."""
 
 try:
     import tomllib as _toml

@@ -2,8 +2,8 @@
 small disc folders: contrast worked out from the style sheets, lang, alt; the sample disc
 passes."""
 
-import contextlib
 import io
+import logging
 import os
 import subprocess
 import tempfile
@@ -46,10 +46,16 @@ CASES = (
 
 
 def run(folder):
-    """What the page check prints of the folder."""
+    """What the page check tells of the folder (its lines, as make_disc shows them)."""
     out = io.StringIO()
-    with contextlib.redirect_stdout(out):
+    handler = logging.StreamHandler(out)
+    logger = logging.getLogger(pages.__name__)
+    logger.addHandler(handler)
+    logger.setLevel(logging.INFO)
+    try:
         pages.check(folder)
+    finally:
+        logger.removeHandler(handler)
     return out.getvalue()
 
 

@@ -9,6 +9,8 @@ import subprocess
 import tempfile
 import unittest
 
+from anais_disc import settings
+from anais_disc.layout import names, root
 from harness import conference as c
 import test_make_disc as workshop
 from anais_disc.desktop.processes import poll
@@ -52,7 +54,7 @@ def setUpModule():
     os.makedirs(os.path.dirname(Made.image))
     Made.done = make_disc(Made.conf, Made.content, Made.image)
     if Made.done.returncode != 0:
-        raise AssertionError(f"make_disc.py failed:\n{Made.done.stdout}{Made.done.stderr}")
+        raise AssertionError(f"make_disc failed:\n{Made.done.stdout}{Made.done.stderr}")
     Made.extracted = os.path.join(Made.folder, "extracted")
     subprocess.run(["xorriso", "-osirrox", "on", "-indev", Made.image, "-extract", "/",
                     Made.extracted], check=True, capture_output=True, timeout=300)
@@ -134,6 +136,19 @@ class FaultTest(unittest.TestCase):
         done = make_disc(Made.conf, content, os.path.join(folder, "out.iso"))
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertIn(f"no click sound {os.path.join(content, 'sons', 'Fx0003.wav')}", done.stdout)
+
+
+class ProgramNameTest(unittest.TestCase):
+    def test_the_program_name_fits_the_image_whatever_the_title(self):
+        # A title of 70 accented letters: 140 bytes in UTF-8, and one with forbidden characters.
+        for title, want in (("Ação" * 17 + "Ação.", None), ('Anais: "IV" CBET?', "Anais IV CBET.exe")):
+            with self.subTest(title=title):
+                folder = tempfile.mkdtemp(dir=Made.folder)
+                name = root.program_name(settings.load(c.write_settings(folder, {"header.title": title})))
+                self.assertIsNone(names.name_fault(name), name)
+                self.assertTrue(name.endswith(".exe"))
+                if want:
+                    self.assertEqual(name, want)
 
 
 class ImageTest(unittest.TestCase):

@@ -1,7 +1,9 @@
 """tools/make_disc.sh on a test conference of its own: English labels and messages, other
 colours, a logo that is not square, pages and documents in subfolders. With a broken and
 a case-mismatched link it stops at the check; mended, it makes an image whose extracted
-tree runs under Xvfb and shows the conference's artwork; the disc folder is made afresh.
+tree runs under Xvfb and shows the conference's artwork from its look folder, and the
+kit's maker makes the same tree from the same content and executables; each image is
+made afresh.
 
 The build is kept in $ANAIS_MAKE_DISC_BUILD (ctest sets it) so that a second run
 compiles nothing; without it, in a temporary folder. The Windows executable is left out."""
@@ -52,8 +54,9 @@ BAR_POINT, HEADER_POINT = (650, 170), (785, 2)
 # Above the bar's buttons, which show pictures of their own.
 HEADER = p.Rect(0, 0, p.MAIN_WINDOW.width, 140)
 
-# What the disc holds beside the content: the program and its taskbar watcher.
-PROGRAMS = {"anais", "anais-watcher"}
+# What the disc holds beside the content: the program, its taskbar watcher, the Linux
+# autorun file, the drive's icon and the page for readers without the program.
+OWN = {"anais", "anais-watcher", "autorun.sh", "anais.ico", "Open in a browser.htm"}
 ENGLISH_MESSAGE = "To view this file, the Word application is needed!"
 PORTUGUESE_MESSAGE = "Para visualizar este arquivo é necessário o Aplicativo Word!"
 
@@ -104,6 +107,18 @@ def tree(folder):
     return found
 
 
+def modes(folder):
+    """{relative path: mode} of everything below a folder."""
+    return {os.path.relpath(os.path.join(base, name), folder): os.lstat(os.path.join(base, name)).st_mode
+            for base, dirs, files in os.walk(folder) for name in dirs + files}
+
+
+def extract(image, folder):
+    subprocess.run(["xorriso", "-osirrox", "on", "-indev", image, "-extract", "/", folder],
+                   check=True, capture_output=True, timeout=300)
+    return folder
+
+
 class Made:
     """The conference, its runs of the command and the image, made once for the module."""
     folder = build = conf = content = image = extracted = None
@@ -131,13 +146,11 @@ def setUpModule():
     if Made.mended.returncode != 0:
         raise AssertionError(f"make_disc.sh failed on the mended conference:\n"
                              f"{Made.mended.stdout}{Made.mended.stderr}")
-    Made.extracted = os.path.join(Made.folder, "extracted")
-    subprocess.run(["xorriso", "-osirrox", "on", "-indev", Made.image, "-extract", "/",
-                    Made.extracted], check=True, capture_output=True, timeout=300)
+    Made.extracted = extract(Made.image, os.path.join(Made.folder, "extracted"))
 
 
 def generated(name):
-    return os.path.join(Made.build, "artwork", "pictures", name)
+    return os.path.join(Made.extracted, "look", "pictures", name)
 
 
 class CheckTest(unittest.TestCase):
@@ -159,20 +172,35 @@ class ImageTest(unittest.TestCase):
         shot = pic.decode_picture(preview)
         self.assertGreater(shot.width, p.MAIN_WINDOW.width)
 
-    def test_the_image_holds_the_content_and_the_program_only(self):
+    def test_the_image_holds_the_content_the_program_and_the_look_only(self):
         files = tree(Made.extracted)
         want = tree(Made.content)
-        self.assertEqual(set(files), set(want) | PROGRAMS | {"autorun.sh"})
-        self.assertEqual([n for n in want if files[n] != want[n]], [])
+        look = {n for n in files if n.startswith("look" + os.sep)}
+        self.assertIn(os.path.join("look", "messages.txt"), look)
+        self.assertEqual(set(files), set(want) | OWN | look)
+        # The pages with a document link get the script that lets a browser follow it.
+        scripted = sorted(n for n in want if files[n] != want[n])
+        self.assertEqual(scripted, [os.path.join("html", "index.htm"), os.path.join("html", "livros.htm")])
         sample = tree(os.path.join(c.ROOT, "disc", "content"))
         self.assertEqual([n for n in sample if files.get(n) == sample[n]], [],
                          "files of the sample disc on the image")
 
     def test_the_program_speaks_english(self):
-        with open(os.path.join(Made.extracted, "anais"), "rb") as f:
-            program = f.read()
-        self.assertIn(ENGLISH_MESSAGE.encode(), program)
-        self.assertNotIn(PORTUGUESE_MESSAGE.encode(), program)
+        with open(os.path.join(Made.extracted, "look", "messages.txt"), encoding="utf-8") as f:
+            messages = f.read()
+        self.assertIn(ENGLISH_MESSAGE, messages)
+        self.assertNotIn(PORTUGUESE_MESSAGE, messages)
+
+    def test_the_kits_maker_makes_the_same_tree_from_the_same_executables(self):
+        image = os.path.join(Made.folder, "kit", "workshop.iso")
+        os.makedirs(os.path.dirname(image))
+        done = subprocess.run([*c.MAKE_DISC, "--programs", os.path.join(Made.build, "bin"),
+                               Made.conf, Made.content, image], capture_output=True, text=True, timeout=300)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        kit = extract(image, os.path.join(Made.folder, "kit", "extracted"))
+        self.assertEqual(modes(kit), modes(Made.extracted))
+        files = tree(Made.extracted)
+        self.assertEqual([n for n, data in tree(kit).items() if files[n] != data], [], "files that differ")
 
 
 class ScreenTest(p.DesktopTest):
@@ -197,7 +225,7 @@ class ScreenTest(p.DesktopTest):
                                 f"{pic.hex_colour(at(point))} at {point}, not {want}")
         self.assertFalse(pic.close_to(at(ABOVE_LOGO), LOGO_COLOUR, 60),
                          "the logo lost its proportions: it reaches above its rows")
-        for name, button in p.layout_buttons(os.path.join(Made.build, "artwork")).items():
+        for name, button in p.layout_buttons(os.path.join(Made.extracted, "look")).items():
             with self.subTest(button=name):
                 self.expect(p.compare_picture(shot, (main.x + button.rect.x, main.y + button.rect.y),
                                               pic.decode_picture(generated(button.up)), name))
@@ -207,19 +235,17 @@ class ScreenTest(p.DesktopTest):
 
 
 class DiscFolderTest(unittest.TestCase):
-    def test_the_disc_folder_is_made_afresh(self):
+    def test_the_image_is_made_afresh(self):
         content = os.path.join(Made.folder, "content-2")
         shutil.copytree(Made.content, content)
         os.remove(os.path.join(content, "html", "old.htm"))
-        disc = os.path.join(Made.build, "release", "disc")
         image = os.path.join(Made.folder, "out", "second.iso")
-        for case, before in (("a page removed", lambda: None),
-                             ("the disc folder deleted", lambda: shutil.rmtree(disc))):
-            with self.subTest(case=case):
-                before()
-                done = make_disc(content, image)
-                self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
-                self.assertEqual(set(tree(disc)), set(tree(content)) | PROGRAMS)
+        shutil.copy(Made.image, image)
+        done = make_disc(content, image)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        files = tree(extract(image, os.path.join(Made.folder, "second")))
+        self.assertNotIn(os.path.join("html", "old.htm"), files)
+        self.assertEqual(set(files) - set(tree(Made.extracted)), set())
 
 
 if __name__ == "__main__":

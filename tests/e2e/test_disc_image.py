@@ -1,5 +1,10 @@
-"""The disc image: made from the disc folder, read back with xorriso, and the menu started
-from its extracted tree through the Linux autorun file."""
+"""The disc image of the disc maker (make_disc, which tools/make_disc.sh and the kit run),
+made from the sample conference with the built program and read back with xorriso: every
+file of the laid-out disc folder with its bytes, run bits, the same names in Joliet, the
+volume label, the start-up files (autorun.inf only with the Windows executable), the
+Linux autorun file starting the program in its own folder; inputs the image cannot hold
+refused with nothing left behind; the menu started through the image's autorun.sh in
+Xvfb, its click heard."""
 
 import filecmp
 import os
@@ -10,27 +15,29 @@ import subprocess
 import tempfile
 import unittest
 
+from anais_disc import settings
 from anais_disc.desktop import sound
+from anais_disc.layout import root
+from harness import conference as c
 from harness import program as p
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
-MAKE_IMAGE = os.path.join(ROOT, "tools", "make_disc_image.sh")
-ICON = os.path.join(ROOT, "resources", "pictures", "anais.ico")
-
-LABEL = "ANAIS_TESTE"
+SAMPLE_CONTENT = os.path.join(c.ROOT, "disc", "content")
 LINUX_AUTORUN = "autorun.sh"
 WINDOWS_AUTORUN = "autorun.inf"
-AUTORUN_INF = b"[autorun]\r\nopen=anais.exe\r\nicon=anais.ico\r\n"
+ICON = "anais.ico"
 CLICK = os.path.join("sons", "Fx0003.wav")
-JOLIET_NAME_MAX = 64  # UTF-16 units
+JOLIET_NAME_MAX = 64  # bytes in UTF-8, as the image's writer counts them
+# At the limit, with accents: the stand-in disc's content has it.
+LIMIT_NAME = "Relatórios da mesa de abertura sobre educação e inclusão.doc"
+LIMIT_PATH = os.path.join("html", "mesas", LIMIT_NAME)
+STAND_IN_EXE = b"MZ" + bytes(range(256))
 
 # One line of `-exec lsdl`: mode, links, owner, group, size, date (3 words), quoted path.
 LSDL = re.compile(r"^(\S{10})\s+\d+\s+\S+\s+\S+\s+\d+\s+\S+\s+\S+\s+\S+\s+'(.*)'$")
 
 
-def utf16_units(name):
-    return len(name.encode("utf-16-le")) // 2
+def utf8_size(name):
+    return len(name.encode("utf-8"))
 
 
 def xorriso(*args):
@@ -94,29 +101,35 @@ def read_bytes(path):
         return f.read()
 
 
-def make_image(disc, output, label=LABEL):
-    return subprocess.run([MAKE_IMAGE, disc, output, label], capture_output=True,
-                          text=True, timeout=300)
+def write_file(path, data, mode=0o644):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+    os.chmod(path, mode)
 
 
-def made(disc, output, label=LABEL):
-    """Makes an image and fails the test with the command's messages if it cannot."""
-    done = make_image(disc, output, label)
-    if done.returncode != 0 or not os.path.isfile(output):
-        raise AssertionError(f"make_disc_image.sh failed ({done.returncode}):\n"
-                             f"{done.stdout}{done.stderr}")
-    return done
+def make_disc(programs, content, image, *options, conf=c.SAMPLE):
+    return subprocess.run([*c.MAKE_DISC, "--programs", programs, *options, conf, content, image],
+                          capture_output=True, text=True, timeout=300)
 
 
-def copy_of_disc(into):
-    target = os.path.join(into, "disc")
-    shutil.copytree(p.disc_folder(), target, symlinks=True)
-    return target
+class Disc:
+    """One run of the maker: its programs, content, image, kept disc folder and extracted tree."""
+
+    def __init__(self, folder, programs, content):
+        self.programs, self.content = programs, content
+        self.image = os.path.join(folder, "anais.iso")
+        self.folder = os.path.join(folder, "disc")
+        self.done = make_disc(programs, content, self.image, "--folder", self.folder)
+        if self.done.returncode != 0:
+            raise AssertionError(f"make_disc failed ({self.done.returncode}):\n{self.done.stdout}{self.done.stderr}")
+        self.extracted = extract(self.image, os.path.join(folder, "extracted"))
 
 
 class Built:
-    """The image of the disc folder and its extracted tree, made once for the module."""
-    folder = image = extracted = result = None
+    """The sample conference's disc with the built program (Linux only), and one with
+    stand-ins for the programs (a Windows one too) and a name at the Joliet limit."""
+    folder = real = stand_in = settings = None
 
 
 def setUpModule():
@@ -124,9 +137,23 @@ def setUpModule():
         raise RuntimeError("missing Debian package: xorriso")
     Built.folder = tempfile.mkdtemp(prefix="anais-disc-image-")
     unittest.addModuleCleanup(shutil.rmtree, Built.folder, ignore_errors=True)
-    Built.image = os.path.join(Built.folder, "anais.iso")
-    Built.result = made(p.disc_folder(), Built.image)
-    Built.extracted = extract(Built.image, os.path.join(Built.folder, "extracted"))
+    Built.settings = settings.load(c.SAMPLE)
+
+    programs = os.path.join(Built.folder, "bin")
+    os.makedirs(programs)
+    for name in ("anais", "anais-watcher"):
+        shutil.copy2(os.path.join(p.disc_folder(), name), programs)
+    Built.real = Disc(os.path.join(Built.folder, "real"), programs, SAMPLE_CONTENT)
+
+    # A program that tells where it was started, and a Windows one that only is there.
+    stand_ins = os.path.join(Built.folder, "stand-in-bin")
+    write_file(os.path.join(stand_ins, "anais"), b"#!/bin/sh\npwd -P\n", 0o755)
+    write_file(os.path.join(stand_ins, "anais-watcher"), b"#!/bin/sh\n", 0o755)
+    write_file(os.path.join(stand_ins, "anais.exe"), STAND_IN_EXE)
+    content = os.path.join(Built.folder, "stand-in-content")
+    shutil.copytree(SAMPLE_CONTENT, content)
+    write_file(os.path.join(content, LIMIT_PATH), b"\xd0\xcf\x11\xe0")
+    Built.stand_in = Disc(os.path.join(Built.folder, "stand-in"), stand_ins, content)
 
 
 class CaseTest(unittest.TestCase):
@@ -138,76 +165,55 @@ class CaseTest(unittest.TestCase):
 
 
 class ImageTest(CaseTest):
-
     def test_the_command_says_where_the_image_is(self):
-        self.assertIn(f"Disc image: {Built.image}", Built.result.stdout)
+        self.assertIn(f"Disc image: {Built.real.image} (volume {Built.settings.name}", Built.real.done.stdout)
 
     def test_every_file_of_the_disc_folder_is_there_with_its_bytes(self):
-        disc = folder_listing(p.disc_folder())
-        self.assertEqual(set(image_listing(Built.image)), set(disc) | {LINUX_AUTORUN})
+        disc = folder_listing(Built.real.folder)
+        self.assertEqual(set(image_listing(Built.real.image)),
+                         set(disc) | {ICON, root.reader_page_name(Built.settings)})
+        self.assertIn("look", disc)
         differ = [path for path, mode in disc.items() if mode.startswith("-") and not
-                  filecmp.cmp(os.path.join(p.disc_folder(), path),
-                              os.path.join(Built.extracted, path), shallow=False)]
+                  filecmp.cmp(os.path.join(Built.real.folder, path),
+                              os.path.join(Built.real.extracted, path), shallow=False)]
         self.assertEqual(differ, [], "files whose bytes differ on the image")
 
     def test_run_bits_are_kept(self):
-        disc, image = folder_listing(p.disc_folder()), image_listing(Built.image)
-        self.assertEqual(run_bits(image["anais"]), "xxx")
-        self.assertEqual(image[LINUX_AUTORUN], "-rwxr-xr-x")
+        disc, image = folder_listing(Built.real.folder), image_listing(Built.real.image)
+        for name in ("anais", "anais-watcher", LINUX_AUTORUN):
+            self.assertEqual(run_bits(image[name]), "xxx", name)
         for path, mode in disc.items():
             with self.subTest(path=path):
-                self.assertEqual(run_bits(image[path]), run_bits(mode))
-        self.assertTrue(os.access(os.path.join(Built.extracted, "anais"), os.X_OK))
+                self.assertEqual(run_bits(image[path]), "xxx" if "x" in run_bits(mode) else "---")
+        self.assertTrue(os.access(os.path.join(Built.real.extracted, "anais"), os.X_OK))
 
     def test_windows_reads_the_same_names(self):
-        joliet = set(image_listing(Built.image, read_fs="norock"))
-        self.assertEqual(joliet, set(image_listing(Built.image)))
-        # The sample disc has names with capitals, accents, blanks and a subfolder.
-        self.assertIn("html/Educação a distância no sertão.doc", joliet)
-        self.assertIn("html/mesas/Relato da Mesa.doc", joliet)
+        for disc in (Built.real, Built.stand_in):
+            joliet = set(image_listing(disc.image, read_fs="norock"))
+            self.assertEqual(joliet, set(image_listing(disc.image)))
+            # The sample disc has names with capitals, accents, blanks and a subfolder.
+            self.assertIn("html/Educação a distância no sertão.doc", joliet)
+            self.assertIn("html/mesas/Relato da Mesa.doc", joliet)
+        self.assertEqual(utf8_size(LIMIT_NAME), JOLIET_NAME_MAX)
+        self.assertIn(LIMIT_PATH, image_listing(Built.stand_in.image, read_fs="norock"))
 
-    def test_names_at_the_joliet_limit_are_kept(self):
-        disc = copy_of_disc(self.temp_folder())
-        name = ("Relatório da mesa de abertura sobre educação e inclusão digital"
-                + "_" * JOLIET_NAME_MAX)[:JOLIET_NAME_MAX - 4] + ".doc"
-        self.assertEqual(utf16_units(name), JOLIET_NAME_MAX)
-        with open(os.path.join(disc, "html", "mesas", name), "wb") as f:
-            f.write(b"\xd0\xcf\x11\xe0")
-        image = os.path.join(os.path.dirname(disc), "limit.iso")
-        made(disc, image)
-        self.assertIn(f"html/mesas/{name}", image_listing(image, read_fs="norock"))
-
-    def test_volume_label(self):
-        self.assertEqual(volume_id(Built.image), LABEL)
+    def test_volume_label_is_the_settings_name(self):
+        self.assertEqual(volume_id(Built.real.image), Built.settings.name)
 
     def test_windows_autorun_only_with_the_windows_executable(self):
-        self.assertNotIn(WINDOWS_AUTORUN, image_listing(Built.image))
-        self.assertNotIn("anais.ico", image_listing(Built.image))
-
-        disc = copy_of_disc(self.temp_folder())
-        with open(os.path.join(disc, "anais.exe"), "wb") as f:
-            f.write(b"MZ" + bytes(range(256)))
-        image = os.path.join(os.path.dirname(disc), "windows.iso")
-        made(disc, image)
-        tree = extract(image, os.path.join(os.path.dirname(disc), "extracted"))
-        for name, want in ((WINDOWS_AUTORUN, AUTORUN_INF), ("anais.ico", read_bytes(ICON)),
-                           ("anais.exe", read_bytes(os.path.join(disc, "anais.exe")))):
+        self.assertNotIn(WINDOWS_AUTORUN, image_listing(Built.real.image))
+        program = root.program_name(Built.settings)
+        tree, look = Built.stand_in.extracted, os.path.join(Built.stand_in.folder, "look", "pictures")
+        for name, want in ((WINDOWS_AUTORUN, root.autorun_inf(Built.settings, program).encode("utf-16")),
+                           (ICON, read_bytes(os.path.join(look, ICON))),
+                           (program, STAND_IN_EXE)):
             with self.subTest(file=name):
                 self.assertEqual(read_bytes(os.path.join(tree, name)), want)
 
     def test_linux_autorun_starts_the_program_in_its_own_folder(self):
-        # A stand-in program that tells where it was started.
         folder = self.temp_folder()
-        disc = os.path.join(folder, "disc")
-        os.makedirs(os.path.join(disc, "html"))
-        with open(os.path.join(disc, "html", "index.htm"), "w") as f:
-            f.write("<html></html>\n")
-        with open(os.path.join(disc, "anais"), "w") as f:
-            f.write("#!/bin/sh\npwd -P\n")
-        os.chmod(os.path.join(disc, "anais"), 0o755)
-        image = os.path.join(folder, "stand-in.iso")
-        made(disc, image)
-        tree = os.path.realpath(extract(image, os.path.join(folder, "medium")))
+        tree = os.path.realpath(shutil.copytree(Built.stand_in.extracted, os.path.join(folder, "medium"),
+                                                symlinks=True))
         self.assertTrue(read_bytes(os.path.join(tree, LINUX_AUTORUN)).startswith(b"#!/bin/sh\n"))
         # As a desktop runs it (from the medium's root or elsewhere) and as a user might.
         for argv, cwd in (([os.path.join(tree, LINUX_AUTORUN)], "/"),
@@ -215,50 +221,50 @@ class ImageTest(CaseTest):
                           ([os.path.join("medium", LINUX_AUTORUN)], folder),
                           (["sh", LINUX_AUTORUN], tree)):
             with self.subTest(argv=argv, cwd=cwd):
-                done = subprocess.run(argv, cwd=cwd, capture_output=True, text=True,
-                                      timeout=60)
-                self.assertEqual((done.returncode, done.stdout.strip()), (0, tree),
-                                 done.stderr)
+                done = subprocess.run(argv, cwd=cwd, capture_output=True, text=True, timeout=60)
+                self.assertEqual((done.returncode, done.stdout.strip()), (0, tree), done.stderr)
 
 
-# Broken disc folders: what each case changes in a copy, and what the message must name.
-LONG_NAME = "Relatório final da mesa de abertura sobre educação e inclusão 2024.doc"
-BAD_DISCS = (
-    ("no executable", ("remove", "anais"), "anais"),
-    ("no start page", ("remove", os.path.join("html", "index.htm")), "html/index.htm"),
-    ("name too long for Joliet", ("add", os.path.join("html", LONG_NAME)), LONG_NAME),
-    ("name Windows cannot hold", ("add", os.path.join("html", "mesas", "Mesa 03?.doc")),
-     "Mesa 03?.doc"),
+# Inputs the image cannot hold: what each case changes in a copy, and what the message names.
+# 61 characters (Joliet holds 64), but 65 bytes in UTF-8.
+LONG_NAME = "Relatório da mesa de abertura sobre educação e inclusão 1.doc"
+BAD_CONTENT = (
+    ("name too long for Joliet", os.path.join("html", LONG_NAME), LONG_NAME),
+    ("name Windows cannot hold", os.path.join("html", "mesas", "Mesa 03?.doc"), "Mesa 03?.doc"),
 )
 BAD_LABELS = ("anais", "ANAIS 2024", "CONGRESSO_DE_EDUCACAO_E_TECNOLOGIA", "")
 
 
 class BadInputTest(CaseTest):
-    def refused(self, disc, label, named):
-        """Runs the command into an empty folder: it must fail, say why and leave nothing."""
+    def refused(self, named, programs=None, content=SAMPLE_CONTENT, conf=c.SAMPLE):
+        """Runs the maker into an empty folder: it must fail, say why and leave nothing."""
         out_dir = self.temp_folder()
-        done = make_image(disc, os.path.join(out_dir, "anais.iso"), label)
-        self.assertNotEqual(done.returncode, 0, done.stdout)
+        done = make_disc(programs or Built.real.programs, content, os.path.join(out_dir, "anais.iso"),
+                         conf=conf)
+        self.assertEqual(done.returncode, 1, done.stdout)
         self.assertIn(named, done.stderr)
+        self.assertIn("no image written", done.stderr)
         self.assertEqual(os.listdir(out_dir), [], "the failed run left files behind")
 
-    def test_broken_disc_folders_are_refused(self):
-        self.assertGreater(utf16_units(LONG_NAME), JOLIET_NAME_MAX)
-        for case, (action, relative), named in BAD_DISCS:
+    def test_content_the_image_cannot_hold_is_refused(self):
+        self.assertGreater(utf8_size(LONG_NAME), JOLIET_NAME_MAX)
+        for case, relative, named in BAD_CONTENT:
             with self.subTest(case=case):
-                disc = copy_of_disc(self.temp_folder())
-                path = os.path.join(disc, relative)
-                if action == "remove":
-                    os.remove(path)
-                else:
-                    open(path, "wb").close()
-                self.refused(disc, LABEL, named)
+                content = shutil.copytree(SAMPLE_CONTENT, os.path.join(self.temp_folder(), "content"))
+                write_file(os.path.join(content, relative), b"")
+                self.refused(named, content=content)
+
+    def test_no_program_is_refused(self):
+        programs = self.temp_folder()
+        shutil.copy2(os.path.join(Built.real.programs, "anais-watcher"), programs)
+        self.refused(f"no anais in {programs}", programs=programs)
 
     def test_bad_labels_are_refused(self):
         self.assertGreater(len(BAD_LABELS[2]), 32)
         for label in BAD_LABELS:
             with self.subTest(label=label):
-                self.refused(p.disc_folder(), label, f"volume label '{label}'")
+                conf = c.write_settings(self.temp_folder(), {"name": label})
+                self.refused(f"'{label}': use 1 to 32 capital letters", conf=conf)
 
 
 class AutorunProgram(p.Program):
@@ -275,7 +281,7 @@ class StartFromImageTest(p.DesktopTest):
     def test_menu_starts_through_the_autorun_file_and_finds_its_sound(self):
         recording = self.desktop.record()
         self.addCleanup(recording.stop)
-        program = AutorunProgram(self.desktop, disc=Built.extracted).start()
+        program = AutorunProgram(self.desktop, disc=Built.real.extracted).start()
         self.programs.append(program)
         self.addCleanup(program.stop)
         self.expect(program.wait_ready())
@@ -290,7 +296,7 @@ class StartFromImageTest(p.DesktopTest):
         self.assertEqual(len(heard), 1, f"not one click heard: {heard}")
         # The disc's own click, not the theme's bell that stands in for a missing file: the
         # bell lasts about as long, but carries a seventh of the click's energy.
-        expected = sound.bursts(*sound.wav_samples(os.path.join(Built.extracted, CLICK)))
+        expected = sound.bursts(*sound.wav_samples(os.path.join(Built.real.extracted, CLICK)))
         want, got = expected[0][1] - expected[0][0], heard[0][1] - heard[0][0]
         self.assertAlmostEqual(got, want, delta=max(0.03, want / 4),
                                msg=f"the click lasts {got:.3f} s; {CLICK} lasts {want:.3f} s")

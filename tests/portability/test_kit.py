@@ -2,7 +2,9 @@
 kit's libraries (python3-pil, python3-pycdlib) but no compiler: an unprivileged user
 unpacks it and makes the English workshop's disc; the extracted disc's program, run in
 the root on the test's X server, shows the workshop's look, and so does its Windows
-executable under Wine; the disc tells its reader in English. The root is made with the portability test's roots (ANAIS_ROOTS).
+executable under Wine; the disc tells its reader in English. The same kit makes the same disc
+on Debian 11's Python 3.9, which reads TOML with the tomli the kit carries. The roots are made
+from the portability test's roots (ANAIS_ROOTS).
 """
 
 import os
@@ -27,6 +29,11 @@ import test_make_disc as workshop  # noqa: E402
 KIT = os.environ.get("ANAIS_KIT", "")
 RELEASE = "bookworm"
 KIT_PACKAGES = ("python3", "python3-pil", "python3-pycdlib")
+# Debian 11 has neither tomli (the kit carries it) nor pycdlib: an organiser installs that
+# with pip; the test copies in the pure Python package of this machine's python3-pycdlib.
+OLD_RELEASE = "bullseye"
+OLD_KIT_PACKAGES = ("python3", "python3-pil")
+PYCDLIB = "/usr/lib/python3/dist-packages/pycdlib"
 # An unprivileged user of every Debian root.
 NOBODY = ("setpriv", "--reuid=65534", "--regid=65534", "--clear-groups")
 ENGLISH_TEXTS = ("LibreOfficeNeeded = To view this file, the LibreOffice word processor is needed!",
@@ -50,18 +57,45 @@ def workshop_program():
     return workshop.SETTINGS["header.title"] + ".exe"
 
 
-def kit_root():
-    return roots.root_path(RELEASE, "kit")
+def kit_root(release=RELEASE):
+    return roots.root_path(release, "kit")
 
 
 class Made:
-    folder = extracted = None
+    folder = extracted = old_extracted = None
 
 
-def run_in_root(command, env):
-    """A shell command in the kit's root, as an unprivileged user."""
-    return subprocess.run(["unshare", "--mount", "--fork", "sh", "-c", roots.IN_ROOT, "in-root", kit_root(),
+def run_in_root(command, env, release=RELEASE):
+    """A shell command in the release's kit root, as an unprivileged user."""
+    return subprocess.run(["unshare", "--mount", "--fork", "sh", "-c", roots.IN_ROOT, "in-root", kit_root(release),
                            *NOBODY, "sh", "-c", command], env=env, capture_output=True, text=True, timeout=600)
+
+
+def make_old_root():
+    """Debian 11's kit root, with pycdlib copied in as pip would put it."""
+    failure = roots.make_chain(roots.root_steps(OLD_RELEASE, "gtk") +
+                               [["--from", roots.root_path(OLD_RELEASE, "gtk"), kit_root(OLD_RELEASE),
+                                 *OLD_KIT_PACKAGES]])
+    if failure:
+        raise AssertionError(f"the Debian 11 kit root could not be made: {failure}")
+    target = os.path.join(kit_root(OLD_RELEASE), "usr", "lib", "python3", "dist-packages", "pycdlib")
+    if not os.path.isdir(target):
+        shutil.copytree(PYCDLIB, target, ignore=shutil.ignore_patterns("__pycache__"))
+
+
+def make_disc_in_root(release, env, conf, content):
+    """The kit unpacked in a folder of the release's own and the workshop's disc made and extracted there."""
+    folder = os.path.join(Made.folder, release)
+    os.mkdir(folder)
+    os.chown(folder, 65534, 65534)
+    done = run_in_root(f'cd {folder} && tar -xzf ../kit.tar.gz && python3 --version && '
+                       f'anais-kit/make_disc {conf} {content} out.iso', env, release)
+    if done.returncode != 0:
+        raise AssertionError(f"the kit's make_disc failed in the {release} root:\n{done.stdout}{done.stderr}")
+    extracted = os.path.join(folder, "extracted")
+    subprocess.run(["xorriso", "-osirrox", "on", "-indev", os.path.join(folder, "out.iso"), "-extract", "/",
+                    extracted], check=True, capture_output=True, timeout=300)
+    return done.stdout.splitlines()[0], extracted
 
 
 def setUpModule():
@@ -75,6 +109,7 @@ def setUpModule():
                                [["--from", roots.root_path(RELEASE, "gtk"), kit_root(), *KIT_PACKAGES]])
     if failure:
         raise AssertionError(f"the kit's root could not be made: {failure}")
+    make_old_root()
     root_ready = time.monotonic()
     # Below /tmp, which the root shares; the unprivileged user owns it.
     Made.folder = tempfile.mkdtemp(prefix="anais-kit-", dir="/tmp")
@@ -85,16 +120,12 @@ def setUpModule():
                                      dict(workshop.CONTENT, **{"html/livros.htm": workshop.LIVROS_GOOD}))
     subprocess.run(["chown", "-R", "65534:65534", Made.folder], check=True)
     env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": Made.folder, "LANG": "C.UTF-8"}
-    done = run_in_root(f'cd {Made.folder} && tar -xzf kit.tar.gz && '
-                       f'anais-kit/make_disc {conf} {content} out.iso', env)
-    if done.returncode != 0:
-        raise AssertionError(f"the kit's make_disc failed in the root:\n{done.stdout}{done.stderr}")
+    python, Made.extracted = make_disc_in_root(RELEASE, env, conf, content)
     made = time.monotonic()
-    Made.extracted = os.path.join(Made.folder, "extracted")
-    subprocess.run(["xorriso", "-osirrox", "on", "-indev", os.path.join(Made.folder, "out.iso"), "-extract", "/",
-                    Made.extracted], check=True, capture_output=True, timeout=300)
-    print(f"\nkit root ready in {root_ready - started:.0f} s ({roots.root_size(kit_root())} MiB); "
-          f"disc made from the kit in {made - root_ready:.1f} s", file=sys.stderr)
+    Made.old_python, Made.old_extracted = make_disc_in_root(OLD_RELEASE, env, conf, content)
+    print(f"\nkit roots ready in {root_ready - started:.0f} s ({roots.root_size(kit_root())} MiB); "
+          f"disc made from the kit in {made - root_ready:.1f} s ({python}); "
+          f"on Debian 11 in {time.monotonic() - made:.1f} s ({Made.old_python})", file=sys.stderr)
 
 
 class KitRootTest(unittest.TestCase):
@@ -111,6 +142,22 @@ class KitRootTest(unittest.TestCase):
             script = f.read()
         self.assertIn("The menu of this disc could not start", script)
         self.assertNotIn("O menu deste disco", script)
+
+
+class OldPythonTest(unittest.TestCase):
+    """The disc made with Debian 11's Python 3.9, which has no tomllib."""
+
+    def test_it_ran_on_python_3_9(self):
+        self.assertTrue(Made.old_python.startswith("Python 3.9."), Made.old_python)
+
+    def test_it_is_the_same_disc(self):
+        files, old = workshop.tree(Made.extracted), workshop.tree(Made.old_extracted)
+        self.assertEqual(sorted(old), sorted(files))
+        # Debian 11's Pillow and FreeType draw and measure the labels their own way: other
+        # pixels, buttons a pixel or two wider or narrower.
+        own = (os.path.join("look", "pictures", ""), os.path.join("look", "layouts", "princ.layout"))
+        differ = [n for n in files if not n.startswith(own) and files[n] != old[n]]
+        self.assertEqual(differ, [])
 
 
 class KitDiscTest(roots.RootRuns, p.DesktopTest):

@@ -12,13 +12,16 @@ Running it again on the same settings gives the same files. Needs Debian's pytho
 and fonts-dejavu-core and fonts-dejavu-extra.
 """
 import argparse
-import os
+import logging
 import sys
 from pathlib import Path
 
-from .. import settings
+from .. import progress, settings
 from ..places import ROOT, SAMPLE_SETTINGS
 from . import icon, main_window, messages, pictures
+
+
+log = logging.getLogger(__name__)
 
 
 def bundle(names):
@@ -54,21 +57,19 @@ def artwork(conf):
 
 def unchanged(path, data):
     try:
-        with open(path, "rb") as f:
-            return f.read() == data
+        return path.read_bytes() == data
     except OSError:
         return False
 
 
 def write(files, out):
     for name, data in files.items():
-        path = os.path.join(out, name)
+        path = Path(out, name)
         # A file left as it was keeps its time, so the build does not embed it again.
         if unchanged(path, data):
             continue
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(data)
 
 
 def main(argv=None):
@@ -76,6 +77,7 @@ def main(argv=None):
     parser.add_argument("settings", nargs="?", default=SAMPLE_SETTINGS, help="conference.toml")
     parser.add_argument("output", nargs="?", default=ROOT / "resources", help="the artwork's folder")
     args = parser.parse_args(argv)
+    progress.show()
     conf, out = args.settings, args.output
     try:
         files = artwork(conf)
@@ -87,7 +89,7 @@ def main(argv=None):
         return 1
     # Written only once everything is drawn: a fault leaves the folder as it was.
     write(files, out)
-    print(f"Artwork: {out}")
+    log.info("Artwork: %s", out)
     return 0
 
 

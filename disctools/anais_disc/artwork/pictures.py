@@ -106,6 +106,27 @@ def cells(draw, box, fill, k):
     draw.rectangle([x0 * k, y0 * k, x1 * k + k - 1, y1 * k + k - 1], fill=fill)
 
 
+def rounded_box(d, box, radius, fill, outline, width):
+    """A box with rounded corners that do not meet, filled and outlined: what ImageDraw's
+    rounded_rectangle draws (Pillow 8.2 and later), made of the shapes that Debian 11's
+    Pillow 8.1 has too, in the same order, so that each Pillow draws its usual pixels."""
+    x0, y0, x1, y1 = box
+    r = radius
+    corners = (((x1 - 2 * r, y0, x1, y0 + 2 * r), 270, 360), ((x1 - 2 * r, y1 - 2 * r, x1, y1), 0, 90),
+               ((x0, y1 - 2 * r, x0 + 2 * r, y1), 90, 180), ((x0, y0, x0 + 2 * r, y0 + 2 * r), 180, 270))
+    for corner in corners:
+        d.pieslice(*corner, fill=fill)
+    d.rectangle((x0 + r + 1, y0, x1 - r - 1, y1), fill=fill)
+    d.rectangle((x0, y0 + r + 1, x0 + r, y1 - r - 1), fill=fill)
+    d.rectangle((x1 - r, y0 + r + 1, x1, y1 - r - 1), fill=fill)
+    for corner in corners:
+        d.arc(*corner, fill=outline, width=width)
+    d.rectangle((x0 + r + 1, y0, x1 - r - 1, y0 + width - 1), fill=outline)
+    d.rectangle((x0 + r + 1, y1 - width + 1, x1 - r - 1, y1), fill=outline)
+    d.rectangle((x0, y0 + r + 1, x0 + width - 1, y1 - r - 1), fill=outline)
+    d.rectangle((x1 - width + 1, y0 + r + 1, x1, y1 - r - 1), fill=outline)
+
+
 def smooth(size, paint, k):
     """An RGBA layer of the given size at scale k, painted at a larger scale and reduced,
     for soft edges. paint(draw, s) draws the scale-1 shapes with every length times s."""
@@ -240,9 +261,8 @@ def draw_upright_button(img, button, palette, k):
     text = button.label
 
     def tab(d, s):
-        d.rounded_rectangle([0, 0, (r.width + 8) * s, r.height * s - 1], radius=6 * s,
-                            fill=palette.accent + (255,), outline=palette.highlight_edge + (255,),
-                            width=s)
+        rounded_box(d, [0, 0, (r.width + 8) * s, r.height * s - 1], 6 * s,
+                    palette.accent + (255,), palette.highlight_edge + (255,), s)
     layer = smooth((r.width, r.height), tab, k)
     img.paste(layer, (r.left * k, r.top * k), layer)
 
@@ -264,9 +284,8 @@ def over_picture(up, button, label_font, palette, k):
     w, h = button.rect.width, button.rect.height
 
     def fill(d, s):
-        d.rounded_rectangle([0, 0, w * s - 1, h * s - 1], radius=5 * s,
-                            fill=palette.highlight + (255,),
-                            outline=palette.highlight_edge + (255,), width=s)
+        rounded_box(d, [0, 0, w * s - 1, h * s - 1], 5 * s, palette.highlight + (255,),
+                    palette.highlight_edge + (255,), s)
     over = up.copy()
     layer = smooth((w, h), fill, k)
     over.paste(layer, (0, 0), layer)
@@ -285,8 +304,7 @@ def speaker(palette, muted, pressed, k):
         def p(points):
             return [(x * s, y * s) for x, y in points]
         d.rectangle([0, 0, 21 * s, 21 * s], fill=palette.paper + (255,))
-        d.rounded_rectangle([0, 0, 21 * s - 1, 21 * s - 1], radius=4 * s, fill=face + (255,),
-                            outline=frame + (255,), width=s)
+        rounded_box(d, [0, 0, 21 * s - 1, 21 * s - 1], 4 * s, face + (255,), frame + (255,), s)
         o = 1 if pressed else 0
         d.polygon(p([(4 + o, 8 + o), (7 + o, 8 + o), (11 + o, 4.5 + o), (11 + o, 16.5 + o),
                      (7 + o, 13 + o), (4 + o, 13 + o)]), fill=frame + (255,))

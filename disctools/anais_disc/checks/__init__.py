@@ -14,7 +14,7 @@ import argparse
 import sys
 from pathlib import Path
 
-from .. import settings
+from .. import progress, settings
 from ..places import SAMPLE_SETTINGS
 from . import links, pages
 
@@ -24,6 +24,7 @@ def main(argv=None):
     parser.add_argument("settings", nargs="?", default=SAMPLE_SETTINGS, help="conference.toml")
     parser.add_argument("folder", type=Path, help="the disc folder, or the content folder")
     args = parser.parse_args(argv)
+    progress.show()
     if not args.folder.is_dir():
         parser.error(f"no disc folder '{args.folder}'")
     try:

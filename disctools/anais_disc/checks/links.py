@@ -16,6 +16,7 @@ Each problem names the page, the line and the link. Exit status 1 when there is 
 """
 import collections
 import html.parser
+import logging
 import os
 import posixpath
 import re
@@ -24,6 +25,8 @@ import urllib.parse
 
 from ..artwork.main_window import opened_pages
 from . import document_link
+
+log = logging.getLogger(__name__)
 
 PAGES_FOLDER = "html"
 PAGE_ENDINGS = (".htm", ".html")
@@ -240,18 +243,18 @@ def check(conference, root):
     checker = Checker(root, conference)
     pages = checker.run()
     if checker.web:
-        print("Links off the disc (the reader's web browser or mail program opens them; not checked):")
+        log.info("Links off the disc (the reader's web browser or mail program opens them; not checked):")
         for link in checker.web:
-            print(f"  {link.page}:{link.line}: {link.value}")
+            log.info("  %s:%s: %s", link.page, link.line, link.value)
     if checker.dead:
-        print("Warning: links that nothing opens (the menu opens only the disc's files, web and mail "
-              "links):")
+        log.warning("Warning: links that nothing opens (the menu opens only the disc's files, web and mail "
+                    "links):")
         for link in checker.dead:
-            print(f"  {link.page}:{link.line}: {link.value}")
+            log.warning("  %s:%s: %s", link.page, link.line, link.value)
     for p in checker.problems:
         where = f"{p.page}:{p.line}" if p.line else p.page
         print(f"{where}: {p.link}: {p.what}", file=sys.stderr)
-    print(f"Links of {root}: {pages} pages, {checker.checked} links to the disc's files, "
-          f"{len(checker.web)} links off the disc, {len(checker.dead)} that nothing opens, "
-          f"{len(checker.problems)} problems")
+    log.info("Links of %s: %d pages, %d links to the disc's files, %d links off the disc, "
+             "%d that nothing opens, %d problems", root, pages, checker.checked, len(checker.web),
+             len(checker.dead), len(checker.problems))
     return len(checker.problems)

@@ -14,12 +14,15 @@ needs lang and <img> alt. Each warning names the page and the line. Warnings fai
 """
 import collections
 import html.parser
+import logging
 import os
 import re
 
 PAGE_ENDINGS = (".htm", ".html")
 NORMAL_RATIO, LARGE_RATIO = 4.5, 3.0
 LARGE_PX, LARGE_BOLD_PX = 24.0, 18.66
+
+log = logging.getLogger(__name__)
 
 NAMED = {"white": (255, 255, 255), "black": (0, 0, 0), "red": (255, 0, 0), "green": (0, 128, 0),
          "blue": (0, 0, 255), "yellow": (255, 255, 0), "gray": (128, 128, 128),
@@ -364,5 +367,5 @@ def check(root):
     found = list(pages(root))
     warnings = [w for page in found for w in check_page(root, page)]
     for w in sorted(warnings, key=lambda w: (w.page, w.line)):
-        print(f"warning: {w.page}:{w.line}: {w.what}")
-    print(f"Pages of {root} for every reader: {len(found)} pages, {len(warnings)} warnings")
+        log.warning("warning: %s:%s: %s", w.page, w.line, w.what)
+    log.info("Pages of %s for every reader: %d pages, %d warnings", root, len(found), len(warnings))

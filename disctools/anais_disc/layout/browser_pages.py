@@ -2,8 +2,9 @@
 (browser_links.js); the content folder's own files stay as they are."""
 import os
 import re
+from pathlib import Path
 
-SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "browser_links.js")
+SCRIPT = Path(__file__).resolve().with_name("browser_links.js")
 PAGE_ENDINGS = (".htm", ".html")
 BODY_END = re.compile(rb"</body\s*>", re.IGNORECASE)
 
@@ -21,23 +22,20 @@ def with_script(page, script):
 def add_browser_links(folder, leave=()):
     """Every page below folder with a document link gets the script, but those named in
     `leave` (relative to folder, with '/'), which load it already; returns how many."""
-    with open(SCRIPT, "rb") as f:
-        script = f.read()
+    script = SCRIPT.read_bytes()
     changed = 0
     for parent, _, files in os.walk(folder):
         for name in files:
             relative = os.path.relpath(os.path.join(parent, name), folder).replace(os.sep, "/")
             if not name.lower().endswith(PAGE_ENDINGS) or relative in leave:
                 continue
-            path = os.path.join(parent, name)
-            with open(path, "rb") as f:
-                page = f.read()
+            path = Path(parent, name)
+            page = path.read_bytes()
             if b"arq=" not in page:
                 continue
             # A new file: the laid-out page may be a hard link to the content's.
-            partial = path + ".part"
-            with open(partial, "wb") as f:
-                f.write(with_script(page, script))
-            os.replace(partial, path)
+            partial = path.with_name(name + ".part")
+            partial.write_bytes(with_script(page, script))
+            partial.replace(path)
             changed += 1
     return changed

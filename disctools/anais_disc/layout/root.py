@@ -40,9 +40,10 @@ HIDDEN = OWN + ("sons",)
 
 
 def safe_name(text, limit):
-    """text as a file name of the image: the characters no name may hold left out."""
+    """text as a file name of the image, at most limit bytes in UTF-8: the characters no
+    name may hold left out."""
     kept = "".join(c for c in text if c not in names.FORBIDDEN and ord(c) >= 32 and c != "/")
-    return " ".join(kept.split())[:limit].rstrip(" .") or "anais"
+    return names.shortened(" ".join(kept.split()), limit).rstrip(" .") or "anais"
 
 
 def program_name(settings):

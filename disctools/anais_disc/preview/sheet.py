@@ -9,6 +9,7 @@ buttons are. The virtual X server is the package's silent desktop: Xvfb with its
 session bus, and openbox. Needs Debian's xvfb, dbus-daemon, openbox, xdotool, x11-utils,
 imagemagick and python3-pil.
 """
+import logging
 import os
 import subprocess
 import time
@@ -29,6 +30,8 @@ SCALE = 0.5
 COLUMNS = 3
 CAPTION = 22
 FONT = FONTS / "DejaVuSans.ttf"
+
+log = logging.getLogger(__name__)
 
 
 class PreviewError(Exception):
@@ -156,4 +159,4 @@ def make(conf, disc, output):
     finally:
         session.close()
     picture.save(output)
-    print(f"Preview sheet: {output}")
+    log.info("Preview sheet: %s", output)

@@ -503,8 +503,7 @@ class Proceedings:
         made[self.names.index] = self.index().encode()
         made[self.names.script] = script
         made[self.names.style] = self.style().encode()
-        with open(browser_pages.SCRIPT, "rb") as f:
-            made[self.names.links] = f.read()
+        made[self.names.links] = browser_pages.SCRIPT.read_bytes()
         bibtex, ris = [], []
         for n in range(len(self.papers)):
             name = posixpath.join(self.names.papers, self.citations[n].name)
