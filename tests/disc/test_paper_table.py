@@ -16,7 +16,7 @@ import unittest
 import urllib.parse
 
 from harness import conference as c
-from harness import paper_table
+from harness import paper_table, program
 
 from anais_disc import settings
 from anais_disc.checks import document_link, links as check_links, pages as check_pages
@@ -280,13 +280,15 @@ class LayoutTest(unittest.TestCase):
         with open(os.path.join(made.content, "papers.csv"), "a", encoding="utf-8") as f:
             f.write("p6,Sem arquivo,Ana,papers/none.doc,S,,,\n")
         image = os.path.join(os.path.dirname(made.out), "out.iso")
+        # With the built program, as the kit has it: the table is read before any image.
         done = subprocess.run([MAKE_DISC, made.conf, made.content, image], capture_output=True,
                               text=True, timeout=600,
-                              env=dict(os.environ, ANAIS_BUILD_DIR=os.path.dirname(made.out) + "/build"))
+                              env=dict(os.environ, ANAIS_BUILD_DIR=os.path.dirname(made.out) + "/build",
+                                       ANAIS_PROGRAMS=program.disc_folder()))
         self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
         self.assertIn("papers.csv: row 7, column 'file': no file 'papers/none.doc'", done.stderr)
         self.assertIn("no image written", done.stderr)
-        self.assertNotIn("== Linux executable", done.stdout)
+        self.assertNotIn("== Image", done.stdout)
         self.assertFalse(os.path.exists(image))
 
     def test_what_stops_it(self):
