@@ -256,7 +256,8 @@ class LayoutTest(unittest.TestCase):
                     '<i>S</i>,10.1/<x>\n')
         done = made.make()
         self.assertEqual(done.returncode, 0, done.stderr)
-        for page in ("livros.htm", "livros-authors.htm"):
+        [paper_page] = [n for n in os.listdir(made.page("livros-papers")) if n.endswith(".htm")]
+        for page in ("livros.htm", "livros-authors.htm", f"livros-papers/{paper_page}"):
             with self.subTest(page=page):
                 text = self.read(made.page(page))
                 for raw in ("<script>x", "A <b>", "<i>S", "<x>"):
