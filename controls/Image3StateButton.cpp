@@ -84,15 +84,17 @@ void TImage3StateButton::Paint()
         DrawFocus(*canvas);
 }
 
-// A light line round a dark one, seen on light and dark pictures alike.
+// A light line round a dark one, seen on light and dark pictures alike; round the part
+// of the button that the window shows, so that all of it is seen.
 void TImage3StateButton::DrawFocus(vcl::TCanvas& canvas)
 {
+    const vcl::TRect shown = ShownRect();
     canvas.Brush.Style = vcl::TBrushStyle::bsClear;
     canvas.Pen.Style = vcl::TPenStyle::psSolid;
     canvas.Pen.Color = vcl::clWhite;
-    canvas.Rectangle(0, 0, Width(), Height());
+    canvas.Rectangle(shown.Left, shown.Top, shown.Right, shown.Bottom);
     canvas.Pen.Color = vcl::clBlack;
-    canvas.Rectangle(1, 1, Width() - 1, Height() - 1);
+    canvas.Rectangle(shown.Left + 1, shown.Top + 1, shown.Right - 1, shown.Bottom - 1);
 }
 
 // The first rule that applies wins: disabled, pointer over, latched, then by state.
@@ -254,8 +256,11 @@ vcl::HPALETTE TImage3StateButton::GetPalette() const
 
 void TImage3StateButton::SetClicked(bool value)
 {
+    const bool changed = value != FClicked;
     FClicked = value;
     Paint();
+    if (changed && Parent() != nullptr)
+        Parent()->ControlStateChanged(this);
 }
 
 void TImage3StateButton::SetStretch(bool value)

@@ -26,6 +26,7 @@ public:
 
     bool Clicked() const { return FClicked; }
     void SetClicked(bool value);
+    bool Latched() const override { return FClicked; }
     vcl::TPicture* PictureUp() const { return FPictureUp.get(); }
     void SetPictureUp(const vcl::TPicture* value) { FPictureUp->Assign(value); }
     vcl::TPicture* PictureOver() const { return FPictureOver.get(); }

@@ -17,6 +17,9 @@ Thtml_form::Thtml_form(vcl::TComponent* AOwner) : vcl::TForm(AOwner, "layouts/ht
         "WebBrowser1NavigateComplete2", [this](vcl::TObject* Sender, vcl::TObject* pDisp, std::string& URL) {
             WebBrowser1NavigateComplete2(Sender, pDisp, URL);
         });
+    BindHandler<vcl::TWebBrowserTitleChange>(
+        "WebBrowser1TitleChange",
+        [this](vcl::TObject* Sender, const std::string& Text) { WebBrowser1TitleChange(Sender, Text); });
 }
 
 void Thtml_form::SetLayoutProperty(const std::string& name, const vcl::LayoutValue& value)
@@ -29,13 +32,12 @@ void Thtml_form::SetLayoutProperty(const std::string& name, const vcl::LayoutVal
         vcl::TForm::SetLayoutProperty(name, value);
 }
 
-// Above the main window only, so that a document opened from a link comes up in front;
-// titled as it is, so that the window list names the conference. Its size and its
+// Above the main window only, so that a document opened from a link comes up in front.
+// Untitled until its page tells its title: never named as the menu is. Its size and its
 // browser's place are the layout's.
 void Thtml_form::FormCreate(vcl::TObject*)
 {
     SetPopupParent(fPrinc);
-    SetCaption(fPrinc->Caption());
     SetColor(vcl::clWhite);
 }
 
@@ -56,6 +58,12 @@ void Thtml_form::WebBrowser1NavigateComplete2(vcl::TObject*, vcl::TObject*, std:
     const std::string command = DocumentLinkCommand(URL, AppFolder);
     if (!command.empty())
         OpenWithWord(command);
+}
+
+// Named by its page, so that a screen reader says which page a section has opened.
+void Thtml_form::WebBrowser1TitleChange(vcl::TObject*, const std::string& Text)
+{
+    SetCaption(Text);
 }
 
 void ShowPage(const std::string& page)

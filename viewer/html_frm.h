@@ -16,6 +16,7 @@ public:
     void FormCreate(vcl::TObject* Sender);
     void FormShow(vcl::TObject* Sender);
     void WebBrowser1NavigateComplete2(vcl::TObject* Sender, vcl::TObject* pDisp, std::string& URL);
+    void WebBrowser1TitleChange(vcl::TObject* Sender, const std::string& Text);
 
     // The layout's PageAreaLeft and PageAreaTop too: the point of the main window's
     // client area where the viewer is shown.

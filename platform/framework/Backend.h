@@ -36,8 +36,10 @@ struct AccessibleItem {
     std::string name;
     std::string description;
     TRect bounds; // client coordinates
-    bool visible = true;
+    bool visible = true;   // shown in the window: not hidden, not outside its client area
+    bool focusable = true; // a tab stop the keyboard reaches: shown and enabled
     bool focused = false;
+    bool selected = false; // latched: the button of the section shown
 };
 
 // How a backend reaches the form behind a window.
@@ -66,6 +68,9 @@ public:
     // Where the window really is, in screen coordinates, whenever the desktop reports
     // it (also after the window manager moved it elsewhere than asked).
     virtual void Moved(TPoint topLeft) = 0;
+    // Another window of the program has taken the keyboard (a page clicked or entered):
+    // this one draws no focus of its own meanwhile.
+    virtual void KeyboardTakenByOther() = 0;
 };
 
 class BrowserClient {
@@ -74,6 +79,8 @@ public:
     // Every committed navigation, of the page and of each of its frames; byReader when
     // the reader made it (a click or a key on a link, in the page or in a frame).
     virtual void NavigateComplete(const std::string& url, bool byReader) = 0;
+    // The title of the page shown has changed (empty for a page without one).
+    virtual void TitleChange(const std::string& title) = 0;
 };
 
 // What the web views tell the reader where they must hand pages to the web browser, in

@@ -73,6 +73,17 @@ bool TControl::ShowsFocus() const
     return FParent != nullptr && FParent->FocusedControl() == this && FParent->FocusShown();
 }
 
+TRect TControl::ShownRect() const
+{
+    if (!FVisible || FParent == nullptr)
+        return {};
+    TRect inside = Intersection(BoundsRect(), {0, 0, FParent->Width(), FParent->Height()});
+    if (inside.IsEmpty())
+        return {};
+    inside.Offset(-FLeft, -FTop);
+    return inside;
+}
+
 void TControl::SetEnabled(bool value)
 {
     if (value == FEnabled)

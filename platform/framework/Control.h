@@ -56,6 +56,13 @@ public:
     void SetTabOrder(int value) { FTabOrder = value; }
     // The control has the keyboard focus and its form draws it (once keys are used).
     bool ShowsFocus() const;
+    // The part of the control that its window shows, in the control's own coordinates;
+    // empty when it is hidden or lies outside the window's client area.
+    TRect ShownRect() const;
+    bool Shown() const { return !ShownRect().IsEmpty(); }
+    // Shown pressed until the program releases it (the button of the section shown):
+    // screen readers say it is selected.
+    virtual bool Latched() const { return false; }
 
     const std::string& Hint() const { return FHint; }
     void SetHint(const std::string& value) { FHint = value; }

@@ -297,6 +297,8 @@ void TForm::RemoveControl(TControl* control)
         FCaptured = nullptr;
     if (FFocused == control)
         FFocused = nullptr;
+    if (FLeftFocused == control)
+        FLeftFocused = nullptr;
     InvalidateRect(control->BoundsRect());
 }
 
@@ -304,10 +306,16 @@ void TForm::RemoveControl(TControl* control)
 // in its place, at the same tab order (one of a pair of switch buttons), takes the focus.
 void TForm::ControlShownOrHidden(TControl* control)
 {
-    if (control->Visible() && FFocused != nullptr && !FFocused->Visible() && control->TabStop() &&
+    if (Reachable(control) && FFocused != nullptr && !FFocused->Visible() && control->TabStop() &&
         control->TabOrder() == FFocused->TabOrder())
         FocusControl(control);
     else if (control->TabStop())
+        Application->Platform().AccessibleChanged(FWindow);
+}
+
+void TForm::ControlStateChanged(TControl* control)
+{
+    if (control->TabStop())
         Application->Platform().AccessibleChanged(FWindow);
 }
 
@@ -468,7 +476,7 @@ bool TForm::HandleKey(TKey key, TShiftState shift)
     }
     if (plain && key == vkF6) {
         if (FPopupParent != nullptr)
-            FPopupParent->TakeFocus(true);
+            FPopupParent->ReturnFocus();
         else if (TWebBrowser* page = KeyboardPage()) {
             FocusControl(nullptr);
             page->FocusPage(true);
@@ -482,7 +490,7 @@ bool TForm::HandleKey(TKey key, TShiftState shift)
         MoveFocus(!shift.Shift);
         return true;
     }
-    if ((key == vkReturn || key == vkSpace) && FFocused != nullptr && FFocused->Visible()) {
+    if ((key == vkReturn || key == vkSpace) && FFocused != nullptr && Reachable(FFocused)) {
         FFocusShown = true;
         FFocused->Click();
         return true;
@@ -502,6 +510,31 @@ void TForm::TakeFocus(bool forward)
     FFocusShown = true;
     FocusControl(nullptr);
     MoveFocus(forward);
+}
+
+void TForm::ReturnFocus()
+{
+    if (FLeftFocused == nullptr || !Reachable(FLeftFocused)) {
+        TakeFocus(true);
+        return;
+    }
+    Application->Platform().FocusWindow(FWindow);
+    FFocusShown = true;
+    FocusControl(FLeftFocused);
+}
+
+// One focus drawn at a time: a page's link, or a button of the menu.
+void TForm::KeyboardTakenByOther()
+{
+    if (FFocused != nullptr)
+        vcl::RunHandler([this] { FocusControl(nullptr); });
+}
+
+// A control nobody can see or press (hidden, disabled, or outside the window, as a
+// layout may put one) is passed over.
+bool TForm::Reachable(const TControl* control)
+{
+    return control->Shown() && control->Enabled();
 }
 
 // Every tab stop, shown or not, in tab order.
@@ -524,15 +557,14 @@ void TForm::MoveFocus(bool forward)
     if (!forward)
         std::reverse(stops.begin(), stops.end());
     auto from = std::find(stops.begin(), stops.end(), FFocused);
-    auto reachable = [](const TControl* c) { return c->Visible() && c->Enabled(); };
-    auto next = std::find_if(from == stops.end() ? stops.begin() : from + 1, stops.end(), reachable);
+    auto next = std::find_if(from == stops.end() ? stops.begin() : from + 1, stops.end(), Reachable);
     if (next == stops.end() && from != stops.end()) {
         if (TWebBrowser* page = KeyboardPage()) {
             FocusControl(nullptr);
             page->FocusPage(forward);
             return;
         }
-        next = std::find_if(stops.begin(), stops.end(), reachable);
+        next = std::find_if(stops.begin(), stops.end(), Reachable);
     }
     FocusControl(next == stops.end() ? nullptr : *next);
 }
@@ -541,6 +573,8 @@ void TForm::FocusControl(TControl* control)
 {
     TControl* before = FFocused;
     FFocused = control;
+    if (before != nullptr && before != control)
+        FLeftFocused = before;
     if (before != nullptr)
         before->Invalidate();
     if (control != nullptr)
@@ -576,8 +610,10 @@ std::vector<AccessibleItem> TForm::AccessibleItems() const
         item.name = control->Caption().empty() ? control->Hint() : control->Caption();
         item.description = control->Caption().empty() ? std::string() : control->Hint();
         item.bounds = control->BoundsRect();
-        item.visible = control->Visible();
+        item.visible = control->Shown();
+        item.focusable = Reachable(control);
         item.focused = control == FFocused;
+        item.selected = control->Latched();
         items.push_back(item);
     }
     return items;
@@ -586,7 +622,7 @@ std::vector<AccessibleItem> TForm::AccessibleItems() const
 void TForm::AccessiblePress(std::size_t index)
 {
     const std::vector<TControl*> stops = TabStops();
-    if (index >= stops.size() || !stops[index]->Visible() || !stops[index]->Enabled())
+    if (index >= stops.size() || !Reachable(stops[index]))
         return;
     TControl* control = stops[index];
     vcl::RunHandler([control] { control->Click(); });

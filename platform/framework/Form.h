@@ -74,6 +74,8 @@ public:
     bool FocusShown() const { return FFocusShown; }
     // The keyboard comes to this form, at its first tab stop (forward) or its last.
     void TakeFocus(bool forward);
+    // The keyboard comes back from a page (F6): to the tab stop it left, else the first.
+    void ReturnFocus();
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnShow;
@@ -91,6 +93,8 @@ public:
     TRect PaintClip() const;
     TControl* ControlAt(TPoint p) const;
     void ControlShownOrHidden(TControl* control);
+    // What screen readers say of the control has changed (latched or released).
+    void ControlStateChanged(TControl* control);
 
 protected:
     template <class Event>
@@ -131,12 +135,14 @@ private:
 
     bool HandleKey(TKey key, TShiftState shift);
     std::vector<TControl*> TabStops() const;
+    static bool Reachable(const TControl* control);
     void MoveFocus(bool forward);
     void FocusControl(TControl* control);
     // The browser on this form, or else on a form kept above it that shows; null: none.
     TWebBrowser* OwnBrowser() const;
     TWebBrowser* KeyboardPage() const;
     void Moved(TPoint topLeft) override;
+    void KeyboardTakenByOther() override;
 
     void PaintWaiting();
 
@@ -157,6 +163,7 @@ private:
     TForm* FPopupParent = nullptr;
     std::vector<TForm*> FPopupChildren;
     TControl* FFocused = nullptr;
+    TControl* FLeftFocused = nullptr; // the tab stop that last lost the focus
     bool FFocusShown = false;
     TPoint FOwnerOffset; // where it lies on its popup parent, as last placed
     TFont FFont;

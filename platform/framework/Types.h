@@ -28,6 +28,7 @@ struct TRect {
     int Bottom = 0;
     int Width() const { return Right - Left; }
     int Height() const { return Bottom - Top; }
+    bool IsEmpty() const { return Width() <= 0 || Height() <= 0; }
     // Moves both corners by dx and dy.
     void Offset(int dx, int dy)
     {

@@ -99,10 +99,20 @@ void TWebBrowser::NavigateComplete(const std::string& url, bool byReader)
     FReaderNavigation = false;
 }
 
+void TWebBrowser::TitleChange(const std::string& title)
+{
+    RunHandler([this, &title] {
+        if (OnTitleChange)
+            OnTitleChange(this, title);
+    });
+}
+
 void TWebBrowser::SetLayoutProperty(const std::string& name, const LayoutValue& value)
 {
     if (name == "OnNavigateComplete2")
         OnNavigateComplete2 = value.AsHandler<TWebBrowserNavigateComplete2>(name);
+    else if (name == "OnTitleChange")
+        OnTitleChange = value.AsHandler<TWebBrowserTitleChange>(name);
     else if (name == "ControlData")
         FControlData = value.AsString(name);
     else

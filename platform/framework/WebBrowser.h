@@ -13,6 +13,8 @@ namespace vcl {
 // browser reports it, which the handler may overwrite.
 using TWebBrowserNavigateComplete2 =
     std::function<void(TObject* Sender, TObject* pDisp, std::string& URL)>;
+// Text: the title of the page shown, empty for a page without one.
+using TWebBrowserTitleChange = std::function<void(TObject* Sender, const std::string& Text)>;
 
 class TWebBrowser : public TControl, private BrowserClient {
 public:
@@ -30,6 +32,7 @@ public:
     static double ZoomFactor();
 
     TWebBrowserNavigateComplete2 OnNavigateComplete2;
+    TWebBrowserTitleChange OnTitleChange;
     // While OnNavigateComplete2 runs: whether the reader made that navigation.
     bool ReaderNavigation() const { return FReaderNavigation; }
 
@@ -43,6 +46,7 @@ protected:
 private:
     // Every committed navigation, frames included: raises OnNavigateComplete2.
     void NavigateComplete(const std::string& url, bool byReader) override;
+    void TitleChange(const std::string& title) override;
 
     BrowserId FBrowser = 0;
     bool FReaderNavigation = false;

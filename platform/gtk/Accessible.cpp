@@ -56,13 +56,16 @@ AtkStateSet* ButtonStates(AtkObject* object)
     }
     atk_state_set_add_state(states, ATK_STATE_ENABLED);
     atk_state_set_add_state(states, ATK_STATE_SENSITIVE);
-    atk_state_set_add_state(states, ATK_STATE_FOCUSABLE);
+    if (item->focusable)
+        atk_state_set_add_state(states, ATK_STATE_FOCUSABLE);
     if (item->visible) {
         atk_state_set_add_state(states, ATK_STATE_VISIBLE);
         atk_state_set_add_state(states, ATK_STATE_SHOWING);
     }
     if (item->focused)
         atk_state_set_add_state(states, ATK_STATE_FOCUSED);
+    if (item->selected)
+        atk_state_set_add_state(states, ATK_STATE_SELECTED);
     return states;
 }
 
@@ -258,6 +261,8 @@ void UpdateAccessibles(GtkFormWindow& w)
             atk_object_set_description(object, now.description.c_str());
         NotifyState(object, ATK_STATE_SHOWING, before[i].visible, now.visible);
         NotifyState(object, ATK_STATE_VISIBLE, before[i].visible, now.visible);
+        NotifyState(object, ATK_STATE_FOCUSABLE, before[i].focusable, now.focusable);
+        NotifyState(object, ATK_STATE_SELECTED, before[i].selected, now.selected);
         if (before[i].focused && !now.focused)
             atk_object_notify_state_change(object, ATK_STATE_FOCUSED, FALSE);
     }

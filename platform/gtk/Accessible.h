@@ -11,7 +11,7 @@ struct GtkFormWindow;
 
 // The window's layout: a GtkLayout whose accessible lists the form's controls first.
 GtkWidget* NewAccessibleLayout(GtkFormWindow* w);
-// The form's controls have changed: names, shown or hidden, the focus (announced).
+// The form's controls have changed: names, shown or hidden, latched, the focus (announced).
 void UpdateAccessibles(GtkFormWindow& w);
 // Before the window goes: its buttons answer as defunct from then on.
 void DropAccessibles(GtkFormWindow& w);

@@ -89,6 +89,8 @@ public:
     // A window has been put on the screen (Windows.cpp's draw handler).
     void WindowDrawn(GtkFormWindow& w);
     void ApplyCursor(GtkFormWindow& w);
+    // A window has taken the keyboard.
+    void WindowFocused(GtkFormWindow& w);
     // A screen reader's press of one of the window's controls, when the queue is next
     // served, if the window is still there.
     void PressLater(GtkFormWindow& w, std::size_t index);

@@ -23,7 +23,9 @@ bool ResolveAll(void* handle, Library& l)
            os::Resolve(handle, "webkit_web_view_load_uri", l.web_view_load_uri) &&
            os::Resolve(handle, "webkit_web_view_set_zoom_level", l.web_view_set_zoom_level) &&
            os::Resolve(handle, "webkit_web_view_terminate_web_process", l.web_view_terminate_web_process) &&
+           os::Resolve(handle, "webkit_web_view_get_title", l.web_view_get_title) &&
            os::Resolve(handle, "webkit_web_view_run_javascript", l.web_view_run_javascript) &&
+           os::Resolve(handle, "webkit_web_view_run_javascript_in_world", l.web_view_run_javascript_in_world) &&
            os::Resolve(handle, "webkit_web_view_run_javascript_finish", l.web_view_run_javascript_finish) &&
            os::Resolve(handle, "webkit_user_content_manager_new", l.user_content_manager_new) &&
            os::Resolve(handle, "webkit_user_script_new_for_world", l.user_script_new_for_world) &&

@@ -36,7 +36,10 @@ struct Library {
     void (*web_view_load_uri)(WebView*, const char*);
     void (*web_view_set_zoom_level)(WebView*, gdouble);
     void (*web_view_terminate_web_process)(WebView*);
+    const char* (*web_view_get_title)(WebView*);
     void (*web_view_run_javascript)(WebView*, const char*, GCancellable*, GAsyncReadyCallback, gpointer);
+    void (*web_view_run_javascript_in_world)(WebView*, const char*, const char*, GCancellable*,
+                                             GAsyncReadyCallback, gpointer);
     JavascriptResult* (*web_view_run_javascript_finish)(WebView*, GAsyncResult*, GError**);
     UserContentManager* (*user_content_manager_new)();
     UserScript* (*user_script_new_for_world)(const char*, int, int, const char*, const char* const*,

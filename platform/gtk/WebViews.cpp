@@ -23,6 +23,10 @@ constexpr const char* NavigationScript =
     "document.addEventListener('anais-viewer', function (e) {"
     " e.target.setAttribute('data-anais-viewer', ''); }, true);";
 
+// The engine goes on drawing the focus of a page that has lost the keyboard: its element
+// lets go of it.
+constexpr const char* LetGoScript = "if (document.activeElement) document.activeElement.blur();";
+
 // Reader navigations whose pages never arrived (a refused file) are forgotten after this many.
 constexpr std::size_t ReaderAddressesKept = 8;
 
@@ -81,6 +85,16 @@ gboolean OnLoadFailed(webkit::WebView*, int, gchar*, GError*, Browser* b)
     b->waiting = false;
     ApplyVisibility(*b);
     return FALSE;
+}
+
+// The view itself is what a screen reader meets first when the keyboard enters the page:
+// it is named as the page is.
+void OnTitleChanged(GObject* view, GParamSpec*, Browser* b)
+{
+    const char* title = b->webkit->web_view_get_title(reinterpret_cast<webkit::WebView*>(view));
+    const std::string text = title != nullptr ? title : "";
+    atk_object_set_name(gtk_widget_get_accessible(GTK_WIDGET(view)), text.c_str());
+    b->client->TitleChange(text);
 }
 
 void OnResponsiveChanged(GObject* view, GParamSpec*, Browser* b)
@@ -255,6 +269,13 @@ void WebViews::Focus(vcl::BrowserId id)
         gtk_widget_grab_focus(Widget(b.view));
 }
 
+void WebViews::LetGo(GtkWidget* layout)
+{
+    for (auto& [id, b] : FBrowsers)
+        if (b->layout == layout && b->view != nullptr)
+            FWebKit->web_view_run_javascript_in_world(b->view, LetGoScript, NavigationWorld, nullptr, nullptr, nullptr);
+}
+
 void WebViews::SetZoom(vcl::BrowserId id, double zoom)
 {
     Browser& b = At(id);
@@ -315,6 +336,7 @@ void WebViews::Realize(Browser& b)
     g_signal_connect(b.view, "load-failed", G_CALLBACK(OnLoadFailed), &b);
     g_signal_connect(b.view, "decide-policy", G_CALLBACK(OnDecidePolicy), &b);
     g_signal_connect(b.view, "notify::is-web-process-responsive", G_CALLBACK(OnResponsiveChanged), &b);
+    g_signal_connect(b.view, "notify::title", G_CALLBACK(OnTitleChanged), &b);
     FWebKit->web_view_set_zoom_level(b.view, b.zoom);
     if (!b.uri.empty())
         FWebKit->web_view_load_uri(b.view, b.uri.c_str());

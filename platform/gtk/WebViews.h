@@ -29,6 +29,9 @@ public:
     void SetVisible(vcl::BrowserId id, bool visible);
     void Navigate(vcl::BrowserId id, const std::string& address);
     void Focus(vcl::BrowserId id);
+    // The views of the window with this layout have lost the keyboard: nothing in their
+    // pages keeps showing the focus.
+    void LetGo(GtkWidget* layout);
     void SetZoom(vcl::BrowserId id, double zoom);
     void SetTexts(const vcl::BrowserTexts& texts) { FExternal.SetTexts(texts); }
 

@@ -189,6 +189,12 @@ gboolean OnFocus(GtkWidget* window, GtkDirectionType direction, GtkFormWindow* w
     return TRUE;
 }
 
+gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, GtkFormWindow* w)
+{
+    w->backend->WindowFocused(*w);
+    return FALSE;
+}
+
 // Root coordinates: GDK translates them for a window the window manager has reparented.
 gboolean OnConfigure(GtkWidget*, GdkEventConfigure* e, GtkFormWindow* w)
 {
@@ -238,6 +244,7 @@ WindowId GtkBackend::CreateWindow(vcl::WindowClient* client, const vcl::WindowSt
     g_signal_connect(w->window, "delete-event", G_CALLBACK(OnDelete), raw);
     g_signal_connect(w->window, "key-press-event", G_CALLBACK(OnKeyPress), raw);
     g_signal_connect(w->window, "focus", G_CALLBACK(OnFocus), raw);
+    g_signal_connect(w->window, "focus-in-event", G_CALLBACK(OnFocusIn), raw);
     g_signal_connect(w->window, "configure-event", G_CALLBACK(OnConfigure), raw);
     g_signal_connect(w->window, "map-event", G_CALLBACK(OnMap), raw);
     const WindowId id = reinterpret_cast<WindowId>(raw);
@@ -339,6 +346,18 @@ bool GtkBackend::IsWindowActive(WindowId id)
 void GtkBackend::FocusWindow(WindowId id)
 {
     gtk_window_present_with_time(GTK_WINDOW(At(id).window), gtk_get_current_event_time());
+}
+
+// The keyboard is in one window of the program at a time: the others let go of their
+// focused widgets, so that a page's link draws no focus beside the menu's.
+void GtkBackend::WindowFocused(GtkFormWindow& w)
+{
+    for (const auto& [id, other] : FWindows)
+        if (other.get() != &w) {
+            gtk_window_set_focus(GTK_WINDOW(other->window), nullptr);
+            FWebViews.LetGo(other->layout);
+            other->client->KeyboardTakenByOther();
+        }
 }
 
 void GtkBackend::AccessibleChanged(WindowId id)

@@ -191,11 +191,18 @@ std::string Win32Backend::LoadResource(const std::string& path)
 
 void Win32Backend::Dispatch(MSG& message)
 {
+    for (auto& [id, browser] : FBrowsers)
+        browser->NoteReaderInput(message);
     if (FormKey(message))
         return;
-    for (auto& [id, browser] : FBrowsers)
+    for (auto& [id, browser] : FBrowsers) {
         if (browser->TranslateKey(message))
             return;
+        if (browser->TabPassesThrough(message)) {
+            PageTabbedOut(*browser);
+            return;
+        }
+    }
     TranslateMessage(&message);
     DispatchMessageW(&message);
 }

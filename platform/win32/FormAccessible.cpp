@@ -48,12 +48,19 @@ void FormAccessible::Changed()
         return;
     const std::vector<vcl::AccessibleItem> items = FClient->AccessibleItems();
     long focused = CHILDID_SELF;
-    for (std::size_t i = 0; i < items.size(); ++i)
+    long selected = CHILDID_SELF;
+    for (std::size_t i = 0; i < items.size(); ++i) {
         if (items[i].focused)
             focused = static_cast<long>(i) + 1;
+        if (items[i].selected)
+            selected = static_cast<long>(i) + 1;
+    }
     if (focused != FFocused && focused != CHILDID_SELF)
         NotifyWinEvent(EVENT_OBJECT_FOCUS, FWindow, OBJID_CLIENT, focused);
+    if (selected != FSelected && selected != CHILDID_SELF)
+        NotifyWinEvent(EVENT_OBJECT_SELECTION, FWindow, OBJID_CLIENT, selected);
     FFocused = focused;
+    FSelected = selected;
     NotifyWinEvent(EVENT_OBJECT_STATECHANGE, FWindow, OBJID_CLIENT, CHILDID_SELF);
 }
 
@@ -183,11 +190,15 @@ HRESULT FormAccessible::get_accState(VARIANT child, VARIANT* state)
     return ForChild(
         child, [&] { return FStandard->get_accState(child, state); },
         [&](const vcl::AccessibleItem& item) {
-            long bits = STATE_SYSTEM_FOCUSABLE;
+            long bits = 0;
+            if (item.focusable)
+                bits |= STATE_SYSTEM_FOCUSABLE;
             if (item.focused)
                 bits |= STATE_SYSTEM_FOCUSED;
             if (!item.visible)
-                bits |= STATE_SYSTEM_INVISIBLE;
+                bits |= STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_OFFSCREEN;
+            if (item.selected)
+                bits |= STATE_SYSTEM_SELECTED;
             SetInteger(state, bits);
             return S_OK;
         });
@@ -225,10 +236,19 @@ HRESULT FormAccessible::get_accFocus(VARIANT* child)
     return FStandard != nullptr ? FStandard->get_accFocus(child) : S_FALSE;
 }
 
+// The latched control: the button of the section shown.
 HRESULT FormAccessible::get_accSelection(VARIANT* children)
 {
     VariantInit(children);
-    return DISP_E_MEMBERNOTFOUND;
+    if (FClient == nullptr)
+        return RPC_E_DISCONNECTED;
+    const std::vector<vcl::AccessibleItem> items = FClient->AccessibleItems();
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].selected) {
+            SetInteger(children, static_cast<long>(i) + 1);
+            return S_OK;
+        }
+    return S_FALSE;
 }
 
 HRESULT FormAccessible::get_accDefaultAction(VARIANT child, BSTR* action)

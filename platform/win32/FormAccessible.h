@@ -23,7 +23,8 @@ public:
 
     // The window goes: every call fails from then on, and the reference is released.
     void Detach();
-    // The form's controls have changed: the one focused now is announced.
+    // The form's controls have changed: the one focused now is announced, and the one
+    // latched now (the section shown) as the selection.
     void Changed();
 
     // IUnknown
@@ -81,6 +82,7 @@ private:
     std::function<void(std::function<void()>)> FLater;
     IAccessible* FStandard = nullptr; // the system's client object for the window
     long FFocused = CHILDID_SELF;
+    long FSelected = CHILDID_SELF; // the latched control, announced when it changes
 };
 
 } // namespace platform

@@ -115,6 +115,10 @@ bool Win32Backend::Handle(Win32FormWindow& w, UINT msg, WPARAM wParam, LPARAM lP
     case WM_CLOSE:
         w.client->CloseRequested(); // the framework decides what closing means
         return true;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE)
+            WindowActivated(w);
+        return false;
     // A form with controls shows them to screen readers; others (the viewer, whose
     // browser is a window of its own) are the system's standard client object.
     case WM_GETOBJECT:
@@ -137,6 +141,24 @@ bool Win32Backend::Handle(Win32FormWindow& w, UINT msg, WPARAM wParam, LPARAM lP
     default:
         return false;
     }
+}
+
+// One focus drawn at a time: the program's other windows draw none while this one has
+// the keyboard.
+void Win32Backend::WindowActivated(Win32FormWindow& w)
+{
+    for (const auto& [id, other] : FWindows)
+        if (other.get() != &w && other->client != nullptr)
+            other->client->KeyboardTakenByOther();
+}
+
+// A Tab that the page did not use leaves it, past its last element (or, with Shift,
+// before its first), for its form to place.
+void Win32Backend::PageTabbedOut(const WebBrowserHost& browser)
+{
+    Win32FormWindow* w = WindowOf(GetAncestor(browser.Window(), GA_ROOT));
+    if (w != nullptr && w->client != nullptr)
+        w->client->BrowserFocusLeft(GetKeyState(VK_SHIFT) >= 0);
 }
 
 // The form's own keys (Tab, F6, Ctrl+plus, Alt+F4 ...) come first, also while its

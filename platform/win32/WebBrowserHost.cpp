@@ -17,6 +17,12 @@ std::wstring_view TextOf(BSTR text)
     return {text, SysStringLen(text)};
 }
 
+// A navigation that starts within this time of the reader's click or key is theirs, as
+// with the web engine's user gestures on Linux.
+constexpr DWORD ReaderInputMs = 2000;
+// Reader navigations that never completed (a refused address) are forgotten after this many.
+constexpr std::size_t ReaderAddressesKept = 8;
+
 // The arguments of a DWebBrowserEvents2 event come last to first; a by-reference
 // VARIANT stands for the value it holds.
 const VARIANT* Argument(const DISPPARAMS* params, unsigned fromLast, VARTYPE type)
@@ -232,9 +238,10 @@ private:
 };
 
 // The sink of the control's DWebBrowserEvents2: each NavigateComplete2 reaches the
-// client with the address in UTF-8; each NewWindow3 is cancelled and its address opened
-// by the host; a BeforeNavigate2 of the page itself to a web or mail address is cancelled
-// and handed to the reader's programs; every other event is let pass.
+// client with the address in UTF-8, and whether the reader made it; each TitleChange
+// too; each NewWindow3 is cancelled and its address opened by the host; a
+// BeforeNavigate2 of the page itself to a web or mail address is cancelled and handed to
+// the reader's programs; every other event is let pass.
 class BrowserEvents final : public ComObject<IDispatch> {
 public:
     BrowserEvents(WebBrowserHost* host, vcl::BrowserClient* client) : FHost(host), FClient(client) {}
@@ -273,9 +280,14 @@ public:
             const VARIANT* url = Argument(params, 0, VT_BSTR);
             if (url == nullptr)
                 return DISP_E_TYPEMISMATCH;
-            // The control tells no click from a page's own navigations: each counts as the
-            // reader's, and the document-link rule's other checks remain.
-            FClient->NavigateComplete(os::Utf8(TextOf(url->bstrVal)), true);
+            const bool byReader = FHost != nullptr && FHost->MadeByReader(url->bstrVal);
+            FClient->NavigateComplete(os::Utf8(TextOf(url->bstrVal)), byReader);
+        } else if (member == DISPID_TITLECHANGE && FClient != nullptr) {
+            // TitleChange(Text)
+            const VARIANT* text = Argument(params, 0, VT_BSTR);
+            if (text == nullptr)
+                return DISP_E_TYPEMISMATCH;
+            FClient->TitleChange(os::Utf8(TextOf(text->bstrVal)));
         } else if (member == DISPID_NEWWINDOW3 && FHost != nullptr) {
             // NewWindow3(ppDisp, Cancel, dwFlags, bstrUrlContext, bstrUrl)
             const VARIANT* cancel = Argument(params, 3, VT_BYREF | VT_BOOL);
@@ -291,6 +303,7 @@ public:
             const VARIANT* cancel = Argument(params, 0, VT_BYREF | VT_BOOL);
             if (frame == nullptr || url == nullptr || cancel == nullptr)
                 return DISP_E_TYPEMISMATCH;
+            FHost->NavigationStarts(url->bstrVal);
             if (FHost->LeavesTheViewer(frame->pdispVal, url->bstrVal))
                 *cancel->pboolVal = VARIANT_TRUE;
         }
@@ -453,9 +466,14 @@ bool WebBrowserHost::LeavesTheViewer(IDispatch* frame, BSTR url)
     return same && OpenOutside(url);
 }
 
+bool WebBrowserHost::InPage(HWND hwnd) const
+{
+    return hwnd == FWindow || IsChild(FWindow, hwnd);
+}
+
 bool WebBrowserHost::TranslateKey(MSG& message)
 {
-    if (message.message < WM_KEYFIRST || message.message > WM_KEYLAST || !IsChild(FWindow, message.hwnd))
+    if (message.message < WM_KEYFIRST || message.message > WM_KEYLAST || !InPage(message.hwnd))
         return false;
     IOleInPlaceActiveObject* active = nullptr;
     if (FAILED(FBrowser->QueryInterface(IID_IOleInPlaceActiveObject, reinterpret_cast<void**>(&active))))
@@ -465,13 +483,51 @@ bool WebBrowserHost::TranslateKey(MSG& message)
     return result == S_OK;
 }
 
-// UI activation gives the control's document the keyboard; without a document the
-// container window takes it.
+bool WebBrowserHost::TabPassesThrough(const MSG& message) const
+{
+    return message.message == WM_KEYDOWN && message.wParam == VK_TAB && InPage(message.hwnd);
+}
+
+// --- the reader's navigations ---
+
+void WebBrowserHost::NoteReaderInput(const MSG& message)
+{
+    const bool click = message.message == WM_LBUTTONUP;
+    const bool key = message.message == WM_KEYDOWN && (message.wParam == VK_RETURN || message.wParam == VK_SPACE);
+    if ((click || key) && InPage(message.hwnd)) {
+        FReaderInput = true;
+        FReaderInputAt = GetTickCount();
+    }
+}
+
+void WebBrowserHost::NavigationStarts(BSTR url)
+{
+    if (!FReaderInput || GetTickCount() - FReaderInputAt > ReaderInputMs)
+        return;
+    FReaderInput = false;
+    if (FReaderAddresses.size() == ReaderAddressesKept)
+        FReaderAddresses.erase(FReaderAddresses.begin());
+    FReaderAddresses.emplace_back(TextOf(url));
+}
+
+bool WebBrowserHost::MadeByReader(BSTR url)
+{
+    for (auto it = FReaderAddresses.begin(); it != FReaderAddresses.end(); ++it)
+        if (*it == TextOf(url)) {
+            FReaderAddresses.erase(it);
+            return true;
+        }
+    return false;
+}
+
+// UI activation gives the control's document the keyboard; without a document (or a
+// control that keeps it elsewhere) the container window takes it, so that the keys go
+// to the page all the same.
 void WebBrowserHost::Focus()
 {
     RECT area{};
     GetClientRect(FWindow, &area);
-    if (FAILED(FObject->DoVerb(OLEIVERB_UIACTIVATE, nullptr, FSite, 0, FWindow, &area)))
+    if (FAILED(FObject->DoVerb(OLEIVERB_UIACTIVATE, nullptr, FSite, 0, FWindow, &area)) || !InPage(GetFocus()))
         SetFocus(FWindow);
 }
 

@@ -13,6 +13,7 @@
 #include <ole2.h>
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -36,6 +37,12 @@ public:
     // Lets the active page handle its keys (Tab, copy, ...) before the message loop
     // translates them; true when it did.
     bool TranslateKey(MSG& message);
+    // A Tab (or Shift+Tab) in the page that TranslateKey left: the page's focus is past
+    // its last element (or before its first), and the keyboard leaves it.
+    bool TabPassesThrough(const MSG& message) const;
+    // Every message the loop takes: a click or an activating key in the page is the
+    // reader's, for the navigation that follows it.
+    void NoteReaderInput(const MSG& message);
     // Gives the page the keyboard.
     void Focus();
     // 1.0: the page's own size. A control that cannot zoom shows the page as it is.
@@ -64,6 +71,11 @@ private:
     // Whether a navigation of frame (the page itself, or one of its frames) goes to the
     // user's programs instead of the viewer: those of the page to web and mail addresses.
     bool LeavesTheViewer(IDispatch* frame, BSTR url);
+    // The reader's navigations: one that starts soon after the reader's input in the
+    // page is theirs (that input then counts for no other), and so is its completion.
+    void NavigationStarts(BSTR url);
+    bool MadeByReader(BSTR url);
+    bool InPage(HWND hwnd) const;
     // Throws EFrameworkError for a failure result while the control is made.
     static void Check(HRESULT result);
     void Create(const vcl::TRect& bounds);
@@ -77,6 +89,9 @@ private:
     IWebBrowser2* FBrowser = nullptr;
     IConnectionPoint* FEventPoint = nullptr;
     DWORD FEventCookie = 0;
+    bool FReaderInput = false; // input in the page that no navigation has taken yet
+    DWORD FReaderInputAt = 0;  // its tick count
+    std::vector<std::wstring> FReaderAddresses; // started by the reader, not yet completed
 };
 
 } // namespace platform

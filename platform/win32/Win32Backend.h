@@ -109,6 +109,8 @@ private:
 
     // Input.cpp.
     bool FormKey(const MSG& message);
+    void WindowActivated(Win32FormWindow& w);
+    void PageTabbedOut(const WebBrowserHost& browser);
 
     // Browsers.cpp.
     WebBrowserHost& BrowserAt(vcl::BrowserId id);

@@ -299,11 +299,14 @@ void Win32Backend::SetWindowBounds(WindowId id, const TRect& r)
     SetWindowPos(w.hwnd, nullptr, r.Left, r.Top, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// A window kept above another takes the keyboard only when given it (Tab, F6, a click):
+// a section opened from the keyboard leaves it in the menu.
 void Win32Backend::ShowWindow(WindowId id)
 {
     HWND hwnd = At(id).hwnd;
-    ::ShowWindow(hwnd, SW_SHOW);
-    SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    const bool owned = GetWindow(hwnd, GW_OWNER) != nullptr;
+    ::ShowWindow(hwnd, owned ? SW_SHOWNA : SW_SHOW);
+    SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | (owned ? SWP_NOACTIVATE : 0));
 }
 
 void Win32Backend::HideWindow(WindowId id) { ::ShowWindow(At(id).hwnd, SW_HIDE); }

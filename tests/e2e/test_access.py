@@ -1,6 +1,7 @@
 """The menu for every reader: what a screen reader sees over AT-SPI and what its actions
-do, the focus events in tab order, the whole menu driven by real key events alone, and
-the page zoomed to 200 % and at the desktop's large-text scale."""
+do, the section shown as a state and the page named, the focus events in tab order, the
+whole menu driven by real key events alone, each tab stop seen, and the page zoomed to
+200 % and at the desktop's large-text scale."""
 
 import json
 import os
@@ -18,11 +19,10 @@ BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 # Debian's own Python, which has the AT-SPI bindings (gir1.2-atspi-2.0).
 PYTHON = "/usr/bin/python3"
 
-# The buttons in tab order, as the sample settings name them; the sound switch shows
-# one of its two buttons.
-TAB_ORDER = ("Início", "Apresentação", "Trabalhos", "Ficha Técnica", "Sair", "Mais",
-             "Desativar Sons")
-PUSH_BUTTONS = TAB_ORDER[:6] + ("Ativar Sons", "Desativar Sons")
+# The buttons in tab order, as the sample settings name them. The sound switch lies
+# outside the window, where the layout puts it: no tab stop, and not showing.
+TAB_ORDER = ("Início", "Apresentação", "Trabalhos", "Ficha Técnica", "Sair", "Mais")
+PUSH_BUTTONS = TAB_ORDER + ("Ativar Sons", "Desativar Sons")
 BUTTON_OF = {"Início": "secao1_btn", "Apresentação": "secao2_btn",
              "Trabalhos": "secao3_btn", "Ficha Técnica": "secao4_btn", "Sair": "sair_btn",
              "Mais": "trabalhos2_btn"}
@@ -102,6 +102,18 @@ class AccessTest(p.DesktopTest):
         if keys:
             self.desktop.xdotool("key", "--delay", "60", *keys)
 
+    def listen(self, kind, seconds):
+        """An AT-SPI listener (atspi_query.py focus or events), once it is ready."""
+        listener = subprocess.Popen([PYTHON, QUERY, kind, str(seconds)], env=self.desktop.env,
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.addCleanup(listener.kill)
+        self.assertEqual(listener.stdout.readline().strip(), "ready")
+        return listener
+
+    @staticmethod
+    def heard(listener):
+        return [json.loads(line) for line in listener.communicate(timeout=60)[0].splitlines()]
+
     def test_screen_readers_see_the_labelled_buttons_and_press_them(self):
         program = self.start_program()
         tree = self.tree()
@@ -110,38 +122,109 @@ class AccessTest(p.DesktopTest):
         self.assertEqual([b["name"] for b in found], list(PUSH_BUTTONS))
         self.assertTrue(all(b["actions"] == ["click"] for b in found))
         self.assertEqual(found[4]["description"], p.EXIT_HINT)
-        self.assertEqual([b["showing"] for b in found], [True] * 6 + [False, True])
+        # The sound switch: one button hidden, the other outside the window.
+        self.assertEqual([b["showing"] for b in found], [True] * 6 + [False, False])
+        self.assertEqual(["focusable" in b["states"] for b in found], [True] * 6 + [False, False])
         for b in found[:6]:
             self.assertEqual(tuple(b["extents"]), tuple(p.BUTTONS[BUTTON_OF[b["name"]]].rect))
-        # The page is the browser's own accessible document, in the viewer's frame.
-        self.assertEqual(documents(tree)[0]["name"], "IV CBET 2003 - Início")
-        # Both windows are named with the conference's title.
+        # Nothing said to show lies outside its window.
+        for b in found:
+            x, y, width, height = b["extents"]
+            inside = (x < p.MAIN_WINDOW.width and y < p.MAIN_WINDOW.height and x + width > 0
+                      and y + height > 0)
+            self.assertTrue(inside or not b["showing"], f"{b['name']} at {b['extents']} showing")
+        self.assertEqual([b["name"] for b in found if "selected" in b["states"]], ["Início"])
+        # The page is the browser's own accessible document, in the viewer's frame, which
+        # is named as the page is; only the main window carries the menu's name.
+        self.assertEqual(documents(tree)[0]["name"], p.page_title(p.HOME))
         self.assertEqual([(w["role"], w["name"]) for w in tree["children"]],
-                         [("frame", p.conference_title())] * 2)
+                         [("frame", p.conference_title()), ("frame", p.page_title(p.HOME))])
 
         for name, page in (("Trabalhos", "livros"), ("Ficha Técnica", "ficha"),
                            ("Início", "index")):
             with self.subTest(press=name):
+                listener = self.listen("events", 6)
                 self.assertTrue(self.query("press", name))
                 self.expect(program.wait_page(p.PAGES[page]), f"after pressing {name}:")
+                events = self.heard(listener)
+                title = p.page_title(p.PAGES[page])
+                # Said once the page is shown: its title, as the name of what shows it or
+                # of what takes the focus.
+                self.assertIn(title, [e["name"] for e in events
+                                      if e["event"] in ("accessible-name", "focused")], events)
+                self.assertIn({"role": "push button", "name": name, "event": "selected"}, events)
+                now = self.query("tree")
+                self.assertEqual([b["name"] for b in buttons(now) if "selected" in b["states"]],
+                                 [name])
+                frames = [w["name"] for w in now["children"]]
+                self.assertEqual(frames.count(p.conference_title()), 1, frames)
         self.assertTrue(self.query("press", "Sair"))
         self.assertEqual(program.exit_status(), ("exited", 0))
 
     def test_focus_events_come_in_tab_order_through_the_page_and_back(self):
         self.start_program()
         self.tree()
-        listener = subprocess.Popen([PYTHON, QUERY, "focus", "12"], env=self.desktop.env,
-                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.addCleanup(listener.kill)
-        self.assertEqual(listener.stdout.readline().strip(), "ready")
+        listener = self.listen("focus", 12)
         # Through the menu, into the home page and its links, and on past its last link.
         self.key(*["Tab"] * 20)
-        events = [json.loads(line) for line in listener.communicate(timeout=30)[0].splitlines()]
+        events = self.heard(listener)
         names = [e["name"] for e in events]
-        self.assertEqual(names[:7], list(TAB_ORDER), events)
-        self.assertTrue(any(e["role"] == "link" for e in events[7:]), events)
-        back = [i for i, e in enumerate(events) if i > 7 and e["name"] == "Início"]
+        stops = len(TAB_ORDER)
+        self.assertEqual(names[:stops], list(TAB_ORDER), events)
+        # The first thing the page's focus reaches is named as the page is.
+        self.assertEqual(names[stops], p.page_title(p.HOME), events)
+        self.assertTrue(any(e["role"] == "link" for e in events[stops:]), events)
+        back = [i for i, e in enumerate(events) if i > stops and e["name"] == "Início"]
         self.assertTrue(back, f"the keyboard never came back from the page: {events}")
+
+    def test_every_tab_stop_changes_the_screen(self):
+        program = self.start_program()
+        main = program.main_window()
+        before = self.desktop.screenshot()
+        # Along the menu, then into the page, whose entry takes the focus off the bar.
+        for stop in TAB_ORDER + ("the page",):
+            with self.subTest(stop=stop):
+                self.key("Tab")
+                if stop in BUTTON_OF:
+                    check = poll(lambda: p.focus_check(self.desktop.screenshot(), main,
+                                                       BUTTON_OF[stop]), p.STEP_TIMEOUT, interval=0.1)
+                else:
+                    check = poll(lambda: p.no_focus_check(self.desktop.screenshot(), main),
+                                 p.STEP_TIMEOUT, interval=0.1)
+                self.expect(check, f"Tab to {stop}:")
+                shot = check.shot
+                self.assertNotEqual(shot.data, before.data, f"Tab to {stop} showed nothing")
+                before = shot
+
+    def screenshot_where(self, holds):
+        """The first screenshot of which holds(shot) is true, within a step's time; None."""
+        def probe():
+            shot = self.desktop.screenshot()
+            return shot if holds(shot) else None
+        return poll(probe, p.STEP_TIMEOUT, interval=0.2)
+
+    def test_one_focus_is_drawn_at_a_time(self):
+        program = self.start_program()
+        main = program.main_window()
+        viewer = program.viewers()[0]
+
+        def page_area(shot):
+            return [shot.pixel(x, y) for x, y in p.Rect(*viewer.geometry).points(step=2)]
+        unfocused = page_area(self.desktop.screenshot())
+        # Along the menu into the page, and on to its first link, which shows its focus;
+        # the bar shows none meanwhile.
+        self.key(*["Tab"] * (len(TAB_ORDER) + 2))
+        linked = self.screenshot_where(lambda shot: page_area(shot) != unfocused)
+        self.assertTrue(linked, "the page's first link shows no focus")
+        self.expect(p.no_focus_check(linked, main), "while a link has the focus:")
+        # Back to the menu: the link's focus goes.
+        self.key("F6")
+        self.assertTrue(poll(lambda: self.focused_window() == main.id, p.STEP_TIMEOUT))
+        self.expect(poll(lambda: p.focus_check(self.desktop.screenshot(), main,
+                                               BUTTON_OF[TAB_ORDER[-1]]), p.STEP_TIMEOUT))
+        left = self.screenshot_where(lambda shot: page_area(shot) == unfocused)
+        self.assertTrue(left, f"the page still shows a focus beside the menu's: "
+                        f"{self.desktop.screenshot().save('two-focus')}")
 
     def test_the_keyboard_alone_reaches_every_section_and_ends_the_program(self):
         program = self.start_program()
@@ -164,14 +247,16 @@ class AccessTest(p.DesktopTest):
         print(f"key press to focus drawn (a screenshot each look): "
               f"{min(times) * 1000:.0f} to {max(times) * 1000:.0f} ms")
 
-        # F6 gives the page the keyboard and takes it back to the first button.
+        # F6 gives the page the keyboard and takes it back to the button it left.
         self.key("F6")
         viewer = program.viewers()[0]
         self.assertTrue(poll(lambda: self.focused_window() == viewer.id, p.STEP_TIMEOUT))
+        self.expect(poll(lambda: p.no_focus_check(self.desktop.screenshot(), main),
+                         p.STEP_TIMEOUT), "the page has the keyboard:")
         self.key("F6")
         self.assertTrue(poll(lambda: self.focused_window() == main.id, p.STEP_TIMEOUT))
-        self.expect(poll(lambda: p.focus_check(self.desktop.screenshot(), main, "secao1_btn"),
-                         p.STEP_TIMEOUT))
+        self.expect(poll(lambda: p.focus_check(self.desktop.screenshot(), main,
+                                               BUTTON_OF[SECTIONS[-1][0]]), p.STEP_TIMEOUT))
         # Alt+F4 in the page ends the program, not the viewer alone.
         self.key("F6")
         self.assertTrue(poll(lambda: self.focused_window() == viewer.id, p.STEP_TIMEOUT))

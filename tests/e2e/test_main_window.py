@@ -40,10 +40,11 @@ class MainWindowTest(p.DesktopTest):
                     self.assertEqual(frame.geometry, window.geometry,
                                      "the frame around the window is larger than it")
 
-    def test_both_windows_are_titled_with_the_conferences_name(self):
-        for name, window in (("main window", self.main), ("viewer", self.viewer)):
-            with self.subTest(window=name):
-                self.assertEqual(self.program.title(window), p.conference_title())
+    def test_the_menu_is_titled_with_the_conferences_name_and_the_viewer_with_its_page(self):
+        self.assertEqual(self.program.title(self.main), p.conference_title())
+        title = p.page_title(p.HOME)
+        self.assertTrue(poll(lambda: self.program.title(self.viewer) == title, p.STEP_TIMEOUT),
+                        f"the viewer's title: {self.program.title(self.viewer)!r}, not {title!r}")
 
     def test_viewer_stays_above_main_window(self):
         stacking = self.desktop.stacking()

@@ -110,8 +110,8 @@ class SettingsMenusTest(p.DesktopTest):
         viewer = self.expect(program.wait_page(first, timeout=p.START_TIMEOUT),
                              "the first section's page at start:").window
         title = p.conference_title(os.path.join(MENU_SETTINGS, f"{name}.toml"))
-        self.assertEqual((program.title(main), program.title(viewer)), (title, title),
-                         "the windows' titles")
+        self.assertEqual((program.title(main), program.title(viewer)),
+                         (title, p.page_title(first, disc)), "the windows' titles")
         # The bar as the artwork drew it: every button in its place, fitted to its label.
         shot = self.desktop.screenshot()
         for button_name, button in buttons.items():

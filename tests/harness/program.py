@@ -7,7 +7,9 @@ coordinates.
 """
 
 import collections
+import html
 import os
+import re
 import shutil
 import time
 import unittest
@@ -108,6 +110,15 @@ PAGES = {
     "zaplo": Page("zaplo.htm", "#6B3FA0", "#EDE4FB"),
 }
 HOME = PAGES["index"]
+
+
+def page_title(page, disc=None):
+    """The title of a page of a disc (by default the one under test), as its file has it:
+    the page viewer's window is named so."""
+    path = os.path.join(disc or os.environ["ANAIS_DISC"], "html", page.file)
+    with open(path, encoding="utf-8") as f:
+        found = re.search(r"<title>(.*?)</title>", f.read(), re.S | re.I)
+    return html.unescape(found.group(1).strip()) if found else ""
 
 # The browser sits at (-2, -2) in the viewer: page point (x, y) shows at viewer (x - 2, y - 2).
 BROWSER_OFFSET = _BROWSER["Left"]

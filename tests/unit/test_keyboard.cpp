@@ -46,12 +46,11 @@ protected:
     }
 };
 
-TEST_F(KeyboardTest, TabGoesAlongTheBarThenTheUprightButtonTheSoundSwitchAndIntoThePage)
+// The sound switch lies outside the window, where the layout puts it: no tab stop.
+TEST_F(KeyboardTest, TabGoesAlongTheBarThenTheUprightButtonAndIntoThePage)
 {
-    const std::vector<TImage3StateButton*> order = {Section(0),  Section(1),
-                                                    Section(2), Section(3),
-                                                    fPrinc->sair_btn,      Section(4),
-                                                    fPrinc->ativasom_btn};
+    const std::vector<TImage3StateButton*> order = {Section(0), Section(1),       Section(2),
+                                                    Section(3), fPrinc->sair_btn, Section(4)};
     for (TImage3StateButton* expected : order) {
         EXPECT_TRUE(Tab());
         EXPECT_EQ(fPrinc->FocusedControl(), expected);
@@ -65,7 +64,7 @@ TEST_F(KeyboardTest, TabGoesAlongTheBarThenTheUprightButtonTheSoundSwitchAndInto
     Client(html_form).BrowserFocusLeft(true);
     EXPECT_EQ(fPrinc->FocusedControl(), Section(0));
     Client(html_form).BrowserFocusLeft(false);
-    EXPECT_EQ(fPrinc->FocusedControl(), fPrinc->ativasom_btn);
+    EXPECT_EQ(fPrinc->FocusedControl(), Section(4));
 
     std::vector<TImage3StateButton*> backwards(order.rbegin() + 1, order.rend());
     for (TImage3StateButton* expected : backwards) {
@@ -104,8 +103,11 @@ TEST_F(KeyboardTest, EnterAndSpacePressTheFocusedButtonAsAClickDoes)
     EXPECT_FALSE(Press(fPrinc, vcl::vkReturn, {false, true, false}));
 }
 
+// A layout that puts the sound switch inside the window makes it the last tab stop.
 TEST_F(KeyboardTest, TheSoundSwitchKeepsTheFocusOnTheButtonShownInItsPlace)
 {
+    fPrinc->ativasom_btn->SetLeft(700);
+    fPrinc->desativasom_btn->SetLeft(704);
     fPrinc->TakeFocus(false);
     ASSERT_EQ(fPrinc->FocusedControl(), fPrinc->ativasom_btn);
     Press(fPrinc, vcl::vkSpace);
@@ -130,6 +132,20 @@ TEST_F(KeyboardTest, TheFocusIsDrawnOnlyOnceAKeyHasBeenUsed)
     EXPECT_EQ(frames[0].rect, Section(0)->BoundsRect());
     EXPECT_EQ(frames[0].color, vcl::clWhite);
     EXPECT_EQ(frames[1].color, vcl::clBlack);
+}
+
+// Round the part that the window shows of a button that it cuts off.
+TEST_F(KeyboardTest, TheFocusOfAButtonPartlyOutsideTheWindowIsDrawnWhereItIsSeen)
+{
+    Section(4)->SetLeft(fPrinc->Width() - 10);
+    fPrinc->TakeFocus(false);
+    ASSERT_EQ(fPrinc->FocusedControl(), Section(4));
+    application->ProcessMessages();
+    const std::vector<platform::DrawOp> frames = Frames();
+    ASSERT_EQ(frames.size(), 2u);
+    const vcl::TRect bounds = Section(4)->BoundsRect();
+    EXPECT_EQ(frames[0].rect, (vcl::TRect{bounds.Left, bounds.Top, fPrinc->Width(), bounds.Bottom}));
+    EXPECT_EQ(frames[1].rect, (vcl::TRect{bounds.Left + 1, bounds.Top + 1, fPrinc->Width() - 1, bounds.Bottom - 1}));
 }
 
 TEST_F(KeyboardTest, AButtonPressedWithTheMouseTakesTheFocusWithoutDrawingIt)
@@ -161,6 +177,26 @@ TEST_F(KeyboardTest, F6GoesBetweenTheMenuAndThePage)
     EXPECT_TRUE(Press(html_form, vcl::vkF6));
     EXPECT_EQ(fPrinc->FocusedControl(), Section(0));
     EXPECT_GT(backend->Window(fPrinc->Handle()).focused, 0);
+}
+
+// Back to the button the reader left for the page, by F6 or by a click in the page.
+TEST_F(KeyboardTest, F6FromThePageReturnsToTheButtonTheReaderLeft)
+{
+    Tab();
+    Tab();
+    Tab();
+    ASSERT_EQ(fPrinc->FocusedControl(), Section(2));
+    EXPECT_TRUE(Press(fPrinc, vcl::vkF6));
+    EXPECT_EQ(fPrinc->FocusedControl(), nullptr);
+    EXPECT_TRUE(Press(html_form, vcl::vkF6));
+    EXPECT_EQ(fPrinc->FocusedControl(), Section(2));
+    EXPECT_TRUE(fPrinc->FocusShown());
+
+    Tab();
+    Client(fPrinc).KeyboardTakenByOther(); // the reader clicked into the page
+    EXPECT_EQ(fPrinc->FocusedControl(), nullptr);
+    EXPECT_TRUE(Press(html_form, vcl::vkF6));
+    EXPECT_EQ(fPrinc->FocusedControl(), Section(3));
 }
 
 TEST_F(KeyboardTest, AltF4AnywhereEndsTheProgram)
@@ -196,6 +232,7 @@ TEST_F(KeyboardTest, CtrlPlusMinusAndZeroZoomEveryPageAlsoTheNextViewers)
 TEST_F(KeyboardTest, ScreenReadersSeeEachButtonByItsLabelWithItsHintAndPressIt)
 {
     const std::vector<vcl::AccessibleItem> items = Client(fPrinc).AccessibleItems();
+    // The sound switch: one button hidden, the other outside the window; neither shown.
     const struct {
         const char* name;
         const char* description;
@@ -203,7 +240,7 @@ TEST_F(KeyboardTest, ScreenReadersSeeEachButtonByItsLabelWithItsHintAndPressIt)
     } expected[] = {
         {"Início", "", true},   {"Apresentação", "", true}, {"Trabalhos", "", true},
         {"Ficha Técnica", "", true}, {"Sair", "Encerrar a Apresentação", true}, {"Mais", "", true},
-        {"Ativar Sons", "", false}, {"Desativar Sons", "", true},
+        {"Ativar Sons", "", false}, {"Desativar Sons", "", false},
     };
     ASSERT_EQ(items.size(), std::size(expected));
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -211,7 +248,10 @@ TEST_F(KeyboardTest, ScreenReadersSeeEachButtonByItsLabelWithItsHintAndPressIt)
         EXPECT_EQ(items[i].name, expected[i].name);
         EXPECT_EQ(items[i].description, expected[i].description);
         EXPECT_EQ(items[i].visible, expected[i].visible);
+        EXPECT_EQ(items[i].focusable, expected[i].visible);
         EXPECT_FALSE(items[i].focused);
+        // The section shown at start is the first.
+        EXPECT_EQ(items[i].selected, i == 0);
     }
     EXPECT_EQ(items[0].bounds, Section(0)->BoundsRect());
 
@@ -222,7 +262,11 @@ TEST_F(KeyboardTest, ScreenReadersSeeEachButtonByItsLabelWithItsHintAndPressIt)
 
     Client(fPrinc).AccessiblePress(3);
     EXPECT_TRUE(Section(3)->Clicked());
+    const std::vector<vcl::AccessibleItem> after = Client(fPrinc).AccessibleItems();
+    for (std::size_t i = 0; i < after.size(); ++i)
+        EXPECT_EQ(after[i].selected, i == 3) << after[i].name;
     Client(fPrinc).AccessiblePress(6); // hidden: nothing
+    Client(fPrinc).AccessiblePress(7); // outside the window: nothing
     Client(fPrinc).AccessiblePress(99);
     EXPECT_TRUE(SoundEnabled);
     EXPECT_TRUE(Client(html_form).AccessibleItems().empty());

@@ -33,14 +33,19 @@ TEST_F(ViewerTest, ShowPageNavigatesToTheFolderAndPageJoined)
     EXPECT_EQ(backend->Window(html_form->Handle()).bounds, (vcl::TRect{152, 263, 883, 666}));
 }
 
-// Both windows are listed under the conference's name, and known apart by their roles.
-TEST_F(ViewerTest, TheViewerIsTitledAsTheMainWindowAndHasARoleOfItsOwn)
+// The main window is listed under the conference's name, the viewer under its page's
+// title once the page tells it (never the menu's); the two are known apart by their roles.
+TEST_F(ViewerTest, TheViewerIsTitledByItsPageAndHasARoleOfItsOwn)
 {
     ShowPage("html/a.htm");
     const vcl::WindowStyle& main = backend->Window(fPrinc->Handle()).style;
     const vcl::WindowStyle& viewer = backend->Window(html_form->Handle()).style;
     EXPECT_EQ(main.title, "IV Congresso Brasileiro de Educação e Tecnologia");
-    EXPECT_EQ(viewer.title, main.title);
+    EXPECT_EQ(viewer.title, "");
+    BrowserOf(html_form).client->TitleChange("Livros");
+    EXPECT_EQ(viewer.title, "Livros");
+    BrowserOf(html_form).client->TitleChange("");
+    EXPECT_EQ(viewer.title, "");
     EXPECT_EQ(main.role, "princ");
     EXPECT_EQ(viewer.role, "html_frm");
 }

@@ -74,18 +74,27 @@ struct RecordingForm : vcl::WindowClient {
     bool KeyDown(vcl::TKey key, vcl::TShiftState shift) override
     {
         events.push_back("key " + std::to_string(key) + (shift.Shift ? " shift" : "") + (shift.Ctrl ? " ctrl" : ""));
-        return key == vcl::vkTab;
+        return key == vcl::vkTab && usesTab;
     }
-    void BrowserFocusLeft(bool) override {}
+    bool usesTab = true; // a form with a page leaves Tab to it
+    void BrowserFocusLeft(bool forward) override { events.push_back(forward ? "page left" : "page left back"); }
     std::vector<vcl::AccessibleItem> AccessibleItems() const override { return items; }
     void AccessiblePress(std::size_t index) override { events.push_back("press " + std::to_string(index)); }
     std::vector<vcl::AccessibleItem> items;
     void Moved(TPoint) override {}
+    void KeyboardTakenByOther() override { events.push_back("keyboard taken"); }
 };
 
 struct RecordingBrowser : vcl::BrowserClient {
     std::vector<std::string> urls;
-    void NavigateComplete(const std::string& url, bool) override { urls.push_back(url); }
+    std::vector<bool> byReader;
+    std::vector<std::string> titles;
+    void NavigateComplete(const std::string& url, bool reader) override
+    {
+        urls.push_back(url);
+        byReader.push_back(reader);
+    }
+    void TitleChange(const std::string& title) override { titles.push_back(title); }
 };
 
 // Raises an event of DWebBrowserEvents2 as the control does: the arguments last to
@@ -338,7 +347,10 @@ TEST_F(Win32BackendTest, MouseAndCloseRequestsReachTheFormInClientCoordinates)
 // client object, named, described and pressed later, from the queue.
 TEST_F(Win32BackendTest, TheFormsControlsArePushButtonsOfTheClientObject)
 {
-    form.items = {{"Início", "", {10, 20, 90, 46}, true, false}, {"Sair", "Encerrar", {100, 20, 150, 46}, false, true}};
+    // Shown, focusable, not focused, selected; then hidden, focused.
+    form.items = {{"Início", "", {10, 20, 90, 46}, true, true, false, true},
+                  {"Sair", "Encerrar", {100, 20, 150, 46}, false, false, true, false}};
+    const long shown = STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_SELECTED | STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_OFFSCREEN;
     const vcl::WindowId id = ShownForm({100, 100, 300, 200}, "anais accessible form");
     HWND hwnd = HandleOf("anais accessible form");
     IAccessible* client = nullptr;
@@ -368,6 +380,15 @@ TEST_F(Win32BackendTest, TheFormsControlsArePushButtonsOfTheClientObject)
     VARIANT state;
     EXPECT_EQ(client->get_accState(child, &state), S_OK);
     EXPECT_EQ(state.lVal & (STATE_SYSTEM_FOCUSED | STATE_SYSTEM_INVISIBLE), STATE_SYSTEM_FOCUSED | STATE_SYSTEM_INVISIBLE);
+    // Not shown: offscreen too, and no focus offered; the other shown, and the latched one.
+    EXPECT_EQ(state.lVal & shown, STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_OFFSCREEN);
+    child.lVal = 1;
+    EXPECT_EQ(client->get_accState(child, &state), S_OK);
+    EXPECT_EQ(state.lVal & shown, STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_SELECTED);
+    VARIANT selection;
+    EXPECT_EQ(client->get_accSelection(&selection), S_OK);
+    EXPECT_EQ(selection.vt, VT_I4);
+    EXPECT_EQ(selection.lVal, 1);
     child.lVal = 3;
     EXPECT_EQ(client->get_accName(child, &name), E_INVALIDARG);
     child.lVal = 1;
@@ -636,6 +657,132 @@ TEST_F(Win32BackendTest, EachNavigateComplete2ReachesTheClientInUtf8)
     EXPECT_EQ(client.urls, expected);
 }
 
+// Raises TitleChange(Text) as the control does when its page tells its title.
+HRESULT RaiseTitleChange(IDispatch* sink, const wchar_t* title)
+{
+    VARIANT text;
+    text.vt = VT_BSTR;
+    text.bstrVal = SysAllocString(title);
+    DISPPARAMS params{&text, nullptr, 1, 0};
+    const HRESULT result = sink->Invoke(DISPID_TITLECHANGE, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params,
+                                        nullptr, nullptr, nullptr);
+    VariantClear(&text);
+    return result;
+}
+
+TEST_F(Win32BackendTest, ThePagesTitleReachesTheClientInUtf8)
+{
+    const vcl::WindowId id = ShownForm({152, 263, 883, 666});
+    RecordingBrowser client;
+    const vcl::BrowserId browser = backend->CreateBrowser(id, {-2, -2, 733, 401}, &client);
+    IDispatch* sink = platform::WebBrowserHost::FromId(browser)->EventSink();
+    EXPECT_EQ(RaiseTitleChange(sink, L"IV CBET 2003 - Ficha t\u00e9cnica"), S_OK);
+    EXPECT_EQ(client.titles, std::vector<std::string>{"IV CBET 2003 - Ficha técnica"});
+    backend->DestroyBrowser(browser);
+}
+
+// Raises BeforeNavigate2(pDisp, URL, Flags, TargetFrameName, PostData, Headers, Cancel)
+// for a navigation of frame; gives Cancel as the sink left it.
+VARIANT_BOOL RaiseBeforeNavigate(IDispatch* sink, IDispatch* frame, const std::wstring& url)
+{
+    VARIANT_BOOL cancel = VARIANT_FALSE;
+    VARIANT address, empty[4], args[7];
+    address.vt = VT_BSTR;
+    address.bstrVal = SysAllocString(url.c_str());
+    for (VARIANT& v : empty)
+        VariantInit(&v);
+    args[0].vt = VT_BYREF | VT_BOOL;
+    args[0].pboolVal = &cancel;
+    for (int i = 0; i < 4; ++i) {
+        args[i + 1].vt = VT_BYREF | VT_VARIANT;
+        args[i + 1].pvarVal = &empty[i];
+    }
+    args[5].vt = VT_BYREF | VT_VARIANT;
+    args[5].pvarVal = &address;
+    args[6].vt = VT_DISPATCH;
+    args[6].pdispVal = frame;
+    DISPPARAMS params{args, nullptr, 7, 0};
+    sink->Invoke(DISPID_BEFORENAVIGATE2, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr,
+                 nullptr);
+    SysFreeString(address.bstrVal);
+    return cancel;
+}
+
+// As the web engine on Linux tells: a navigation is the reader's when it starts right
+// after their click or key (Enter, Space) in the page, and that input counts once.
+TEST_F(Win32BackendTest, ANavigationIsTheReadersOnlyAfterTheirClickOrKeyInThePage)
+{
+    const vcl::WindowId id = ShownForm({152, 263, 883, 666}, "anais reader form");
+    RecordingBrowser client;
+    const vcl::BrowserId browser = backend->CreateBrowser(id, {-2, -2, 733, 401}, &client);
+    platform::WebBrowserHost& host = *platform::WebBrowserHost::FromId(browser);
+    const std::wstring link = L"file:///C:/anais/html/livros.htm?arq=Mesa%2001.doc";
+    const auto navigate = [&] {
+        RaiseBeforeNavigate(host.EventSink(), host.Control(), link);
+        RaiseEvent(host.EventSink(), DISPID_NAVIGATECOMPLETE2, link.c_str());
+    };
+    const auto input = [&](HWND hwnd, UINT msg, WPARAM wParam) {
+        PostMessageW(hwnd, msg, wParam, MAKELPARAM(5, 5));
+        backend->ProcessPendingEvents();
+    };
+    navigate(); // the page's own, as it loads
+    input(host.Window(), WM_LBUTTONUP, 0);
+    navigate();
+    navigate(); // the click has counted
+    input(host.Window(), WM_KEYDOWN, VK_RETURN);
+    navigate();
+    input(host.Window(), WM_KEYDOWN, 'A'); // no key that follows a link
+    navigate();
+    input(HandleOf("anais reader form"), WM_LBUTTONUP, 0); // not in the page
+    navigate();
+    EXPECT_EQ(client.byReader, (std::vector<bool>{false, true, false, true, false, false}));
+    backend->DestroyBrowser(browser);
+}
+
+// The page's control leaves a Tab it has no use for (past its last element, or with
+// no page at all): the keyboard goes back to the form.
+TEST_F(Win32BackendTest, ATabThePageDoesNotUseLeavesItForTheForm)
+{
+    form.usesTab = false;
+    const vcl::WindowId id = ShownForm({152, 263, 883, 666});
+    RecordingBrowser client;
+    const vcl::BrowserId browser = backend->CreateBrowser(id, {-2, -2, 733, 401}, &client);
+    backend->FocusBrowser(browser, true);
+    form.events.clear();
+    PostMessageW(platform::WebBrowserHost::FromId(browser)->Window(), WM_KEYDOWN, VK_TAB, 0);
+    backend->ProcessPendingEvents();
+    EXPECT_EQ(form.events, (std::vector<std::string>{"key 9", "page left"}));
+    backend->DestroyBrowser(browser);
+}
+
+// A window kept above another is shown without taking the keyboard; while one window
+// has it, the others draw no focus.
+TEST_F(Win32BackendTest, AnOwnedWindowIsShownWithoutTheKeyboardAndTheOthersDrawNoFocusMeanwhile)
+{
+    const vcl::WindowId main = ShownForm({100, 100, 400, 300}, "anais owner form");
+    HWND mainHwnd = HandleOf("anais owner form");
+    backend->FocusWindow(main);
+    backend->ProcessPendingEvents();
+    ASSERT_EQ(GetActiveWindow(), mainHwnd);
+    RecordingForm owned;
+    const vcl::WindowId ownedId = backend->CreateWindow(&owned, {true, false, "anais owned form", vcl::clWhite, main});
+    backend->SetWindowBounds(ownedId, {150, 150, 250, 250});
+    form.events.clear();
+    backend->ShowWindow(ownedId);
+    backend->ProcessPendingEvents();
+    HWND ownedHwnd = HandleOf("anais owned form");
+    EXPECT_TRUE(IsWindowVisible(ownedHwnd));
+    EXPECT_EQ(GetActiveWindow(), mainHwnd);
+    EXPECT_TRUE(form.events.empty());
+
+    backend->FocusWindow(ownedId);
+    backend->ProcessPendingEvents();
+    EXPECT_EQ(GetActiveWindow(), ownedHwnd);
+    EXPECT_EQ(form.events, std::vector<std::string>{"keyboard taken"});
+    EXPECT_TRUE(owned.events.empty());
+    backend->DestroyWindow(ownedId);
+}
+
 // What the control asks of its host, asked the way the control does: through the
 // client site it was given.
 TEST_F(Win32BackendTest, TheBrowserIsSilentAndItsPagesHaveNoBorderContextMenuOrNavigationSound)
@@ -732,33 +879,6 @@ public:
 private:
     std::vector<std::pair<std::wstring, std::wstring>> FSaved;
 };
-
-// Raises BeforeNavigate2(pDisp, URL, Flags, TargetFrameName, PostData, Headers, Cancel)
-// for a navigation of frame; gives Cancel as the sink left it.
-VARIANT_BOOL RaiseBeforeNavigate(IDispatch* sink, IDispatch* frame, const std::wstring& url)
-{
-    VARIANT_BOOL cancel = VARIANT_FALSE;
-    VARIANT address, empty[4], args[7];
-    address.vt = VT_BSTR;
-    address.bstrVal = SysAllocString(url.c_str());
-    for (VARIANT& v : empty)
-        VariantInit(&v);
-    args[0].vt = VT_BYREF | VT_BOOL;
-    args[0].pboolVal = &cancel;
-    for (int i = 0; i < 4; ++i) {
-        args[i + 1].vt = VT_BYREF | VT_VARIANT;
-        args[i + 1].pvarVal = &empty[i];
-    }
-    args[5].vt = VT_BYREF | VT_VARIANT;
-    args[5].pvarVal = &address;
-    args[6].vt = VT_DISPATCH;
-    args[6].pdispVal = frame;
-    DISPPARAMS params{args, nullptr, 7, 0};
-    sink->Invoke(DISPID_BEFORENAVIGATE2, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr,
-                 nullptr);
-    SysFreeString(address.bstrVal);
-    return cancel;
-}
 
 TEST_F(Win32BackendTest, ThePagesWebAndMailLinksGoToTheUsersProgramsAndTheViewerKeepsItsPage)
 {

@@ -162,6 +162,7 @@ struct SilentForm : vcl::WindowClient {
     std::vector<vcl::AccessibleItem> AccessibleItems() const override { return {}; }
     void AccessiblePress(std::size_t) override {}
     void Moved(vcl::TPoint) override {}
+    void KeyboardTakenByOther() override {}
 };
 
 // Log-off or shut-down, as Windows tells each top-level window of the program.

@@ -31,10 +31,11 @@ class MainWindowTest(w.WineTest):
                 self.assertTrue(hints and int(hints[0], 16) & 2 and int(hints[2], 16) == 0,
                                 f"_MOTIF_WM_HINTS {hints}: the window asks for decorations")
 
-    def test_both_windows_are_titled_with_the_conferences_name(self):
-        for name, window in (("main window", self.main), ("viewer", self.viewer)):
-            with self.subTest(window=name):
-                self.assertEqual(self.program.title(window), p.conference_title())
+    # The viewer is named by its page's title, which Wine's control, showing no page,
+    # never tells: never by the menu's name.
+    def test_the_menu_is_titled_with_the_conferences_name_and_the_viewer_not(self):
+        self.assertEqual(self.program.title(self.main), p.conference_title())
+        self.assertNotEqual(self.program.title(self.viewer), p.conference_title())
 
     def test_viewer_is_owned_by_the_main_window_and_above_it(self):
         stacking = self.screen.stacking()

@@ -1,8 +1,10 @@
 // What a screen reader sees of the menu's main window, asked as one does: the client
 // object of the first window of the class named by the argument (AccessibleObjectFromWindow). Prints one
 // line per child, "role<TAB>name<TAB>description<TAB>state<TAB>default action", with the
-// role as its number; with a second argument, runs the default action of the child of
-// that name and prints "pressed". Exits 1 when the window or the child is not found.
+// role as its number, then "focus N foreground yes|no": the child accFocus names (0:
+// none of them) and whether the window is the foreground window; with a second
+// argument, runs the default action of the child of that name and prints "pressed".
+// Exits 1 when the window or the child is not found.
 #include <windows.h>
 #include <oleacc.h>
 
@@ -72,6 +74,12 @@ int main(int argc, char** argv)
             found = 0;
         }
     }
+    VARIANT focus;
+    VariantInit(&focus);
+    client->get_accFocus(&focus);
+    std::printf("focus %ld foreground %s\n", focus.vt == VT_I4 ? focus.lVal : 0L,
+                GetForegroundWindow() == window ? "yes" : "no");
+    VariantClear(&focus);
     client->Release();
     CoUninitialize();
     std::fflush(stdout);

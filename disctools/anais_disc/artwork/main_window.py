@@ -233,6 +233,7 @@ def viewer_layout(source):
         f"    Height = {BROWSER.height}",
         "    TabOrder = 0",
         "    OnNavigateComplete2 = WebBrowser1NavigateComplete2",
+        "    OnTitleChange = WebBrowser1TitleChange",
         f"    ControlData = 'extent {BROWSER.width} {BROWSER.height}; no page'",
         "  end",
         "end",
