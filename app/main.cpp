@@ -9,7 +9,7 @@
 #include "platform/os/Os.h"
 #include "support/Messages.h"
 
-#include "platform/framework/SysUtils.h"
+#include <cstdio>
 
 namespace {
 
@@ -22,16 +22,41 @@ std::string HomePage()
     return vcl::ExtractFilePath(os::GetModuleFileName()) + "html" + os::PathDelim + "index.htm";
 }
 
-} // namespace
-
-namespace {
-
 // The conference's look: the folder look beside the executable, when the disc has one.
-// A file of it that cannot be used is said once, after the windows are built.
+std::string LookFolder()
+{
+    return vcl::ExtractFilePath(os::GetModuleFileName()) + "look";
+}
+
+// What the reader is told where no desktop backend starts, in the disc's language: the
+// cause, then what became of the pages.
+std::string NoDesktopText(const messages::TMessages& texts, const platform::TDesktopFailure& failure, bool opened)
+{
+    static constexpr const char* Causes[] = {"NoDisplay", "WaylandWithoutX", "DisplayRefused", "SystemRefused"};
+    std::string text = messages::Text(texts, Causes[static_cast<int>(failure.cause)]);
+    if (!failure.detail.empty())
+        text += " " + failure.detail;
+    if (opened)
+        return text + "\n\n" + messages::Text(texts, "PagesInBrowser");
+    return text + "\n\n" + messages::Text(texts, "PagesNotOpened") + "\n" + HomePage();
+}
+
+// The home page handed to the web browser, and the reader told why.
+int StartWithoutDesktop(const platform::TDesktopFailure& failure)
+{
+    vcl::TResources resources(platform::LoadEmbeddedResource);
+    resources.SetLookFolder(LookFolder());
+    const auto texts = resources.Load<messages::TMessages>("messages.txt", messages::ParseMessages);
+    const bool opened = platform::OpenPageWithoutDesktop(HomePage());
+    platform::TellWithoutDesktop(NoDesktopText(texts, failure, opened), !opened);
+    return opened ? PagesInBrowser : 1;
+}
+
+// A file of the look that cannot be used is said once, after the windows are built.
 void UseDiscLook(vcl::TApplication& application)
 {
     vcl::TResources& resources = application.Resources();
-    resources.SetLookFolder(vcl::ExtractFilePath(os::GetModuleFileName()) + "look");
+    resources.SetLookFolder(LookFolder());
     resources.SetOnRefused([&application](const std::string& file, const std::string& why) {
         std::fprintf(stderr, "anais: %s: %s\n", file.c_str(), why.c_str());
         application.Platform().RunOnGuiThread([&application, file] {
@@ -51,10 +76,10 @@ int main(int argc, char** argv)
     // One menu at a time: a second start shows the first one and leaves.
     if (!os::ClaimInstance("ANAIS_MENU"))
         return 0;
-    std::string error;
-    std::unique_ptr<vcl::Backend> backend = platform::CreateDesktopBackend(error);
+    platform::TDesktopFailure failure;
+    std::unique_ptr<vcl::Backend> backend = platform::CreateDesktopBackend(failure);
     if (!backend)
-        return platform::ExplainNoDesktop(error, HomePage()) ? PagesInBrowser : 1;
+        return StartWithoutDesktop(failure);
     vcl::TApplication application(std::move(backend));
     UseDiscLook(application);
     application.Platform().SetBrowserTexts(messages::BrowserTexts());

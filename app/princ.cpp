@@ -50,12 +50,14 @@ void TfPrinc::FormDestroy(vcl::TObject*)
     ShowTaskbar();
 }
 
-// In the primary monitor's work area, so that the menu opens whole on one screen. Each
+// In the primary monitor's work area, so that the menu opens whole on one screen: drawn
+// at a smaller scale than the desktop's where it fits only so (1366 x 768 at 200 %). Each
 // half is rounded down on its own: in a 1024 x 768 area at the origin the window lands
-// at (117, 88). In an area smaller than the window its left edge stays on screen, and
-// the rows from the bar down: the header is what is cut, not the buttons.
+// at (117, 88). In an area smaller than the window even at scale 1 its left edge stays
+// on screen, and the rows from the bar down: the header is what is cut, not the buttons.
 void TfPrinc::CenterOnScreen()
 {
+    vcl::Screen->FitScaleTo(Width(), Height());
     const vcl::TRect area = vcl::Screen->WorkAreaRect();
     int left = area.Left + area.Width() / 2 - Width() / 2;
     int top = area.Top + area.Height() / 2 - Height() / 2;

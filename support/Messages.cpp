@@ -9,8 +9,10 @@ namespace messages {
 namespace {
 
 // The texts the program shows; a file without one of them cannot be used.
-constexpr std::string_view Names[] = {"WordNeeded",  "LibreOfficeNeeded", "PdfReaderNeeded", "ProgramNeeded",
-                                      "LookRefused", "EngineMissing",     "BrowserFailed"};
+constexpr std::string_view Names[] = {
+    "WordNeeded",     "LibreOfficeNeeded", "PdfReaderNeeded", "ProgramNeeded", "LookRefused",    "EngineMissing",
+    "BrowserFailed",  "NoDisplay",         "WaylandWithoutX", "DisplayRefused", "SystemRefused", "PagesInBrowser",
+    "PagesNotOpened"};
 
 std::string_view Trimmed(std::string_view s)
 {
@@ -45,14 +47,18 @@ TMessages ParseMessages(const std::string& text)
     return table;
 }
 
-std::string Text(std::string_view name)
+std::string Text(const TMessages& table, std::string_view name)
 {
-    // Read at each use: the texts are shown seldom, and each application has its own look.
-    const TMessages table = vcl::Application->Resources().Load<TMessages>("messages.txt", ParseMessages);
     const auto found = table.find(name);
     if (found == table.end())
         throw std::logic_error("no message named " + std::string(name));
     return found->second;
+}
+
+std::string Text(std::string_view name)
+{
+    // Read at each use: the texts are shown seldom, and each application has its own look.
+    return Text(vcl::Application->Resources().Load<TMessages>("messages.txt", ParseMessages), name);
 }
 
 vcl::BrowserTexts BrowserTexts()

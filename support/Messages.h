@@ -16,8 +16,11 @@ using TMessages = std::map<std::string, std::string, std::less<>>;
 // a text the program shows is missing.
 TMessages ParseMessages(const std::string& text);
 
-// The text of that name, read through the program's resources; throws for a name that
-// is not one of the program's texts.
+// The text of that name in the table; throws for a name that is not one of the program's
+// texts.
+std::string Text(const TMessages& table, std::string_view name);
+
+// The text of that name, read through the program's resources, as above.
 std::string Text(std::string_view name);
 
 // The web views' texts (see vcl::BrowserTexts), read as Text reads them.

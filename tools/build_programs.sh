@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the disc's ready executables into BUILD/bin, the folder the disc maker takes
-# (--programs): anais and anais-watcher for readers' Linux machines
-# (tools/build_disc_program.sh, in LINUX_BUILD, default BUILD/linux) and anais.exe
+# (--programs): anais and anais-watcher for readers' Linux machines, anais-aarch64 and
+# anais-aarch64-watcher for 64-bit ARM ones (tools/build_disc_program.sh, in LINUX_BUILD,
+# default BUILD/linux) and anais.exe
 # (tools/build_windows.sh, in BUILD/windows). One set serves every conference: each
 # disc's look comes from its look folder, and the version information names the program.
 #   tools/build_programs.sh [--linux LINUX_BUILD] [--linux-only] BUILD
@@ -30,8 +31,9 @@ rm -rf "$bin"
     exit 1
 }
 mkdir -p "$bin"
-cp "$linux/release/disc/anais" "$linux/release/disc/anais-watcher" "$bin/"
-echo "Built: anais, anais-watcher"
+cp "$linux/release/disc/anais" "$linux/release/disc/anais-watcher" "$linux/release/disc/anais-aarch64" \
+    "$linux/release/disc/anais-aarch64-watcher" "$bin/"
+echo "Built: anais, anais-watcher, anais-aarch64, anais-aarch64-watcher"
 [ "$windows" = yes ] || exit 0
 "$tools/build_windows.sh" "$build/windows" -DANAIS_PRODUCT_NAME=anais \
     -DANAIS_DESCRIPTION="Menu of a proceedings disc" -DANAIS_PUBLISHER=anais >"$build/windows.log" 2>&1 || {

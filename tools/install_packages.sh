@@ -13,8 +13,10 @@
 #          screenshot tools, clang for the fuzzers; for the search page, Chromium,
 #          WebKitGTK from Python and an ECMAScript 5 parser (acorn); the accessibility
 #          bus and its Python bindings
-#   portable  building the disc's Linux executable against a Debian 11 root, and the
-#          test that runs it on Debian 11, 12 and 13 roots: debootstrap, clang, binutils
+#   portable  building the disc's Linux executables against Debian 11 roots (amd64, and
+#          arm64 through qemu-user, linked by the aarch64 binutils), and the test that runs
+#          them on Debian 11, 12 and 13 roots and on an arm64 one: debootstrap, clang,
+#          binutils, qemu-user-static with binfmt-support
 #   windows  cross-building the 32-bit Windows program and running it under Wine: the
 #          MinGW-w64 compilers, Wine (32-bit, so the i386 architecture is added),
 #          GoogleTest's sources, apt-get source; iconv comes with libc-bin
@@ -31,7 +33,7 @@ for set in "$@"; do
     kit) packages="$packages python3-tomli" ;;
     preview) packages="$packages python3 python3-pil fonts-dejavu-core xvfb xauth openbox dbus-daemon xdotool x11-utils imagemagick" ;;
     test) packages="$packages xorriso python3-pycdlib xvfb xauth openbox tint2 pulseaudio pulseaudio-utils xdotool x11-utils imagemagick sox clang libclang-rt-14-dev python3 python3-gi gir1.2-gtk-3.0 at-spi2-core gir1.2-atspi-2.0 libglib2.0-bin python3-fusepy dbus-daemon libreoffice-writer libreoffice-gtk3 python3-pil fonts-dejavu-core fonts-dejavu-extra chromium chromium-driver python3-selenium node-acorn gir1.2-webkit2-4.1 weston" ;;
-    portable) packages="$packages debootstrap clang binutils" ;;
+    portable) packages="$packages debootstrap clang binutils binutils-aarch64-linux-gnu qemu-user-static binfmt-support" ;;
     windows) packages="$packages cmake make g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 xvfb xauth dbus-daemon xdotool x11-utils imagemagick python3 googletest dpkg-dev locales" ;;
     *) echo "install_packages.sh: unknown set '$set'" >&2; exit 2 ;;
     esac

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds the kit once: the executables (tools/build_programs.sh: the Linux executable for
-# readers' machines, its taskbar watcher and the Windows executable) in bin/, packed with
+# Builds the kit once: the executables (tools/build_programs.sh: the Linux executables for
+# readers' machines, x86-64 and 64-bit ARM, their taskbar watchers and the Windows
+# executable) in bin/, packed with
 # the disc tools' Python package (disctools/ as a whole, with Debian's tomli for Python
 # before 3.11), the manual (organisers.md), the sample conference and the DejaVu fonts its
 # artwork is drawn with (with their licences) into dist/anais-kit.tar.gz. The executables

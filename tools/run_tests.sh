@@ -2,8 +2,9 @@
 # Builds everything and runs every test: the logic tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, a short run of each fuzzer, the Windows executable with
 # its logic tests under Wine, then the whole suite (logic and end-to-end tests of the
-# real program under Xvfb) on the normal build, and the disc's executable on Debian 11,
-# 12 and 13 roots (made once in build-disc/roots, about 4.2 GiB; about two minutes),
+# real program under Xvfb) on the normal build, and the disc's executables on Debian 11,
+# 12 and 13 roots and the ARM one on a Debian 11 arm64 root through qemu-user (made once
+# in build-disc/roots, about 5.1 GiB; about five minutes),
 # with the kit made from those executables and a disc made from it in a root that has
 # no compiler. At the end it says how many tests were skipped (a missing tool, no root) and why.
 set -eu
@@ -59,7 +60,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DANAIS_TESTS=ON >/dev/nul
 cmake --build build -j"$jobs" >/dev/null
 ctest --test-dir build -j4 --output-on-failure
 
-echo "== the disc's executable on Debian 11, 12 and 13"
+echo "== the disc's executables on Debian 11, 12 and 13, and on Debian 11 for arm64"
 portability_start=$(date +%s)
 tools/build_disc_program.sh build-disc
 # The kit, with the same Linux executable; its test makes a disc from it in a root.

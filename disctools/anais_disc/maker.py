@@ -4,8 +4,9 @@
               conference.toml CONTENT_FOLDER OUTPUT.iso
     make_disc --preview [--sheet OUTPUT.png] [...] conference.toml CONTENT_FOLDER
 
-FOLDER holds anais, anais-watcher and anais.exe (the kit's bin/ by default). The content
-folder's names are checked first against every rule of the image; then the settings, the
+FOLDER holds anais, anais-watcher, their 64-bit ARM twins anais-aarch64 and
+anais-aarch64-watcher, and anais.exe (the kit's bin/ by default). The content folder's
+names are checked first against every rule of the image; then the settings, the
 click sound, the artwork (written as the disc's look folder, which the executables read),
 the pages from the paper table, the links; then (with --sheet) the preview sheet, and the
 image is written. tools/make_disc.sh builds the executables and runs this. --folder keeps the
@@ -34,6 +35,8 @@ from .preview import sheet as preview_sheet
 from .proceedings import disc as proceedings, pages
 CLICK_SOUND = Path("sons", "Fx0003.wav")
 LINUX_PROGRAMS = ("anais", "anais-watcher")
+# For 64-bit ARM (autorun.sh chooses by the processor); on the disc where the folder has them.
+ARM_PROGRAMS = ("anais-aarch64", "anais-aarch64-watcher")
 WINDOWS_PROGRAM = "anais.exe"
 # Names the image's own root files take, in small letters.
 RESERVED = {name.lower() for name in root.OWN} | {WINDOWS_PROGRAM}
@@ -83,7 +86,7 @@ def lay_out(conf, s, content, programs, folder):
     look = make_artwork.artwork(conf)
     look.pop("anais.gresource.xml", None)  # the build's list, nothing the program reads
     make_artwork.write(look, folder / "look")
-    for name in LINUX_PROGRAMS:
+    for name in LINUX_PROGRAMS + (ARM_PROGRAMS if has_arm_programs(programs) else ()):
         shutil.copy2(programs / name, folder / name)
     script = folder / "autorun.sh"
     template = Path(root.__file__).with_name("autorun.sh").read_text(encoding="utf-8")
@@ -94,6 +97,10 @@ def lay_out(conf, s, content, programs, folder):
     if program:
         shutil.copy2(windows, folder / program)
     return look["pictures/anais.ico"], program
+
+
+def has_arm_programs(programs):
+    return all((programs / name).is_file() for name in ARM_PROGRAMS)
 
 
 def check_links(s, folder):
@@ -176,12 +183,16 @@ def make(args):
     log.info("Disc image: %s (volume %s, %.1f MiB)", out, s.name, out.stat().st_size / 1048576)
     if not program:
         log.info("No %s in %s: the image starts the menu on Linux only.", WINDOWS_PROGRAM, programs)
+    if not has_arm_programs(programs):
+        log.info("No %s in %s: on 64-bit ARM Linux the image opens its pages in the browser.", ARM_PROGRAMS[0],
+                 programs)
 
 
 def main(argv=None):
     parser = argparse.ArgumentParser(prog="make_disc", description=__doc__.strip().splitlines()[0])
     parser.add_argument("--programs", type=Path, default=PROGRAMS,
-                        help="the folder of anais, anais-watcher and anais.exe (the kit's bin/)")
+                        help="the folder of anais, anais-watcher, anais-aarch64, anais-aarch64-watcher "
+                             "and anais.exe (the kit's bin/)")
     parser.add_argument("--folder", type=Path, help="keep the laid-out disc folder there")
     parser.add_argument("--sample-content", action="store_true",
                         help="allow a conference's settings with the sample disc's content")

@@ -124,6 +124,18 @@ TRect TScreen::WorkAreaRect() const
     return Application->Platform().WorkArea();
 }
 
+void TScreen::FitScaleTo(int width, int height)
+{
+    Backend& backend = Application->Platform();
+    const int current = backend.Scale();
+    const TRect area = backend.WorkArea();
+    int scale = backend.DesktopScale();
+    while (scale > 1 && (width * scale > area.Width() * current || height * scale > area.Height() * current))
+        --scale;
+    if (scale != current)
+        backend.SetScale(scale);
+}
+
 void TScreen::SetCursor(TCursor value)
 {
     FCursor = value;

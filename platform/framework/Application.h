@@ -108,6 +108,9 @@ public:
     int Height() const;
     // The primary monitor's area that the desktop's panels leave free.
     TRect WorkAreaRect() const;
+    // Draws the program at the largest scale, up to the desktop's, at which a window of
+    // this size (in pixels at scale 1) fits the work area; at scale 1 where none does.
+    void FitScaleTo(int width, int height);
     TCursor Cursor() const { return FCursor; }
     // The application-wide cursor, on every window of the program.
     void SetCursor(TCursor value);

@@ -125,6 +125,12 @@ public:
     virtual TPoint ScreenSize() = 0; // primary monitor, X = width, Y = height
     // The primary monitor's area less the desktop's panels, in screen coordinates.
     virtual TRect WorkArea() = 0;
+    // Device pixels per unit of screen coordinates: the scale the desktop asks for (2 on
+    // a desktop scaled to 200 %), and the one the program's windows are drawn at, which
+    // SetScale may lower for all of them (the work area then in units of the new scale).
+    virtual int DesktopScale() = 0;
+    virtual int Scale() = 0;
+    virtual void SetScale(int scale) = 0;
     virtual void SetCursor(TCursor cursor) = 0;
     // Returns when the user has closed it, or when the loop is quit meanwhile. It holds
     // the caller only: the program's windows go on working while it shows.

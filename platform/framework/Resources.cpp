@@ -6,6 +6,11 @@
 
 namespace vcl {
 
+TResources::TResources(Backend& backend)
+    : TResources([&backend](const std::string& path) { return backend.LoadResource(path); })
+{
+}
+
 void TResources::SetLookFolder(const std::string& folder)
 {
     FLookFolder = !folder.empty() && os::DirectoryExists(folder) ? folder : std::string();
@@ -31,7 +36,7 @@ bool TResources::ReadLookCopy(const std::string& path, std::string& copy) const
 
 std::string TResources::Embedded(const std::string& path)
 {
-    return FBackend.LoadResource(path);
+    return FEmbedded(path);
 }
 
 void TResources::Refuse(const std::string& path, const std::string& why)

@@ -13,7 +13,11 @@ class Backend;
 
 class TResources {
 public:
-    explicit TResources(Backend& backend) : FBackend(backend) {}
+    // embedded reads the program's own resource of that path, throwing when it cannot.
+    explicit TResources(std::function<std::string(const std::string& path)> embedded) : FEmbedded(std::move(embedded))
+    {
+    }
+    explicit TResources(Backend& backend);
 
     // A folder that does not exist counts as none; empty: none.
     void SetLookFolder(const std::string& folder);
@@ -57,7 +61,7 @@ private:
     std::string Embedded(const std::string& path);
     void Refuse(const std::string& path, const std::string& why);
 
-    Backend& FBackend;
+    std::function<std::string(const std::string&)> FEmbedded;
     std::string FLookFolder;
     std::vector<std::string> FRefused;
     std::function<void(const std::string&, const std::string&)> FOnRefused;

@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 #include "platform/gtk/GtkBackend.h"
 
+#include <gdk/gdkx.h>
 #include <gio/gio.h>
 
 #include <cstdio>
@@ -77,6 +78,23 @@ vcl::TPoint GtkBackend::ScreenSize()
     return {geometry.width, geometry.height};
 }
 
+GtkBackend::GtkBackend() : FDesktopScale(Scale()) {}
+
+// One scale for all monitors of an X display.
+int GtkBackend::Scale()
+{
+    GdkMonitor* monitor = PrimaryMonitor();
+    return monitor != nullptr ? gdk_monitor_get_scale_factor(monitor) : 1;
+}
+
+// For every window of the display, those made already included; GDK_SCALE gives way too.
+void GtkBackend::SetScale(int scale)
+{
+    GdkDisplay* display = gdk_display_get_default();
+    if (GDK_IS_X11_DISPLAY(display))
+        gdk_x11_display_set_window_scale(display, scale);
+}
+
 // In logical pixels, as windows are placed: at a device scale of 2, half the pixels.
 vcl::TRect GtkBackend::WorkArea()
 {
@@ -115,6 +133,11 @@ void GtkBackend::MessageBox(const std::string& title, const std::string& text, b
 
 std::string GtkBackend::LoadResource(const std::string& path)
 {
+    return LoadEmbeddedResource(path);
+}
+
+std::string LoadEmbeddedResource(const std::string& path)
+{
     const std::string name = "/anais/" + path;
     GError* error = nullptr;
     GBytes* bytes = g_resources_lookup_data(name.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, &error);
@@ -129,58 +152,39 @@ std::string GtkBackend::LoadResource(const std::string& path)
     return result;
 }
 
-namespace {
-
-constexpr const char* NoDisplay =
-    "O menu deste disco precisa de uma tela X11 (num ambiente Wayland, do Xwayland), que não foi "
-    "encontrada. As páginas do disco foram abertas no navegador de internet.";
-constexpr const char* NoBrowser = "O menu deste disco precisa de uma tela X11 (num ambiente Wayland, do "
-                                  "Xwayland), que não foi encontrada, e as páginas do disco não puderam ser "
-                                  "abertas no navegador de internet. Abra num navegador o arquivo ";
-
-// The page through the desktop's own handler of its address; a display is not needed.
-bool OpenInBrowser(const std::string& page, std::string& error)
+// Through the desktop's own handler of its address; a display is not needed.
+bool OpenPageWithoutDesktop(const std::string& page)
 {
-    GError* failure = nullptr;
-    gchar* uri = g_filename_to_uri(page.c_str(), nullptr, &failure);
-    const bool opened = uri != nullptr && g_app_info_launch_default_for_uri(uri, nullptr, &failure);
+    gchar* uri = g_filename_to_uri(page.c_str(), nullptr, nullptr);
+    const bool opened = uri != nullptr && g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
     g_free(uri);
-    if (failure != nullptr) {
-        error = failure->message;
-        g_error_free(failure);
-    }
     return opened;
 }
 
-} // namespace
-
-bool ExplainNoDesktop(const std::string& why, const std::string& page)
+void TellWithoutDesktop(const std::string& text, bool error)
 {
-    std::string error;
-    const bool opened = OpenInBrowser(page, error);
-    const std::string text =
-        (opened ? std::string(NoDisplay) : NoBrowser + page + ".\n\n" + error) + "\n\n(" + why + ")";
     std::fprintf(stderr, "anais: %s\n", text.c_str());
     // The dialog where GTK can still reach a display of its own kind.
     gdk_set_allowed_backends("wayland");
-    if (g_getenv("WAYLAND_DISPLAY") != nullptr && gtk_init_check(nullptr, nullptr)) {
-        GtkWidget* dialog = gtk_message_dialog_new(nullptr, GtkDialogFlags(0),
-                                                   opened ? GTK_MESSAGE_WARNING : GTK_MESSAGE_ERROR,
-                                                   GTK_BUTTONS_OK, "%s", text.c_str());
-        gtk_window_set_title(GTK_WINDOW(dialog), "anais");
-        gtk_dialog_run(GTK_DIALOG(dialog));
-        gtk_widget_destroy(dialog);
-    }
-    return opened;
+    if (g_getenv("WAYLAND_DISPLAY") == nullptr || !gtk_init_check(nullptr, nullptr))
+        return;
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GtkDialogFlags(0), error ? GTK_MESSAGE_ERROR : GTK_MESSAGE_WARNING,
+                                               GTK_BUTTONS_OK, "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), "anais");
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
 }
 
-std::unique_ptr<vcl::Backend> CreateDesktopBackend(std::string& error)
+std::unique_ptr<vcl::Backend> CreateDesktopBackend(TDesktopFailure& failure)
 {
     // Windows are placed at exact screen positions, which only X11 allows.
     gdk_set_allowed_backends("x11");
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = g_getenv("DISPLAY");
-        error = std::string("cannot open display ") + (display != nullptr ? display : "(DISPLAY is not set)");
+        if (display != nullptr && *display != '\0')
+            failure = {TNoDesktop::DisplayRefused, display};
+        else
+            failure = {g_getenv("WAYLAND_DISPLAY") != nullptr ? TNoDesktop::WaylandWithoutX : TNoDesktop::NoDisplay, ""};
         return nullptr;
     }
     // A page larger than the viewer (zoomed, or at a large text scale) shows its scroll

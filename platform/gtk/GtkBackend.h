@@ -42,6 +42,8 @@ struct GtkFormWindow {
 
 class GtkBackend final : public vcl::Backend {
 public:
+    GtkBackend();
+
     // Event loop, screen, dialogs, resources (EventLoop.cpp).
     void RunLoop() override;
     void QuitLoop() override;
@@ -50,6 +52,9 @@ public:
     void AfterFirstFrame(std::function<void()> work) override;
     vcl::TPoint ScreenSize() override;
     vcl::TRect WorkArea() override;
+    int DesktopScale() override { return FDesktopScale; }
+    int Scale() override;
+    void SetScale(int scale) override;
     void SetCursor(vcl::TCursor cursor) override;
     void MessageBox(const std::string& title, const std::string& text, bool error) override;
     std::string LoadResource(const std::string& path) override;
@@ -107,6 +112,7 @@ private:
     bool FStarted = false;
     std::vector<GMainLoop*> FMessageLoops; // of the message boxes showing, innermost last
     vcl::TCursor FCursor = vcl::crDefault;
+    int FDesktopScale = 1; // as the desktop set it, before SetScale
 };
 
 } // namespace platform

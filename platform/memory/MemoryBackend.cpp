@@ -116,6 +116,13 @@ std::string MemoryBackend::LoadResource(const std::string& path)
     return data.str();
 }
 
+void MemoryBackend::SetScale(int scale)
+{
+    workArea = {workArea.Left * windowScale / scale, workArea.Top * windowScale / scale,
+                workArea.Right * windowScale / scale, workArea.Bottom * windowScale / scale};
+    windowScale = scale;
+}
+
 vcl::WindowId MemoryBackend::CreateWindow(vcl::WindowClient* client, const vcl::WindowStyle& style)
 {
     const vcl::WindowId id = ++FLastWindow;

@@ -79,7 +79,8 @@ public:
     // --- what tests set and read ---
     vcl::TPoint screenSize{1024, 768};
     vcl::TRect workArea{0, 0, 1024, 768};
-    int windowScale = 1;
+    int windowScale = 1;  // the scale the windows are drawn at
+    int desktopScale = 1; // the scale the desktop asks for
     std::map<vcl::WindowId, WindowRecord> windows;
     std::map<vcl::BrowserId, BrowserRecord> browsers;
     std::vector<vcl::TCursor> cursors; // every SetCursor, in order
@@ -114,6 +115,10 @@ public:
 
     vcl::TPoint ScreenSize() override { return screenSize; }
     vcl::TRect WorkArea() override { return workArea; }
+    int DesktopScale() override { return desktopScale; }
+    int Scale() override { return windowScale; }
+    // As a desktop does: the work area in units of the new scale.
+    void SetScale(int scale) override;
     void SetCursor(vcl::TCursor cursor) override { cursors.push_back(cursor); }
     void MessageBox(const std::string& title, const std::string& text, bool error) override;
     std::string LoadResource(const std::string& path) override;

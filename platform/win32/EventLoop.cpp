@@ -181,6 +181,11 @@ void Win32Backend::MessageBox(const std::string& title, const std::string& text,
 
 std::string Win32Backend::LoadResource(const std::string& path)
 {
+    return LoadEmbeddedResource(path);
+}
+
+std::string LoadEmbeddedResource(const std::string& path)
+{
     HRSRC found = FindResourceW(nullptr, os::Utf16(path).c_str(), RT_RCDATA);
     HGLOBAL loaded = found != nullptr ? ::LoadResource(nullptr, found) : nullptr;
     const void* data = loaded != nullptr ? LockResource(loaded) : nullptr;
@@ -207,26 +212,26 @@ void Win32Backend::Dispatch(MSG& message)
     DispatchMessageW(&message);
 }
 
-// The backend fails only where the system refuses its windows or OLE: the pages then
-// open in the browser, after a message that says why.
-bool ExplainNoDesktop(const std::string& why, const std::string& page)
+// The backend fails only where the system refuses its windows or OLE.
+bool OpenPageWithoutDesktop(const std::string& page)
 {
-    const bool opened = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", os::Utf16Arg(page.c_str()).c_str(),
-                                                                nullptr, nullptr, SW_SHOWNORMAL)) > 32;
-    const std::string text = (opened ? "O menu deste disco não pôde ser iniciado; as páginas do disco foram abertas "
-                                       "no navegador de internet.\n\n("
-                                     : "O menu deste disco não pôde ser iniciado.\n\n(") +
-                             why + ")";
-    MessageBoxW(nullptr, os::Utf16Arg(text.c_str()).c_str(), L"anais", MB_OK | MB_ICONWARNING);
-    return opened;
+    return reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", os::Utf16Arg(page.c_str()).c_str(), nullptr,
+                                                   nullptr, SW_SHOWNORMAL)) > 32;
 }
 
-std::unique_ptr<vcl::Backend> CreateDesktopBackend(std::string& error)
+void TellWithoutDesktop(const std::string& text, bool error)
+{
+    MessageBoxW(nullptr, os::Utf16Arg(text.c_str()).c_str(), L"anais", MB_OK | (error ? MB_ICONERROR : MB_ICONWARNING));
+}
+
+std::unique_ptr<vcl::Backend> CreateDesktopBackend(TDesktopFailure& failure)
 {
     auto backend = std::make_unique<Win32Backend>();
-    error = backend->Start();
-    if (!error.empty())
+    const std::string error = backend->Start();
+    if (!error.empty()) {
+        failure = {TNoDesktop::SystemRefused, error};
         return nullptr;
+    }
     return backend;
 }
 

@@ -67,6 +67,10 @@ public:
     void SetWindowStyle(vcl::WindowId id, const vcl::WindowStyle& style) override;
     void SetWindowIcon(vcl::WindowId id, const std::string& icoData) override;
     int WindowScale(vcl::WindowId id) override;
+    // Not aware of the display's scale: Windows enlarges the whole program itself.
+    int DesktopScale() override { return 1; }
+    int Scale() override { return 1; }
+    void SetScale(int) override {}
     void SetWindowBounds(vcl::WindowId id, const vcl::TRect& r) override;
     void ShowWindow(vcl::WindowId id) override;
     void HideWindow(vcl::WindowId id) override;

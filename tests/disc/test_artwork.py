@@ -140,7 +140,9 @@ class ArtworkTest(unittest.TestCase):
                 with open(path, encoding="utf-8") as f:
                     texts = dict(line.split(" = ", 1) for line in f.read().splitlines() if not line.startswith("#"))
                 self.assertEqual(set(texts), {"WordNeeded", "LibreOfficeNeeded", "PdfReaderNeeded", "ProgramNeeded",
-                                              "LookRefused", "EngineMissing", "BrowserFailed"})
+                                              "LookRefused", "EngineMissing", "BrowserFailed", "NoDisplay",
+                                              "WaylandWithoutX", "DisplayRefused", "SystemRefused",
+                                              "PagesInBrowser", "PagesNotOpened"})
                 self.assertIn(word, texts["LibreOfficeNeeded"])
                 self.assertIn(engine, texts["EngineMissing"])
                 seen.add(texts["BrowserFailed"])

@@ -184,8 +184,8 @@ class ImageTest(unittest.TestCase):
         with open(os.path.join(disc, "autorun.sh"), "w", encoding="utf-8") as f:
             f.write(script[:script.index("if command -v zenity")] + 'printf "%s" "$text"\n')
         write_script(os.path.join(disc, "bin", "xdg-open"), "exit 0")
-        # A menu that cannot start, and one that ends in a fault.
-        cases = [(127, "The menu of this disc could not start: this computer lacks the GTK 3 library"),
+        # A menu that cannot be run, and one that ends in a fault.
+        cases = [(126, "The menu of this disc could not be run: this copy of the disc lost its programs'"),
                  (5, "The menu of this disc could not start or ended in a fault (status 5).")]
         for status, want in cases:
             with self.subTest(status):

@@ -54,9 +54,10 @@ BAR_POINT, HEADER_POINT = (650, 170), (785, 2)
 # Above the bar's buttons, which show pictures of their own.
 HEADER = p.Rect(0, 0, p.MAIN_WINDOW.width, 140)
 
-# What the disc holds beside the content: the program, its taskbar watcher, the Linux
+# What the disc holds beside the content: the programs and their taskbar watchers, the Linux
 # autorun file, the drive's icon and the page for readers without the program.
-OWN = {"anais", "anais-watcher", "autorun.sh", "anais.ico", "Open in a browser.htm"}
+OWN = {"anais", "anais-watcher", "anais-aarch64", "anais-aarch64-watcher", "autorun.sh", "anais.ico",
+       "Open in a browser.htm"}
 ENGLISH_MESSAGE = "To view this file, the Word application is needed!"
 PORTUGUESE_MESSAGE = "Para visualizar este arquivo é necessário o Aplicativo Word!"
 

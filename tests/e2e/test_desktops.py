@@ -1,5 +1,5 @@
 """The menu on desktops other than one 1024 x 768 screen: two monitors with the primary
-on the right, a device scale of 2 on a large screen and on one smaller than the window
+on the right, a device scale of 2 on a large screen and on ones smaller than the window
 (in logical pixels), a Wayland desktop without X and no desktop at all; and the disc's
 autorun script when the menu does not start."""
 
@@ -12,6 +12,7 @@ import unittest
 from anais_disc import desktop
 from anais_disc.desktop import processes
 from anais_disc.desktop.processes import poll
+from harness import conference
 from harness import program as p
 from harness.pictures import Check, Image, close_to, colour, hex_colour
 
@@ -61,28 +62,30 @@ class TwoMonitorsTest(OwnDesktopTest):
 SCALE = 2
 
 
-class ScaledSmallScreenTest(OwnDesktopTest):
-    """GDK_SCALE=2 on 1920 x 1080: 960 x 540 logical pixels, less than the window's 593
-    rows. The bar, every button and the exit must still be reachable."""
+class SmallScreenTest(OwnDesktopTest):
+    """A screen smaller than the window at the desktop's scale of 2: the program draws
+    at the scale at which it fits, or at 1, and then keeps the bar, every button and the
+    exit reachable."""
 
-    size = (1920, 1080)
     env = {"GDK_SCALE": str(SCALE)}
+    drawn = 1  # the scale the program draws at
+    fits = False  # whether the main window fits the screen at that scale, and is centred
 
     def point(self, main, name):
         """A screen point (device pixels) inside the named button of the main window."""
         x, y = p.BUTTONS[name].rect.centre
-        return main.x + SCALE * x, main.y + SCALE * y
+        return main.x + self.drawn * x, main.y + self.drawn * y
 
     def page_check(self, viewer, page):
         # At (BAND_POINT - 2) logical pixels into the viewer, in device pixels.
-        x, y = (SCALE * (c + p.BROWSER_OFFSET) for c in p.BAND_POINT)
+        x, y = (self.drawn * (c + p.BROWSER_OFFSET) for c in p.BAND_POINT)
         shot = self.desktop.screenshot()
         seen = shot.pixel(viewer.x + x, viewer.y + y)
         return Check(close_to(seen, colour(page.band), p.PAGE_TOLERANCE),
                      f"viewer at ({viewer.x}, {viewer.y}) for {page.file}: band pixel "
                      f"{hex_colour(seen)}, not {page.band}", shot)
 
-    def test_every_button_is_on_screen_and_works(self):
+    def check_every_button(self):
         program = self.start_program(wait=False)
         program.wait_windows()
         width, height = self.size
@@ -97,6 +100,10 @@ class ScaledSmallScreenTest(OwnDesktopTest):
                         f"buttons off the {width} x {height} screen: {off_screen()}; main window "
                         f"{program.main_window()}")
         main = program.main_window()
+        self.assertEqual((main.width, main.height), (self.drawn * p.MAIN_WINDOW.width, self.drawn * p.MAIN_WINDOW.height))
+        if self.fits:
+            self.assertEqual((main.x, main.y), (width // 2 - p.MAIN_WINDOW.width // 2,
+                                                height // 2 - p.MAIN_WINDOW.height // 2), "not centred")
         sections = [("secao2_btn", "apresentacao"), ("secao3_btn", "livros"),
                     ("secao4_btn", "ficha"), ("trabalhos2_btn", "zaplo"), ("secao1_btn", "index")]
         for name, page in sections:
@@ -110,7 +117,7 @@ class ScaledSmallScreenTest(OwnDesktopTest):
                 v = viewers[0]
                 check = self.page_check(v, p.PAGES[page])
                 where = (v.x - main.x, v.y - main.y)
-                if check and where != (SCALE * p.VIEWER_IN_MAIN.x, SCALE * p.VIEWER_IN_MAIN.y):
+                if check and where != (self.drawn * p.VIEWER_IN_MAIN.x, self.drawn * p.VIEWER_IN_MAIN.y):
                     return Check(False, f"the viewer lies at {where} on the main window "
                                  f"{main}, not at its place", check.shot)
                 return check
@@ -118,6 +125,36 @@ class ScaledSmallScreenTest(OwnDesktopTest):
             main = program.main_window()
         self.desktop.click(self.point(main, "sair_btn"))
         self.assertEqual(program.exit_status(), ("exited", 0))
+
+
+class ScaledSmallScreenTest(SmallScreenTest):
+    """1366 x 768 at 200 %: 683 x 384 logical pixels, too small for the window at scale 2;
+    whole and centred at scale 1, drawn from the pictures' own size."""
+
+    size = (1366, 768)
+    fits = True
+
+    def test_drawn_whole_at_scale_1_and_every_button_works(self):
+        self.check_every_button()
+
+    def test_the_pictures_are_drawn_at_their_own_size(self):
+        self.desktop.park_pointer()
+        program = self.start_program(wait=False)
+        main, _ = program.wait_windows()
+        button = p.BUTTONS["secao3_btn"]
+        self.expect(poll(lambda: p.compare_picture(self.desktop.screenshot(), (main.x + button.rect.x,
+                                                                              main.y + button.rect.y),
+                                                   p.picture(button.up), "secao3_btn at scale 1"),
+                         p.STEP_TIMEOUT, interval=0.2))
+
+
+class TinyScreenTest(SmallScreenTest):
+    """1024 x 480 at 200 %: too small for the window even at scale 1 (593 rows)."""
+
+    size = (1024, 480)
+
+    def test_every_button_is_on_screen_and_works(self):
+        self.check_every_button()
 
 
 def enlarged(path, how):
@@ -298,6 +335,14 @@ class WithoutXTest(unittest.TestCase):
         page = os.path.join(os.path.realpath(p.disc_folder()), "html", "index.htm")
         self.assertEqual(args[1:], [page.encode()], "the browser was asked for another page")
 
+    def english_disc(self):
+        """A copy of the disc with an English conference's look."""
+        disc = p.copy_disc(self.sandbox)
+        conf = conference.write_settings(self.sandbox.path("english"), {"language": "en"})
+        made = conference.make_artwork(conf, os.path.join(disc, "look"))
+        self.assertEqual(made.returncode, 0, made.stderr)
+        return disc
+
     def test_on_wayland_without_x_a_dialog_says_why_and_the_browser_opens_the_pages(self):
         self.start_weston()
         log = self.sandbox.path("logs", "anais.log")
@@ -307,10 +352,36 @@ class WithoutXTest(unittest.TestCase):
             with open(log, errors="replace") as f:
                 return f.read()
         self.assert_home_page_asked(output)
-        self.assertIn("Xwayland", poll(lambda: "Xwayland" in output() and output(), p.STEP_TIMEOUT)
-                      or output(), "nothing said on stderr")
+        told = poll(lambda: "Xwayland" in output() and output(), p.STEP_TIMEOUT) or output()
+        self.assertIn("este ambiente Wayland não oferece: o Xwayland não está em execução", told)
         # The dialog holds the program until the reader closes it.
         self.assertIsNone(program.wait(1.0), f"the program ended without its dialog:\n{output()}")
+
+    def test_the_reader_is_told_in_the_discs_language_and_in_plain_words(self):
+        english = os.path.join(self.english_disc(), "anais")
+        # DISPLAY, WAYLAND_DISPLAY: the cause told
+        cases = [({}, "and it was not started from a desktop: no display was named."),
+                 ({"DISPLAY": ":987"}, "and the display it was given cannot be opened: :987"),
+                 ({"WAYLAND_DISPLAY": "wayland-none"}, "which this Wayland desktop does not offer: Xwayland")]
+        for env, cause in cases:
+            with self.subTest(env=env):
+                done = subprocess.run([english], cwd="/", env={**self.sandbox.env, **env}, capture_output=True,
+                                      timeout=p.START_TIMEOUT)
+                err = done.stderr.decode(errors="replace")
+                self.assertEqual(done.returncode, PAGES_IN_BROWSER, f"stderr: {err}")
+                self.assertTrue(err.startswith("anais: The menu of this disc needs an X11 display"), err)
+                self.assertIn(cause, err)
+                self.assertTrue(err.endswith("\n\nThe disc's pages have been opened in the web browser.\n"), err)
+        # No browser to ask: the page to open by hand, and no words of the system's.
+        nothing = self.sandbox.path("no-applications")
+        env = {**self.sandbox.env, **{name: nothing for name in ("HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS",
+                                                                 "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS")}}
+        done = subprocess.run([english], cwd="/", env=env, capture_output=True, timeout=p.START_TIMEOUT)
+        err = done.stderr.decode(errors="replace")
+        self.assertEqual(done.returncode, 1, f"stderr: {err}")
+        page = os.path.join(os.path.dirname(english), "html", "index.htm")
+        self.assertTrue(err.endswith("\n\nThe disc's pages could not be opened in the web browser either; "
+                                     f"open this file in a browser:\n{page}\n"), err)
 
     def test_without_any_display_stderr_says_why_and_the_browser_opens_the_pages(self):
         done = subprocess.run([self.anais], cwd="/", env=self.sandbox.env, capture_output=True,
@@ -325,41 +396,78 @@ AUTORUN = os.path.join(p.HERE, "..", "..", "disctools", "anais_disc", "layout", 
 
 
 class AutorunTest(unittest.TestCase):
-    """The disc's autorun.sh with a stand-in program that ends with a given status and a
-    stand-in xdg-open that records its arguments."""
+    """The disc's autorun.sh with stand-ins: programs for each processor that end with a
+    given status, uname, and xdg-open and xmessage that record their arguments. (A
+    library missing for the loader: tests/portability, in a root without GTK 3.)"""
 
-    def test_the_pages_open_in_the_browser_on_any_failure_to_start(self):
-        sandbox = processes.Sandbox("anais-autorun-")
-        sandbox.start()
-        self.addCleanup(sandbox.close)
-        tools = sandbox.path("bin")
-        os.makedirs(tools)
-        with open(os.path.join(tools, "xdg-open"), "w") as f:
-            f.write('#!/bin/sh\nprintf "%s" "$1" > "$ANAIS_RECORD_FILE"\n')
-        os.chmod(os.path.join(tools, "xdg-open"), 0o755)
-        env = {"PATH": tools + ":/usr/bin:/bin", "HOME": sandbox.env["HOME"]}
-        # status of the menu: whether the script opens the home page itself
-        for status, falls_back in ((0, False), (PAGES_IN_BROWSER, False), (1, True), (2, True),
-                                   (126, True), (127, True), (134, True)):
-            with self.subTest(status=status):
-                disc = sandbox.path(f"disc-{status}")
-                os.makedirs(os.path.join(disc, "html"))
-                shutil.copy(AUTORUN, disc)
-                with open(os.path.join(disc, "anais"), "w") as f:
-                    f.write(f"#!/bin/sh\nexit {status}\n")
-                os.chmod(os.path.join(disc, "anais"), 0o755)
-                record = os.path.join(disc, "opened")
-                done = subprocess.run(["sh", os.path.join(disc, "autorun.sh")], env={**env, "ANAIS_RECORD_FILE": record},
-                                      capture_output=True, timeout=p.STEP_TIMEOUT)
-                self.assertEqual(done.returncode, status)
-                opened = poll(lambda: os.path.exists(record), 2 if falls_back else 0.5)
-                want = os.path.join(os.path.realpath(disc), "html", "index.htm")
-                if falls_back:
-                    self.assertTrue(opened, "the home page was not opened in the browser")
-                    with open(record) as f:
-                        self.assertEqual(f.read(), want)
+    PROGRAM = """#!/bin/sh
+echo run >>"$0.runs"
+exit {status}
+"""
+
+    def setUp(self):
+        self.sandbox = processes.Sandbox("anais-autorun-")
+        self.sandbox.start()
+        self.addCleanup(self.sandbox.close)
+        self.tools = self.sandbox.path("bin")
+        os.makedirs(self.tools)
+        for name, line in (("xdg-open", 'printf "%s" "$1" > "$ANAIS_RECORD_FILE"'),
+                           ("xmessage", 'printf "%s" "$2" > "$ANAIS_RECORD_FILE.told"'),
+                           ("uname", 'echo "$ANAIS_MACHINE"')):
+            self.write(os.path.join(self.tools, name), f"#!/bin/sh\n{line}\n")
+        self.cases = 0
+
+    def write(self, path, text, mode=0o755):
+        with open(path, "w") as f:
+            f.write(text)
+        os.chmod(path, mode)
+
+    def run_disc(self, machine, programs):
+        """autorun.sh on `machine` beside programs {name: (status, mode)}:
+        its status, the page the browser was asked for and the text the reader was shown."""
+        self.cases += 1
+        disc = self.sandbox.path(f"disc-{self.cases}")
+        os.makedirs(os.path.join(disc, "html"))
+        shutil.copy(AUTORUN, disc)
+        for name, (status, mode) in programs.items():
+            self.write(os.path.join(disc, name), self.PROGRAM.format(status=status), mode)
+        record = os.path.join(disc, "opened")
+        # The dialogs the script tries before xmessage are not on a test machine's PATH.
+        env = {"PATH": self.tools + ":/usr/bin:/bin", "HOME": self.sandbox.env["HOME"],
+               "ANAIS_RECORD_FILE": record, "ANAIS_MACHINE": machine}
+        done = subprocess.run(["sh", os.path.join(disc, "autorun.sh")], env=env, capture_output=True,
+                              timeout=p.STEP_TIMEOUT)
+        opened = poll(lambda: os.path.exists(record) and open(record).read(), 2) or None
+        told = open(record + ".told").read() if os.path.exists(record + ".told") else None
+        runs = {name: os.path.exists(os.path.join(disc, name + ".runs")) for name in programs}
+        return done.returncode, opened, told, runs, os.path.join(os.path.realpath(disc), "html", "index.htm")
+
+    def test_the_program_of_the_processor_starts_and_the_pages_open_when_it_cannot(self):
+        ok = 0o755
+        # machine, programs, status, the program that ran, the start of the text told
+        cases = [("x86_64", {"anais": (0, ok), "anais-aarch64": (0, ok)}, 0, "anais", None),
+                 ("aarch64", {"anais": (0, ok), "anais-aarch64": (PAGES_IN_BROWSER, ok)},
+                  PAGES_IN_BROWSER, "anais-aarch64", None),
+                 ("x86_64", {"anais": (134, ok)}, 134, "anais",
+                  "O menu deste disco não pôde ser iniciado ou terminou por uma falha (estado 134)."),
+                 ("x86_64", {"anais": (0, 0o644)}, 126, None,
+                  "O menu deste disco não pôde ser executado: esta cópia do disco perdeu a permissão"),
+                 ("aarch64", {"anais": (0, ok)}, 1, None,
+                  "O menu deste disco não tem programa para o processador deste computador (aarch64)"),
+                 ("armv7l", {"anais": (0, ok)}, 1, None,
+                  "O menu deste disco não tem programa para o processador deste computador (armv7l)")]
+        for machine, programs, status, ran, told_start in cases:
+            with self.subTest(machine=machine, programs=programs):
+                got, opened, told, runs, home = self.run_disc(machine, programs)
+                self.assertEqual(got, status)
+                self.assertEqual([name for name, did in runs.items() if did], [ran] if ran else [])
+                if told_start is None:
+                    self.assertIsNone(opened, "the browser was asked although the menu needs no help")
+                    self.assertIsNone(told)
                 else:
-                    self.assertFalse(opened, "the browser was asked although the menu needs no help")
+                    self.assertEqual(opened, home, "the home page was not opened in the browser")
+                    self.assertTrue(told and told.startswith(told_start), told)
+                    self.assertTrue(told.endswith("As páginas do disco foram abertas no navegador de internet."))
 
 
 if __name__ == "__main__":

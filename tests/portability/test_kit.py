@@ -37,7 +37,8 @@ PYCDLIB = "/usr/lib/python3/dist-packages/pycdlib"
 # An unprivileged user of every Debian root.
 NOBODY = ("setpriv", "--reuid=65534", "--regid=65534", "--clear-groups")
 ENGLISH_TEXTS = ("LibreOfficeNeeded = To view this file, the LibreOffice word processor is needed!",
-                 "EngineMissing = The pages of this disc will open in the web browser")
+                 "EngineMissing = The pages of this disc will open in the web browser",
+                 "WaylandWithoutX = The menu of this disc needs an X11 display, which this Wayland desktop")
 
 
 def expect_look(test, screen, main, disc):
@@ -141,7 +142,12 @@ class KitRootTest(unittest.TestCase):
         with open(os.path.join(Made.extracted, "autorun.sh"), encoding="utf-8") as f:
             script = f.read()
         self.assertIn("The menu of this disc could not start", script)
+        self.assertIn("The menu of this disc has no program for this computer", script)
         self.assertNotIn("O menu deste disco", script)
+
+    def test_the_disc_holds_the_programs_for_both_processors(self):
+        for name in roots.EXECUTABLES:
+            self.assertTrue(os.access(os.path.join(Made.extracted, name), os.X_OK), name)
 
 
 class OldPythonTest(unittest.TestCase):

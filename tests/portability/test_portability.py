@@ -1,4 +1,5 @@
-"""The disc's Linux executable on fresh Debian 11, 12 and 13 systems, as readers have them.
+"""The disc's Linux executables on fresh Debian 11, 12 and 13 systems, as readers have them,
+and the 64-bit ARM one on Debian 11 for arm64 through qemu-user.
 
 Each release is a minimal root made with debootstrap from Debian's archive, kept between
 runs in ANAIS_ROOTS: without GTK 3 (base), with GTK 3 and fonts only (gtk), and with that
@@ -18,7 +19,10 @@ import time
 import unittest
 import urllib.request
 
+from anais_disc.desktop import processes
 from anais_disc.desktop.processes import poll
+from harness import documents
+from harness import panel
 from harness import program as p
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -27,6 +31,7 @@ SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
 MIRROR = os.environ.get("DEBIAN_MIRROR", "http://deb.debian.org/debian")
 ROOTS = os.environ.get("ANAIS_ROOTS", os.path.join(SOURCE, "build-disc", "roots"))
 MAKE_ROOT = os.path.join(SOURCE, "tools", "debian_root.sh")
+FOREIGN_BINARIES = os.path.join(SOURCE, "tools", "foreign_binaries.sh")
 AUTORUN = os.path.join(SOURCE, "disctools", "anais_disc", "layout", "autorun.sh")
 
 # Release, its number, and the WebKitGTK it has (Debian 11 has only 4.0, 13 only 4.1).
@@ -37,11 +42,11 @@ RELEASES = {
 }
 GTK_ONLY = ("libgtk-3-0", "fonts-dejavu-core", "shared-mime-info")
 OLDEST_GLIBC = (2, 31)
-EXECUTABLES = ("anais", "anais-watcher")
+EXECUTABLES = ("anais", "anais-watcher", "anais-aarch64", "anais-aarch64-watcher")
 # The libraries the executable may need at start: GTK 3's own stack (ATK, which GTK 3
 # itself needs, for the buttons that screen readers see), X11 and the C library.
 ALLOWED_NEEDED = re.compile(r"^(libgtk-3|libgdk-3|libatk-1\.0|libgdk_pixbuf-2\.0|libcairo|libgio-2\.0|libgobject-2\.0|"
-                            r"libgmodule-2\.0|libglib-2\.0|libX11|libc|libm|libdl|libpthread|ld-linux-x86-64)\.so")
+                            r"libgmodule-2\.0|libglib-2\.0|libX11|libc|libm|libdl|libpthread|ld-linux-x86-64|ld-linux-aarch64)\.so")
 
 # Records its arguments, one line a call, in the file named after the stand-in.
 STAND_IN = """#!/bin/sh
@@ -52,6 +57,12 @@ Type=Application
 Name=Recording browser
 Exec={bin}/browser %u
 MimeType=text/html;
+"""
+DOCUMENT_ENTRY = """[Desktop Entry]
+Type=Application
+Name=Recording word processor
+Exec={bin}/document %f
+MimeType=application/msword;
 """
 
 # Runs a command in ROOT with /proc, /dev and the host's /tmp (the X socket, the test's
@@ -177,7 +188,7 @@ class RootRuns:
         self.records = self.desktop.path(f"records-{len(os.listdir(self.desktop.folder))}")
         bin_folder = os.path.join(self.records, "bin")
         os.makedirs(bin_folder)
-        for name in ("browser", "xdg-open", "xmessage"):
+        for name in ("browser", "document", "xdg-open", "xmessage"):
             path = os.path.join(bin_folder, name)
             with open(path, "w") as f:
                 f.write(STAND_IN.format(records=self.records))
@@ -188,9 +199,12 @@ class RootRuns:
         os.makedirs(applications, exist_ok=True)
         with open(os.path.join(applications, "recording-browser.desktop"), "w") as f:
             f.write(BROWSER_ENTRY.format(bin=bin_folder))
+        with open(os.path.join(applications, "recording-document.desktop"), "w") as f:
+            f.write(DOCUMENT_ENTRY.format(bin=bin_folder))
         os.makedirs(self.env["XDG_CONFIG_HOME"], exist_ok=True)
         with open(os.path.join(self.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
-            f.write("[Default Applications]\ntext/html=recording-browser.desktop\n")
+            f.write("[Default Applications]\ntext/html=recording-browser.desktop\n"
+                    "application/msword=recording-document.desktop\n")
 
     def run_in(self, release, stage, argv):
         self.new_stand_ins()
@@ -297,6 +311,82 @@ class PortabilityTest(RootRuns, p.DesktopTest):
 
     def test_debian_13(self):
         self.check_release("trixie")
+
+
+# Debian 11 for arm64 with GTK 3 and WebKitGTK: what a Raspberry Pi OS (64-bit) reader has.
+ARM = "bullseye-arm64"
+ARM_STEPS = [["--arch", "arm64", root_path(ARM, "base"), "bullseye"],
+             ["--from", root_path(ARM, "base"), root_path(ARM, "webkit"), *GTK_ONLY, RELEASES["bullseye"][1],
+              "libcanberra0"]]
+
+
+def emulated_program(pid):
+    """The name of the program that qemu runs in that process (binfmt passes its path
+    first), or None."""
+    argv = (processes.read_proc(pid, "cmdline") or b"").split(b"\0")
+    return os.path.basename(argv[1]).decode() if len(argv) > 2 and b"qemu" in argv[0] else None
+
+
+class ArmTest(RootRuns, p.DesktopTest):
+    """The disc started by its autorun file on 64-bit ARM: the program and its watcher
+    run through qemu-user (binfmt), as do the root's own programs."""
+
+    panel = True
+
+    @classmethod
+    def setUpClass(cls):
+        reason = cannot_make_roots()
+        if reason is None and not shutil.which("qemu-aarch64-static"):
+            reason = "qemu-user-static is not installed (tools/install_packages.sh portable)"
+        if reason is None:
+            done = subprocess.run([FOREIGN_BINARIES, "arm64"], capture_output=True, text=True)
+            reason = done.stderr.strip() if done.returncode != 0 else None
+        if reason:
+            raise unittest.SkipTest(f"no Debian arm64 root: {reason}")
+        started = time.monotonic()
+        failure = make_chain(ARM_STEPS)
+        if failure:
+            raise AssertionError(f"the Debian arm64 root could not be made: {failure}")
+        print(f"\narm64 root ready in {time.monotonic() - started:.0f} s, {root_size(root_path(ARM, 'webkit'))} MiB",
+              file=sys.stderr)
+        super().setUpClass()
+
+    def setUp(self):
+        super().setUp()
+        self.disc = p.copy_disc(self.desktop)
+        shutil.copy(AUTORUN, os.path.join(self.disc, "autorun.sh"))
+
+    def test_the_menu_its_pages_a_document_and_the_panel_on_arm(self):
+        started = time.monotonic()
+        self.assertEqual(panel.state(self.desktop), "IsViewable")
+        program = self.run_in(ARM, "webkit", [os.path.join(self.disc, "autorun.sh")])
+        main, _ = program.wait_windows()
+        self.expect(poll(lambda: p.background_check(self.desktop.screenshot(), main), p.STEP_TIMEOUT))
+        self.expect(program.wait_ready(), "the home page in the viewer:")
+        self.assertTrue(poll(lambda: panel.state(self.desktop) in panel.HIDDEN, p.STEP_TIMEOUT),
+                        f"the panel stays on screen: {panel.state(self.desktop)}")
+        # The ARM program and its watcher, each run by qemu (binfmt keeps the program's path).
+        running = [emulated_program(pid) for pid in processes.processes_with(
+            f"DISPLAY={self.desktop.display}".encode())]
+        self.assertLessEqual({"anais-aarch64", "anais-aarch64-watcher"}, set(running), running)
+        home = program.viewers()[0]
+        program.click("secao3_btn")
+        viewer = self.expect(program.wait_page(p.PAGES["livros"], other_than=home), "after a click on Trabalhos:").window
+        link = self.expect(documents.wait_links(self.desktop, viewer, "livros").check()).links.point(documents.MESA_01)
+        self.desktop.click(link)
+        self.desktop.park_pointer()
+        self.assertEqual(self.wait_recorded("document", 1), [os.path.join(self.disc, "html", "Mesa 01.doc")])
+        self.assertEqual(self.recorded("browser"), [])
+        self.end(program)
+        self.assertTrue(poll(lambda: panel.state(self.desktop) == "IsViewable", p.STEP_TIMEOUT),
+                        f"the panel is not given back: {panel.state(self.desktop)}")
+        print(f"Debian 11 arm64 under qemu: {time.monotonic() - started:.0f} s", file=sys.stderr)
+
+    def test_without_gtk_the_loader_names_what_is_missing(self):
+        program = self.run_in(ARM, "base", [os.path.join(self.disc, "autorun.sh")])
+        self.assertEqual(program.exit_status(), ("exited", 127), program.log_tail())
+        self.assertEqual(self.wait_recorded("xdg-open", 1), [os.path.join(self.disc, "html", "index.htm")])
+        self.assertIn("falta neste computador a biblioteca GTK 3", self.wait_recorded("xmessage", 1)[0])
 
 
 if __name__ == "__main__":

@@ -129,7 +129,9 @@ TEST_F(LookTest, TheProgramsTextsComeFromTheLook)
 {
     look.File("look/messages.txt", "WordNeeded = Word\nLibreOfficeNeeded = LibreOffice\nPdfReaderNeeded = PDF\n"
                                    "ProgramNeeded = Program\nLookRefused = Refused\n"
-                                   "EngineMissing = No engine\nBrowserFailed = No browser\n");
+                                   "EngineMissing = No engine\nBrowserFailed = No browser\n"
+                                   "NoDisplay = a\nWaylandWithoutX = b\nDisplayRefused = c\nSystemRefused = d\n"
+                                   "PagesInBrowser = e\nPagesNotOpened = f\n");
     Resources().SetLookFolder(look / "look");
     EXPECT_EQ(messages::Text("WordNeeded"), "Word");
 #ifdef _WIN32
@@ -146,7 +148,8 @@ TEST_F(LookTest, TheProgramsTextsComeFromTheLook)
 TEST(Messages, ATableWithoutOneOfTheTextsOrWithABadLineIsRefused)
 {
     const std::string all = "LibreOfficeNeeded = w\nPdfReaderNeeded=\nProgramNeeded = c\nLookRefused = d\n"
-                            "EngineMissing = e\nBrowserFailed = f\n";
+                            "EngineMissing = e\nBrowserFailed = f\nNoDisplay = g\nWaylandWithoutX = h\n"
+                            "DisplayRefused = i\nSystemRefused = j\nPagesInBrowser = k\nPagesNotOpened = l\n";
     const std::string bad[] = {"WordNeeded = a\n", "= a\nWordNeeded = a\n" + all, "no equals sign\n" + all, all};
     for (const std::string& text : bad)
         EXPECT_THROW(messages::ParseMessages(text), std::runtime_error) << text;

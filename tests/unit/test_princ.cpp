@@ -111,6 +111,36 @@ TEST_F(MainWindowTest, CentresEachHalfOnItsOwnInThePrimaryWorkArea)
     }
 }
 
+TEST_F(MainWindowTest, IsDrawnAtTheLargestScaleAtWhichItFitsTheWorkArea)
+{
+    const struct {
+        int desktopScale;
+        vcl::TRect area; // in logical pixels at the desktop's scale
+        int scale;
+        vcl::TPoint expected;
+    } cases[] = {
+        // 1366 x 768 at 200 %: whole at scale 1.
+        {2, {0, 0, 683, 384}, 1, {288, 88}},
+        {2, {0, 15, 683, 384}, 1, {288, 103}},
+        {2, {0, 0, 1280, 800}, 2, {245, 104}},
+        {3, {0, 0, 1280, 720}, 3, {245, 64}},
+        // 2560 x 1440 at 300 %: too small at 3, whole at 2.
+        {3, {0, 0, 853, 480}, 2, {244, 64}},
+        // Not whole even at scale 1: the left edge and the bar on screen.
+        {2, {0, 0, 320, 240}, 1, {0, -113}},
+        {1, {0, 0, 960, 540}, 1, {85, -53}},
+    };
+    for (const auto& c : cases) {
+        backend->desktopScale = backend->windowScale = c.desktopScale;
+        backend->workArea = c.area;
+        Start();
+        EXPECT_EQ(backend->windowScale, c.scale) << "desktop scale " << c.desktopScale << ", " << c.area.Width();
+        EXPECT_EQ((vcl::TPoint{fPrinc->Left(), fPrinc->Top()}), c.expected)
+            << "desktop scale " << c.desktopScale << ", " << c.area.Width() << "x" << c.area.Height();
+        vcl::Free(fPrinc);
+    }
+}
+
 TEST_F(MainWindowTest, TheViewerKeepsItsPlaceWhereTheWindowManagerMovesTheMainWindow)
 {
     Start();

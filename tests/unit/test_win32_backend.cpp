@@ -123,9 +123,9 @@ protected:
     {
         // Away from the forms, so that no real pointer motion mixes with the test's.
         SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
-        std::string error;
-        backend = platform::CreateDesktopBackend(error);
-        ASSERT_NE(backend, nullptr) << error;
+        platform::TDesktopFailure failure;
+        backend = platform::CreateDesktopBackend(failure);
+        ASSERT_NE(backend, nullptr) << failure.detail;
     }
 
     // A shown white borderless form at bounds, its queue served.

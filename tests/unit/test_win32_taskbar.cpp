@@ -169,9 +169,9 @@ struct SilentForm : vcl::WindowClient {
 TEST(TaskbarRestore, TheSessionsEndShowsTheHiddenTaskbarAndAnEndCalledOffHidesItAgain)
 {
     StandInTaskbar taskbar;
-    std::string error;
-    const std::unique_ptr<vcl::Backend> backend = platform::CreateDesktopBackend(error);
-    ASSERT_NE(backend, nullptr) << error;
+    platform::TDesktopFailure failure;
+    const std::unique_ptr<vcl::Backend> backend = platform::CreateDesktopBackend(failure);
+    ASSERT_NE(backend, nullptr) << failure.detail;
     SilentForm form;
     backend->CreateWindow(&form, {true, false, "anais session", vcl::clWhite});
     const HWND window = ::FindWindowW(nullptr, L"anais session");

@@ -49,6 +49,51 @@ MESSAGES = {
         "en": "The page could not be opened in the web browser:",
         "es": "No se pudo abrir la página en el navegador de internet:",
     },
+    # Linux without an X display it can use: the cause (each says that the menu needs one),
+    # then what became of the pages; a detail follows the texts that end in a colon.
+    "NoDisplay": {
+        "pt": "O menu deste disco precisa de uma tela X11 (num ambiente Wayland, do Xwayland), e não foi "
+              "iniciado a partir de uma área de trabalho: nenhuma tela foi indicada.",
+        "en": "The menu of this disc needs an X11 display (on a Wayland desktop, Xwayland), and it was not "
+              "started from a desktop: no display was named.",
+        "es": "El menú de este disco necesita una pantalla X11 (en un escritorio Wayland, Xwayland), y no se "
+              "inició desde un escritorio: no se indicó ninguna pantalla.",
+    },
+    "WaylandWithoutX": {
+        "pt": "O menu deste disco precisa de uma tela X11, que este ambiente Wayland não oferece: o Xwayland "
+              "não está em execução.",
+        "en": "The menu of this disc needs an X11 display, which this Wayland desktop does not offer: Xwayland "
+              "is not running.",
+        "es": "El menú de este disco necesita una pantalla X11, que este escritorio Wayland no ofrece: Xwayland "
+              "no está en ejecución.",
+    },
+    "DisplayRefused": {
+        "pt": "O menu deste disco precisa de uma tela X11 (num ambiente Wayland, do Xwayland), e a tela "
+              "indicada não pôde ser aberta:",
+        "en": "The menu of this disc needs an X11 display (on a Wayland desktop, Xwayland), and the display "
+              "it was given cannot be opened:",
+        "es": "El menú de este disco necesita una pantalla X11 (en un escritorio Wayland, Xwayland), y la "
+              "pantalla indicada no se pudo abrir:",
+    },
+    # Windows refused the program's windows (seldom seen); the system's reason follows.
+    "SystemRefused": {
+        "pt": "O menu deste disco não pôde ser iniciado: o Windows recusou as suas janelas:",
+        "en": "The menu of this disc could not start: Windows refused its windows:",
+        "es": "El menú de este disco no pudo iniciarse: Windows rechazó sus ventanas:",
+    },
+    "PagesInBrowser": {
+        "pt": "As páginas do disco foram abertas no navegador de internet.",
+        "en": "The disc's pages have been opened in the web browser.",
+        "es": "Las páginas del disco se han abierto en el navegador de internet.",
+    },
+    # The home page's path follows.
+    "PagesNotOpened": {
+        "pt": "As páginas do disco também não puderam ser abertas no navegador de internet; abra num "
+              "navegador o arquivo:",
+        "en": "The disc's pages could not be opened in the web browser either; open this file in a browser:",
+        "es": "Las páginas del disco tampoco se pudieron abrir en el navegador de internet; abra en un "
+              "navegador el archivo:",
+    },
 }
 
 

@@ -89,7 +89,7 @@ pid_t SpawnWatcher(const std::vector<Window>& windows, int& commandFd, int& read
         return -1;
     }
     const std::string program = GetModuleFileName();
-    std::vector<std::string> args{program.substr(0, program.rfind('/') + 1) + "anais-watcher"};
+    std::vector<std::string> args{program.substr(0, program.rfind('/') + 1) + ANAIS_WATCHER_NAME};
     for (Window w : windows)
         args.push_back(std::to_string(w));
     std::vector<char*> argv;

@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 #include <memory>
 #include <vector>
 
@@ -116,20 +114,31 @@ bool ReadFolder(const std::string& folder, const std::function<bool(const FindEn
     return true;
 }
 
+// With the system's calls, not a file stream: the streams would bring the C++ run-time's
+// locale machinery into the executable, a third of its code.
 bool ReadWholeFile(const std::string& path, std::string& contents)
 {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    std::ostringstream read;
-    read << file.rdbuf();
-    if (file.bad())
-        return false;
-    contents = std::move(read).str();
-    return true;
+    bool read = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    std::string data;
+    char buffer[65536];
+    while (read) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            read = n == 0;
+            break;
+        }
+        data.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (read)
+        contents = std::move(data);
+    return read;
 }
 
 } // namespace os
