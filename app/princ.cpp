@@ -15,14 +15,7 @@ TfPrinc* fPrinc = nullptr;
 TfPrinc::TfPrinc(vcl::TComponent* AOwner) : vcl::TForm(AOwner, "layouts/princ.layout")
 {
     const auto parse = [](const std::string& text) { return ParseSections(text, SectionsResource); };
-    for (TSection& section : vcl::Application->Resources().Load<std::vector<TSection>>(SectionsResource, parse))
-        FSections.push_back({std::move(section), nullptr});
-    for (TSectionButton& s : FSections)
-        BindField(s.Section.ButtonName, s.Button);
-    BindField("sair_btn", sair_btn);
-    BindField("desativasom_btn", desativasom_btn);
-    BindField("ativasom_btn", ativasom_btn);
-    BindField("Image1", Image1);
+    UseSections(vcl::Application->Resources().Load<std::vector<TSection>>(SectionsResource, parse));
 
     BindNotify("sair_btnClick", &TfPrinc::sair_btnClick);
     BindNotify("desativasom_btnClick", &TfPrinc::desativasom_btnClick);
@@ -30,6 +23,29 @@ TfPrinc::TfPrinc(vcl::TComponent* AOwner) : vcl::TForm(AOwner, "layouts/princ.la
     BindNotify("section_btnClick", &TfPrinc::section_btnClick);
     BindNotify("FormCreate", &TfPrinc::FormCreate);
     BindNotify("FormDestroy", &TfPrinc::FormDestroy);
+}
+
+// Each section's button, and the window's other controls, as fields the layout fills.
+void TfPrinc::UseSections(std::vector<TSection> sections)
+{
+    for (const TSectionButton& s : FSections)
+        UnbindField(s.Section.ButtonName);
+    FSections.clear();
+    for (TSection& section : sections)
+        FSections.push_back({std::move(section), nullptr});
+    for (TSectionButton& s : FSections)
+        BindField(s.Section.ButtonName, s.Button);
+    BindField("sair_btn", sair_btn);
+    BindField("desativasom_btn", desativasom_btn);
+    BindField("ativasom_btn", ativasom_btn);
+    BindField("Image1", Image1);
+}
+
+// The look's section table names the look's buttons: with the program's own layout goes
+// the program's own table.
+void TfPrinc::LookLayoutRefused()
+{
+    UseSections(ParseSections(vcl::Application->Platform().LoadResource(SectionsResource), SectionsResource));
 }
 
 // The layout has sized the window and placed its background.

@@ -40,8 +40,14 @@ public:
     // In the table's order: the bar's from the left, then the upright button.
     const std::vector<TSectionButton>& Sections() const { return FSections; }
 
+protected:
+    void LookLayoutRefused() override;
+
 private:
-    // Read before the layout, which must hold a button for each; never resized after.
+    void UseSections(std::vector<TSection> sections);
+
+    // Read before the layout, which must hold a button for each; changed only before the
+    // layout is applied.
     std::vector<TSectionButton> FSections;
 };
 

@@ -1,6 +1,7 @@
 #include "app/sections.h"
 
 #include "platform/framework/Layout.h"
+#include "platform/framework/SysUtils.h"
 #include "platform/os/Os.h"
 
 #include <algorithm>
@@ -33,6 +34,10 @@ TSection ReadSection(const vcl::LayoutObject& object, const std::string& source)
             if (value.AsString(name).empty())
                 throw vcl::EFrameworkError(value.Where(name) + "is empty");
             section.Page = PagePath(value.AsString(name));
+            const std::string html = PagePath("");
+            const std::string inside = vcl::PathInsideFolder(section.Page, html);
+            if (inside.size() <= html.size() || inside.back() == os::PathDelim)
+                throw vcl::EFrameworkError(value.Where(name) + "names no page inside the html folder");
         } else if (name == "KeepViewer") {
             section.KeepViewer = value.AsBoolean(name);
         } else {
@@ -57,6 +62,10 @@ std::vector<TSection> ParseSections(std::string_view text, const std::string& so
                                    "is unknown: the table holds sections only");
     if (root.children.empty())
         throw vcl::EFrameworkError(At(sourceName, root.line) + "no section in the table");
+    if (root.children.size() > MaxSections)
+        throw vcl::EFrameworkError(At(sourceName, root.line) + std::to_string(root.children.size()) +
+                                   " sections: a menu has at most " + std::to_string(MaxSections) +
+                                   " (6 on the bar and the upright button's)");
     std::vector<TSection> sections;
     for (const vcl::LayoutObject& child : root.children) {
         TSection section = ReadSection(child, sourceName);
@@ -67,5 +76,9 @@ std::vector<TSection> ParseSections(std::string_view text, const std::string& so
                                        child.name);
         sections.push_back(std::move(section));
     }
+    if (sections.size() < MinSections)
+        throw vcl::EFrameworkError(At(sourceName, root.line) + std::to_string(sections.size()) +
+                                   " sections: a menu has at least " + std::to_string(MinSections) +
+                                   " (2 on the bar and the upright button's)");
     return sections;
 }

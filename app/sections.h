@@ -24,6 +24,11 @@ struct TSection {
 // The resource the main window reads its sections from.
 inline constexpr char SectionsResource[] = "layouts/sections.layout";
 
-// At least one section, each button named once. Throws EFrameworkError naming the
+// The bar's 2 to 6 sections and the upright button's.
+inline constexpr std::size_t MinSections = 3;
+inline constexpr std::size_t MaxSections = 7;
+
+// MinSections to MaxSections sections, each button named once, each page inside the
+// html folder. Throws EFrameworkError naming the
 // source and the line of any fault.
 std::vector<TSection> ParseSections(std::string_view text, const std::string& sourceName);

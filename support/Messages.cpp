@@ -31,6 +31,9 @@ TMessages ParseMessages(const std::string& text)
     std::string_view rest = text;
     for (int line = 1; !rest.empty(); ++line) {
         const std::size_t end = rest.find('\n');
+        if ((end == std::string_view::npos ? rest.size() : end) > vcl::MaxTextLine)
+            throw std::runtime_error("messages.txt line " + std::to_string(line) + ": longer than " +
+                                     std::to_string(vcl::MaxTextLine) + " bytes");
         const std::string_view current = Trimmed(rest.substr(0, end));
         rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
         if (current.empty() || current.front() == '#')

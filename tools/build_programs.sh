@@ -2,7 +2,7 @@
 # Builds the disc's ready executables into BUILD/bin, the folder the disc maker takes
 # (--programs): anais and anais-watcher for readers' Linux machines, anais-aarch64 and
 # anais-aarch64-watcher for 64-bit ARM ones (tools/build_disc_program.sh, in LINUX_BUILD,
-# default BUILD/linux) and anais.exe
+# default BUILD/linux), anais.exe and its taskbar watcher anais-watcher.exe
 # (tools/build_windows.sh, in BUILD/windows). One set serves every conference: each
 # disc's look comes from its look folder, and the version information names the program.
 #   tools/build_programs.sh [--linux LINUX_BUILD] [--linux-only] BUILD
@@ -40,5 +40,5 @@ echo "Built: anais, anais-watcher, anais-aarch64, anais-aarch64-watcher"
     echo "$me: the Windows build failed; its messages are in $build/windows.log" >&2
     exit 1
 }
-cp "$build/windows/disc/anais.exe" "$bin/"
-echo "Built: anais.exe"
+cp "$build/windows/disc/anais.exe" "$build/windows/disc/anais-watcher.exe" "$bin/"
+echo "Built: anais.exe, anais-watcher.exe"

@@ -7,32 +7,6 @@
 
 namespace {
 
-// A "." or ".." segment would let a path that begins with the disc folder lie outside it.
-bool HasDotSegment(const std::string& path)
-{
-    for (std::size_t at = path.find(os::PathDelim); at != std::string::npos;) {
-        const std::size_t end = path.find(os::PathDelim, at + 1);
-        const std::string segment = path.substr(at + 1, end == std::string::npos ? end : end - at - 1);
-        if (segment == "." || segment == "..")
-            return true;
-        at = end;
-    }
-    return false;
-}
-
-// A double quote in the page's folder (Linux allows one) could not be handed to the word
-// processor as part of one argument.
-bool InsideFolder(const std::string& path, const std::string& folder)
-{
-    if (folder.empty() || HasDotSegment(path) || path.find('"') != std::string::npos)
-        return false;
-#ifdef _WIN32
-    return vcl::StartsText(folder, path); // Windows paths ignore letter case
-#else
-    return path.compare(0, folder.size(), folder) == 0;
-#endif
-}
-
 // C0 controls, DEL and the C1 controls (U+0080 to U+009F, bytes C2 80 to C2 9F).
 bool HasControlCharacter(const std::string& text)
 {
@@ -64,12 +38,16 @@ std::string DocumentLinkCommand(const std::string& URL, const std::string& DiscF
     const std::string value = GetUrlParam("arq", address.substr(query + 1));
     if (value.empty())
         return {};
-    const std::string page = os::PathFromFileUrl(address.substr(0, query));
-    if (!InsideFolder(page, DiscFolder))
-        return {};
+    const std::string page = vcl::PathInsideFolder(os::PathFromFileUrl(address.substr(0, query)), DiscFolder);
     const std::string name = UrlDecode(value);
-    if (!IsDocumentName(name))
+    if (page.empty() || !IsDocumentName(name))
         return {};
     const std::string delim(1, os::PathDelim);
-    return '"' + vcl::ExtractFilePath(page) + vcl::StringReplace(name, "/", delim, vcl::rfReplaceAll) + '"';
+    const std::string document = vcl::PathInsideFolder(
+        vcl::ExtractFilePath(page) + vcl::StringReplace(name, "/", delim, vcl::rfReplaceAll), DiscFolder);
+    // A double quote in the disc's folders (Linux allows one) could not be handed to the
+    // word processor as part of one argument.
+    if (document.empty() || document.back() == os::PathDelim || document.find('"') != std::string::npos)
+        return {};
+    return '"' + document + '"';
 }

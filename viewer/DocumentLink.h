@@ -4,11 +4,11 @@
 
 #include <string>
 
-// The command text for the word processor (the document's path in double quotes) for
-// the address of a page the reader went to, or empty text when it opens nothing. The
-// document is the query's parameter named exactly arq, decoded, in the folder of that
-// page (or in a subfolder the value names). The page must be a file inside DiscFolder
-// (the program's folder, ending in the delimiter) whose path holds no double quote. A
-// name with a control character or a double quote, or ending in a delimiter (a folder),
-// opens nothing.
+// The command text for the word processor (the document's resolved path in double
+// quotes) for the address of a page the reader went to, or empty text when it opens
+// nothing. The document is the query's parameter named exactly arq, decoded, taken from
+// the folder of that page (papers/x.doc, ../papers/x.doc). Page and document must both
+// lie inside DiscFolder (the program's folder, ending in the delimiter) once their "."
+// and ".." segments are resolved, and the document's path holds no double quote. A name
+// with a control character or a double quote, or naming a folder, opens nothing.
 std::string DocumentLinkCommand(const std::string& URL, const std::string& DiscFolder);

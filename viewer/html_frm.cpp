@@ -34,10 +34,11 @@ void Thtml_form::SetLayoutProperty(const std::string& name, const vcl::LayoutVal
 
 // Above the main window only, so that a document opened from a link comes up in front.
 // Untitled until its page tells its title: never named as the menu is. Its size and its
-// browser's place are the layout's.
+// browser's place are the layout's. It shows the disc's files only, never the machine's.
 void Thtml_form::FormCreate(vcl::TObject*)
 {
     SetPopupParent(fPrinc);
+    WebBrowser1->ShowOnlyInside(AppFolder);
     SetColor(vcl::clWhite);
 }
 

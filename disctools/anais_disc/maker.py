@@ -5,16 +5,17 @@
     make_disc --preview [--sheet OUTPUT.png] [...] conference.toml CONTENT_FOLDER
 
 FOLDER holds anais, anais-watcher, their 64-bit ARM twins anais-aarch64 and
-anais-aarch64-watcher, and anais.exe (the kit's bin/ by default). The content folder's
-names are checked first against every rule of the image; then the settings, the
-click sound, the artwork (written as the disc's look folder, which the executables read),
-the pages from the paper table, the links; then (with --sheet) the preview sheet, and the
-image is written. tools/make_disc.sh builds the executables and runs this. --folder keeps the
-laid-out disc folder there (a preview runs the program on it); --sample-content allows a
-conference's settings with the sample disc's content. --preview makes no image: it
-lays out the disc folder and runs the program on it, on this desktop, or without one (or
-with --sheet) into a preview sheet on a silent desktop (preview/sheet.py). A fault
-stops it: no image is written. Needs python3-pil, python3-pycdlib and the DejaVu fonts (the kit carries them).
+anais-aarch64-watcher, anais.exe and its watcher anais-watcher.exe (the kit's bin/ by
+default). The content folder's names are checked first against every rule of the image;
+then the settings, the click sound, the artwork (written as the disc's look folder, which
+the executables read), the pages from the paper table, the links; then (with --sheet) the
+preview sheet, and the image is written. tools/make_disc.sh builds the executables and
+runs this. --folder keeps the laid-out disc folder there (a preview runs the program on
+it); --sample-content allows a conference's settings with the sample disc's content.
+--preview makes no image: it lays out the disc folder and runs the program on it, on this
+desktop, or without one (or with --sheet) into a preview sheet on a silent desktop
+(preview/sheet.py). A fault stops it: no image is written. Needs python3-pil,
+python3-pycdlib and the DejaVu fonts (the kit carries them).
 """
 import argparse
 import logging
@@ -38,6 +39,9 @@ LINUX_PROGRAMS = ("anais", "anais-watcher")
 # For 64-bit ARM (autorun.sh chooses by the processor); on the disc where the folder has them.
 ARM_PROGRAMS = ("anais-aarch64", "anais-aarch64-watcher")
 WINDOWS_PROGRAM = "anais.exe"
+# Its taskbar watcher, under a name of its own beside it (ending the menu by its name
+# leaves the watcher).
+WINDOWS_WATCHER = "anais-watcher.exe"
 # Names the image's own root files take, in small letters.
 RESERVED = {name.lower() for name in root.OWN} | {WINDOWS_PROGRAM}
 
@@ -96,6 +100,9 @@ def lay_out(conf, s, content, programs, folder):
     program = root.program_name(s) if windows.is_file() else None
     if program:
         shutil.copy2(windows, folder / program)
+        watcher = programs / WINDOWS_WATCHER
+        if watcher.is_file():
+            shutil.copy2(watcher, folder / WINDOWS_WATCHER)
     return look["pictures/anais.ico"], program
 
 

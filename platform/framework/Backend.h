@@ -81,6 +81,9 @@ public:
     virtual void NavigateComplete(const std::string& url, bool byReader) = 0;
     // The title of the page shown has changed (empty for a page without one).
     virtual void TitleChange(const std::string& title) = 0;
+    // Before the view goes to a file: address, by any navigation (a link, a script, a
+    // frame, a new window, the history): false refuses it, and the view keeps its page.
+    virtual bool MayShow(const std::string& fileUrl) = 0;
 };
 
 // What the web views tell the reader where they must hand pages to the web browser, in

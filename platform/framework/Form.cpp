@@ -65,8 +65,27 @@ void TForm::Build()
 {
     SetComponentState(csLoading, true);
     try {
-        ApplyLayout(Application->Resources().Load<LayoutObject>(
-            FLayoutResource, [this](const std::string& text) { return ParseLayout(text, FLayoutResource); }));
+        const auto parse = [this](const std::string& text) { return ParseLayout(text, FLayoutResource); };
+        TResources& resources = Application->Resources();
+        const std::size_t refused = resources.Refused().size();
+        bool fromLook = false;
+        const LayoutObject root = resources.Load<LayoutObject>(FLayoutResource, parse, &fromLook);
+        if (resources.Refused().size() != refused)
+            LookLayoutRefused();
+        try {
+            ApplyLayout(root);
+        } catch (const std::exception& e) {
+            // A look's layout that parses but names what this form has not, or a picture
+            // it cannot have: the form is built again from its own layout.
+            if (!fromLook)
+                throw;
+            while (!Components().empty())
+                Free(Components().back());
+            FDecoded.clear();
+            resources.Refuse(FLayoutResource, e.what());
+            LookLayoutRefused();
+            ApplyLayout(parse(Application->Platform().LoadResource(FLayoutResource)));
+        }
     } catch (...) {
         SetComponentState(csLoading, false);
         FDecoded.clear();

@@ -116,6 +116,10 @@ protected:
             return field != nullptr;
         };
     }
+    void UnbindField(const std::string& name) { FFields.erase(name); }
+    // Before the form is built again from its own layout, the look's having failed: a
+    // form whose fields follow another file of the look takes the program's own of it.
+    virtual void LookLayoutRefused() {}
     void BeforeDestruction() override;
 
 private:

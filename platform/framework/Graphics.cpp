@@ -11,7 +11,7 @@ namespace vcl {
 namespace {
 
 // Larger pictures are taken for damaged or hostile data, not for artwork.
-constexpr unsigned kMaxSide = 16384;
+constexpr unsigned kMaxSide = 8192;
 
 constexpr std::uint32_t kOpaque = 0xFF000000;
 

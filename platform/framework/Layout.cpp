@@ -1,5 +1,7 @@
 #include "platform/framework/Layout.h"
 
+#include "platform/framework/Resources.h"
+
 #include "platform/framework/Graphics.h"
 
 #include <algorithm>
@@ -121,6 +123,8 @@ private:
             FLine.remove_suffix(1);
         FNext = end + 1;
         ++FLineNumber;
+        if (FLine.size() > MaxTextLine)
+            Fail("the line is longer than " + std::to_string(MaxTextLine) + " bytes");
         return true;
     }
 

@@ -1,6 +1,7 @@
 #include "platform/framework/Resources.h"
 
 #include "platform/framework/Backend.h"
+#include "platform/framework/SysUtils.h"
 #include "platform/os/Files.h"
 #include "platform/os/Os.h"
 
@@ -24,14 +25,23 @@ std::string TResources::Load(const std::string& path)
     return ReadLookCopy(path, copy) ? copy : Embedded(path);
 }
 
-bool TResources::ReadLookCopy(const std::string& path, std::string& copy) const
+bool TResources::ReadLookCopy(const std::string& path, std::string& copy)
 {
     if (FLookFolder.empty())
         return false;
     std::string file = FLookFolder + path;
     for (char& c : file)
         c = c == '/' ? os::PathDelim : c;
-    return os::ReadWholeFile(file, copy);
+    std::uint64_t size = 0;
+    if (!os::GetFileSize(file, size))
+        return false;
+    if (PathInsideFolder(file, FLookFolder).empty())
+        Refuse(path, "it lies outside the look folder");
+    else if (size > MaxLookFileSize)
+        Refuse(path, "it is larger than 16 MiB");
+    else
+        return os::ReadWholeFile(file, copy);
+    return false;
 }
 
 std::string TResources::Embedded(const std::string& path)

@@ -3,6 +3,7 @@
 // can be. One that cannot gives way to the embedded resource and is reported.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +11,11 @@
 namespace vcl {
 
 class Backend;
+
+// A look's file larger than this is refused unread; a text line longer than this is a
+// fault of the file that holds it.
+constexpr std::uint64_t MaxLookFileSize = 16 * 1024 * 1024;
+constexpr std::size_t MaxTextLine = 4096;
 
 class TResources {
 public:
@@ -47,6 +53,9 @@ public:
         return decode(Embedded(path));
     }
     std::string Load(const std::string& path);
+    // A copy from the look that the caller found it cannot use after all: reported as
+    // Load reports one.
+    void Refuse(const std::string& path, const std::string& why);
 
     // Called at the first file refused, with that file's path in the look folder and why.
     // Later refusals are only kept in Refused().
@@ -57,9 +66,10 @@ public:
     const std::vector<std::string>& Refused() const { return FRefused; }
 
 private:
-    bool ReadLookCopy(const std::string& path, std::string& copy) const;
+    // Whether the look has a copy of path that may be read; one that lies outside the
+    // look folder or is too large is refused here.
+    bool ReadLookCopy(const std::string& path, std::string& copy);
     std::string Embedded(const std::string& path);
-    void Refuse(const std::string& path, const std::string& why);
 
     std::function<std::string(const std::string&)> FEmbedded;
     std::string FLookFolder;

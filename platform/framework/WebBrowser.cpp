@@ -3,6 +3,8 @@
 #include "platform/framework/Application.h"
 #include "platform/framework/Form.h"
 #include "platform/framework/Layout.h"
+#include "platform/framework/SysUtils.h"
+#include "platform/os/FileUrl.h"
 
 #include <algorithm>
 #include <iterator>
@@ -105,6 +107,14 @@ void TWebBrowser::TitleChange(const std::string& title)
         if (OnTitleChange)
             OnTitleChange(this, title);
     });
+}
+
+bool TWebBrowser::MayShow(const std::string& fileUrl)
+{
+    if (FFolder.empty())
+        return true;
+    const std::string path = os::PathFromFileUrl(fileUrl.substr(0, fileUrl.find_first_of("?#")));
+    return !path.empty() && !PathInsideFolder(path, FFolder).empty();
 }
 
 void TWebBrowser::SetLayoutProperty(const std::string& name, const LayoutValue& value)

@@ -31,6 +31,10 @@ public:
     static void Zoom(int step);
     static double ZoomFactor();
 
+    // Shows only the files inside folder (ending in the delimiter), their paths resolved;
+    // every other file: address is refused. Empty (the default): any file.
+    void ShowOnlyInside(const std::string& folder) { FFolder = folder; }
+
     TWebBrowserNavigateComplete2 OnNavigateComplete2;
     TWebBrowserTitleChange OnTitleChange;
     // While OnNavigateComplete2 runs: whether the reader made that navigation.
@@ -47,10 +51,12 @@ private:
     // Every committed navigation, frames included: raises OnNavigateComplete2.
     void NavigateComplete(const std::string& url, bool byReader) override;
     void TitleChange(const std::string& title) override;
+    bool MayShow(const std::string& fileUrl) override;
 
     BrowserId FBrowser = 0;
     bool FReaderNavigation = false;
     std::string FControlData;
+    std::string FFolder;
 };
 
 } // namespace vcl

@@ -3,9 +3,6 @@
 #include "platform/gtk/GtkBackend.h"
 #include "platform/gtk/WebViews.h"
 
-#include <algorithm>
-#include <vector>
-
 namespace platform {
 
 namespace {
@@ -27,8 +24,8 @@ constexpr const char* NavigationScript =
 // lets go of it.
 constexpr const char* LetGoScript = "if (document.activeElement) document.activeElement.blur();";
 
-// Reader navigations whose pages never arrived (a refused file) are forgotten after this many.
-constexpr std::size_t ReaderAddressesKept = 8;
+// A reader's click counts for the navigation it starts only if that page arrives this soon.
+constexpr gint64 ReaderNavigationMicroseconds = 2 * G_USEC_PER_SEC;
 
 // In case a window is never drawn (a desktop that does not show it), start anyway.
 constexpr guint StartTimeoutMs = 500;
@@ -50,8 +47,9 @@ struct WebViews::Browser {
     bool wanted = true;     // visible as far as the framework is concerned
     bool committed = false; // a page of its own has begun to arrive
     bool waiting = false;   // the page asked for last has not begun to arrive
-    // Addresses the reader went to whose documents have not yet posted theirs.
-    std::vector<std::string> readerAddresses;
+    // The address the reader went to last, until its document posts it, and when.
+    std::string readerAddress;
+    gint64 readerAt = 0;
 };
 
 namespace {
@@ -113,11 +111,12 @@ void OnNavigationMessage(webkit::UserContentManager*, webkit::JavascriptResult* 
     gchar* url = b->webkit->jsc_value_to_string(value);
     const std::string text = url;
     g_free(url);
-    auto& reader = b->readerAddresses;
-    const auto made = std::find(reader.begin(), reader.end(), text);
-    const bool byReader = made != reader.end();
-    if (byReader)
-        reader.erase(made);
+    // Once only, and soon: a page that stops the reader's navigation cannot spend the click
+    // on a frame of the same address later.
+    const bool byReader = !b->readerAddress.empty() && text == b->readerAddress &&
+                          g_get_monotonic_time() - b->readerAt <= ReaderNavigationMicroseconds;
+    if (text == b->readerAddress)
+        b->readerAddress.clear();
     b->client->NavigateComplete(b->uris->Reported(text), byReader);
 }
 
@@ -135,16 +134,44 @@ bool LeavesTheViewer(const std::string& scheme)
     return scheme == "http" || scheme == "https" || scheme == "mailto";
 }
 
-void NoteReaderAddress(Browser& b, const std::string& uri)
+// Documents of no place: the empty frame, a page's own generated ones.
+bool ShowsNoFile(const std::string& scheme)
 {
-    if (b.readerAddresses.size() == ReaderAddressesKept)
-        b.readerAddresses.erase(b.readerAddresses.begin());
-    b.readerAddresses.push_back(uri);
+    return scheme == "about" || scheme == "data" || scheme == "blob";
 }
 
-// The reader's links that leave the disc go to the desktop's programs and the viewer
-// keeps its page; a link that asks for a new window opens its page in this view. The
-// reader's own navigations are noted, so that their documents' reports say so.
+// Where a navigation goes, whatever made it: true when the view goes there itself. The
+// view shows only what its client allows of the file: addresses (the disc's pages), and
+// the documents of no place; web and mail addresses go to the desktop's programs, only on
+// the reader's click; nothing else opens. A new window's page comes to this view.
+bool Goes(Browser& b, webkit::WebView* view, const std::string& uri, bool byReader, bool newWindow)
+{
+    const std::string scheme = SchemeOf(uri);
+    if (LeavesTheViewer(scheme)) {
+        if (byReader)
+            b.external->Open(uri);
+        return false;
+    }
+    if (ShowsNoFile(scheme))
+        return !newWindow;
+    if (scheme != "file" || !b.client->MayShow(b.uris->Reported(uri)) || (newWindow && !byReader))
+        return false;
+    if (byReader) {
+        b.readerAddress = uri;
+        b.readerAt = g_get_monotonic_time();
+    }
+    if (!newWindow)
+        return true;
+    b.webkit->web_view_load_uri(view, uri.c_str());
+    return false;
+}
+
+const char* RequestedUri(const webkit::Library& wk, webkit::NavigationAction* action)
+{
+    const char* uri = wk.uri_request_get_uri(wk.navigation_action_get_request(action));
+    return uri != nullptr ? uri : "";
+}
+
 gboolean OnDecidePolicy(webkit::WebView* view, webkit::PolicyDecision* decision, int type, Browser* b)
 {
     if (type != webkit::PolicyNavigationAction && type != webkit::PolicyNewWindowAction)
@@ -152,26 +179,19 @@ gboolean OnDecidePolicy(webkit::WebView* view, webkit::PolicyDecision* decision,
     const webkit::Library& wk = *b->webkit;
     webkit::NavigationAction* action = wk.navigation_policy_decision_get_navigation_action(decision);
     const bool byReader = wk.navigation_action_is_user_gesture(action) != FALSE;
-    const char* requested = wk.uri_request_get_uri(wk.navigation_action_get_request(action));
-    const std::string uri = requested != nullptr ? requested : "";
-    const std::string scheme = SchemeOf(uri);
-    const bool newWindow = type == webkit::PolicyNewWindowAction;
-    if (LeavesTheViewer(scheme)) {
-        if (!byReader && !newWindow)
-            return FALSE; // a page's own frames and scripts, as before
-        wk.policy_decision_ignore(decision);
-        if (byReader)
-            b->external->Open(uri);
-        return TRUE;
-    }
-    if (byReader)
-        NoteReaderAddress(*b, uri);
-    if (!newWindow)
+    if (Goes(*b, view, RequestedUri(wk, action), byReader, type == webkit::PolicyNewWindowAction))
         return FALSE;
     wk.policy_decision_ignore(decision);
-    if (scheme == "file")
-        wk.web_view_load_uri(view, uri.c_str());
     return TRUE;
+}
+
+// A page's window.open: on the reader's click as a link to a new window, else nothing;
+// the view never makes a second one.
+GtkWidget* OnCreate(webkit::WebView* view, webkit::NavigationAction* action, Browser* b)
+{
+    const webkit::Library& wk = *b->webkit;
+    Goes(*b, view, RequestedUri(wk, action), wk.navigation_action_is_user_gesture(action) != FALSE, true);
+    return nullptr;
 }
 
 webkit::UserContentManager* NewContentManager(Browser& b)
@@ -335,6 +355,7 @@ void WebViews::Realize(Browser& b)
     g_signal_connect(b.view, "load-changed", G_CALLBACK(OnLoadChanged), &b);
     g_signal_connect(b.view, "load-failed", G_CALLBACK(OnLoadFailed), &b);
     g_signal_connect(b.view, "decide-policy", G_CALLBACK(OnDecidePolicy), &b);
+    g_signal_connect(b.view, "create", G_CALLBACK(OnCreate), &b);
     g_signal_connect(b.view, "notify::is-web-process-responsive", G_CALLBACK(OnResponsiveChanged), &b);
     g_signal_connect(b.view, "notify::title", G_CALLBACK(OnTitleChanged), &b);
     FWebKit->web_view_set_zoom_level(b.view, b.zoom);

@@ -52,6 +52,9 @@ bool FindPasses(const FindEntry& entry, std::string_view pattern, std::uint32_t 
 // False when the folder cannot be read. The entry's name is valid during the call only.
 bool ReadFolder(const std::string& folder, const std::function<bool(const FindEntry&)>& visit);
 
+// The size of a regular file; false when path names none.
+bool GetFileSize(const std::string& path, std::uint64_t& size);
+
 // The whole contents of a regular file into contents; false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& contents);
 

@@ -38,13 +38,14 @@ constexpr int SW_SHOW = 5;
 HWND FindWindowA(const char* className, const char* windowName);
 // A null window does nothing. A taskbar that is on screen is hidden only once a watcher
 // process runs, which shows it again should this process end in any way without
-// showing it: on Windows this executable started with a switch of ours (and no child of
-// this process), on Linux the small program anais-watcher beside it, replaced should
-// it end first. On Linux only the panels hidden here are shown again.
+// showing it: the small program anais-watcher beside this executable (on Windows
+// anais-watcher.exe, no child of this process), replaced should it end first. On Linux
+// only the panels hidden here are shown again.
 bool ShowWindow(HWND window, int cmdShow);
 // For main() before anything else: when this process was started as the watcher, runs
 // it and gives true with its exit code in exitCode; otherwise gives false at once. On
-// Windows, a program whose main() does not ask gets no watcher.
+// Windows the watcher is a program of its own, and a program whose main() does not ask
+// gets none.
 bool RunAsTaskbarWatcher(int argc, char** argv, int& exitCode);
 
 // Sound through the desktop's sound service.

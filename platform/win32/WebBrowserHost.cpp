@@ -20,8 +20,6 @@ std::wstring_view TextOf(BSTR text)
 // A navigation that starts within this time of the reader's click or key is theirs, as
 // with the web engine's user gestures on Linux.
 constexpr DWORD ReaderInputMs = 2000;
-// Reader navigations that never completed (a refused address) are forgotten after this many.
-constexpr std::size_t ReaderAddressesKept = 8;
 
 // The arguments of a DWebBrowserEvents2 event come last to first; a by-reference
 // VARIANT stands for the value it holds.
@@ -303,14 +301,22 @@ public:
             const VARIANT* cancel = Argument(params, 0, VT_BYREF | VT_BOOL);
             if (frame == nullptr || url == nullptr || cancel == nullptr)
                 return DISP_E_TYPEMISMATCH;
-            FHost->NavigationStarts(url->bstrVal);
-            if (FHost->LeavesTheViewer(frame->pdispVal, url->bstrVal))
+            if (!MayShow(url->bstrVal) || FHost->LeavesTheViewer(frame->pdispVal, url->bstrVal))
                 *cancel->pboolVal = VARIANT_TRUE;
+            else
+                FHost->NavigationStarts(url->bstrVal);
         }
         return S_OK;
     }
 
 private:
+    // Any navigation, of the page or of a frame, to a file the client refuses is cancelled.
+    bool MayShow(BSTR url) const
+    {
+        const std::string address = WebBrowserHost::FileAddress(url);
+        return address.empty() || FClient == nullptr || FClient->MayShow(address);
+    }
+
     WebBrowserHost* FHost;
     vcl::BrowserClient* FClient;
 };
@@ -430,27 +436,53 @@ HRESULT WebBrowserHost::NavigateTo(BSTR url)
     return FBrowser->Navigate(url, &none[0], &none[1], &none[2], &none[3]);
 }
 
-// The disc's pages stay in the viewer, where their document links work; web and mail
-// addresses go to the reader's own browser and mail program. Any other address opens
-// nothing.
+// On the reader's click or key only: the disc's pages stay in the viewer, where their
+// document links work; web and mail addresses go to the reader's own browser and mail
+// program. Any other address opens nothing.
 void WebBrowserHost::OpenNewWindow(BSTR url)
 {
+    if (!ReaderInputFresh())
+        return;
     if (SchemeOf(TextOf(url)) == L"file")
         NavigateTo(url); // a refused address leaves the page as it is
-    else
+    else if (GoesOutside(url))
         OpenOutside(url);
 }
 
-bool WebBrowserHost::OpenOutside(BSTR url)
+bool WebBrowserHost::GoesOutside(BSTR url)
 {
     const std::wstring scheme = SchemeOf(TextOf(url));
-    if (scheme != L"http" && scheme != L"https" && scheme != L"mailto")
-        return false;
-    ShellExecuteW(GetAncestor(FWindow, GA_ROOT), L"open", url, nullptr, nullptr, SW_SHOWNORMAL);
-    return true;
+    return scheme == L"http" || scheme == L"https" || scheme == L"mailto";
 }
 
-// Only the page's own navigations: a frame of it may show a web page, as it always could.
+void WebBrowserHost::OpenOutside(BSTR url)
+{
+    FReaderInput = false;
+    ShellExecuteW(GetAncestor(FWindow, GA_ROOT), L"open", url, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+// The file address a navigation goes to: a file URL as it is, a drive or network path
+// (as the program's own Navigate gives) made into one; empty for any other address.
+std::string WebBrowserHost::FileAddress(BSTR url)
+{
+    const std::wstring text(TextOf(url));
+    if (SchemeOf(text) == L"file")
+        return os::Utf8(text);
+    const bool drive = text.size() > 2 && text[1] == L':' && (text[2] == L'\\' || text[2] == L'/');
+    if (!drive && text.rfind(L"\\\\", 0) != 0)
+        return {};
+    std::string address = drive ? "file:///" : "file:";
+    for (const char c : os::Utf8(text)) {
+        if (c == '%' || c == '#' || c == '?')
+            address += c == '%' ? "%25" : c == '#' ? "%23" : "%3F";
+        else
+            address += c == '\\' ? '/' : c;
+    }
+    return address;
+}
+
+// The page's own navigations to web and mail addresses go to the reader's programs, on
+// their click or key only; a frame of the page may show a web page, as it always could.
 bool WebBrowserHost::LeavesTheViewer(IDispatch* frame, BSTR url)
 {
     IUnknown* page = nullptr;
@@ -463,7 +495,11 @@ bool WebBrowserHost::LeavesTheViewer(IDispatch* frame, BSTR url)
         page->Release();
     if (navigated != nullptr)
         navigated->Release();
-    return same && OpenOutside(url);
+    if (!same || !GoesOutside(url))
+        return false;
+    if (ReaderInputFresh())
+        OpenOutside(url);
+    return true;
 }
 
 bool WebBrowserHost::InPage(HWND hwnd) const
@@ -500,24 +536,29 @@ void WebBrowserHost::NoteReaderInput(const MSG& message)
     }
 }
 
-void WebBrowserHost::NavigationStarts(BSTR url)
+bool WebBrowserHost::ReaderInputFresh() const
 {
-    if (!FReaderInput || GetTickCount() - FReaderInputAt > ReaderInputMs)
-        return;
-    FReaderInput = false;
-    if (FReaderAddresses.size() == ReaderAddressesKept)
-        FReaderAddresses.erase(FReaderAddresses.begin());
-    FReaderAddresses.emplace_back(TextOf(url));
+    return FReaderInput && GetTickCount() - FReaderInputAt <= ReaderInputMs;
 }
 
+void WebBrowserHost::NavigationStarts(BSTR url)
+{
+    if (!ReaderInputFresh())
+        return;
+    FReaderInput = false;
+    FReaderAddress = TextOf(url);
+    FReaderAt = GetTickCount();
+}
+
+// Once, and soon: a navigation the page stopped cannot lend the input to a frame of the
+// same address later.
 bool WebBrowserHost::MadeByReader(BSTR url)
 {
-    for (auto it = FReaderAddresses.begin(); it != FReaderAddresses.end(); ++it)
-        if (*it == TextOf(url)) {
-            FReaderAddresses.erase(it);
-            return true;
-        }
-    return false;
+    const std::wstring text(TextOf(url));
+    const bool made = !FReaderAddress.empty() && text == FReaderAddress && GetTickCount() - FReaderAt <= ReaderInputMs;
+    if (text == FReaderAddress)
+        FReaderAddress.clear();
+    return made;
 }
 
 // UI activation gives the control's document the keyboard; without a document (or a

@@ -63,16 +63,24 @@ private:
     friend class BrowserEvents;
 
     HRESULT NavigateTo(BSTR url);
-    // A page's request for a new window (a link with a target, a script): file
-    // addresses are navigated to here, web and mail addresses handed to the user's programs.
+    // A page's request for a new window (a link with a target, a script), after the
+    // reader's input only: file addresses are navigated to here, web and mail addresses
+    // handed to the user's programs.
     void OpenNewWindow(BSTR url);
-    // Hands a web or mail address to the user's browser or mail program; false for any other.
-    bool OpenOutside(BSTR url);
-    // Whether a navigation of frame (the page itself, or one of its frames) goes to the
-    // user's programs instead of the viewer: those of the page to web and mail addresses.
+    // Web and mail addresses, which the user's browser and mail program open.
+    static bool GoesOutside(BSTR url);
+    // Hands such an address to the user's programs; the reader's input is spent.
+    void OpenOutside(BSTR url);
+    // The file URL (UTF-8) a navigation goes to, also for a plain path; empty for none.
+    static std::string FileAddress(BSTR url);
+    // Whether a navigation of frame (the page itself, or one of its frames) is kept from
+    // the viewer: those of the page to web and mail addresses, which go to the user's
+    // programs when the reader asked.
     bool LeavesTheViewer(IDispatch* frame, BSTR url);
     // The reader's navigations: one that starts soon after the reader's input in the
-    // page is theirs (that input then counts for no other), and so is its completion.
+    // page is theirs (that input then counts for no other), and so is its completion,
+    // when it comes soon too.
+    bool ReaderInputFresh() const;
     void NavigationStarts(BSTR url);
     bool MadeByReader(BSTR url);
     bool InPage(HWND hwnd) const;
@@ -91,7 +99,8 @@ private:
     DWORD FEventCookie = 0;
     bool FReaderInput = false; // input in the page that no navigation has taken yet
     DWORD FReaderInputAt = 0;  // its tick count
-    std::vector<std::wstring> FReaderAddresses; // started by the reader, not yet completed
+    std::wstring FReaderAddress; // started by the reader, not yet completed
+    DWORD FReaderAt = 0;         // its start's tick count
 };
 
 } // namespace platform

@@ -75,6 +75,11 @@ LINKS = (
     ("livros.htm?arq=papers%5C", "a", "opens nothing"),
     ("livros.htm?arq=papers%2F", "a", "opens nothing"),
     ("livros.htm?arq=papers%5Cx.odt", "a", "'/' between folders"),
+    # A document above the page's folder, while it stays on the disc.
+    ("livros.htm?arq=../outside.htm", "a", None),
+    ("livros.htm?arq=../../etc/passwd", "a", "a path outside the disc"),
+    ("livros.htm?arq=..%2F..%2Fetc%2Fpasswd", "a", "a path outside the disc"),
+    ("livros.htm?arq=CON.doc", "a", "a device"),
     ("livros.htm?arq=", "a", None),
     # Only the parameter named exactly arq; a fragment is not part of the name.
     ("livros.htm?xarq=none.doc", "a", None),

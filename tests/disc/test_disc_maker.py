@@ -44,8 +44,9 @@ def setUpModule():
     os.makedirs(Made.programs)
     for name in ("anais", "anais-watcher"):
         shutil.copy2(os.path.join(p.disc_folder(), name), Made.programs)
-    with open(os.path.join(Made.programs, "anais.exe"), "wb") as f:
-        f.write(b"MZ a stand-in")
+    for name in ("anais.exe", "anais-watcher.exe"):
+        with open(os.path.join(Made.programs, name), "wb") as f:
+            f.write(b"MZ a stand-in")
     Made.conf = c.write_settings(os.path.join(Made.folder, "conference"), workshop.SETTINGS,
                                  logo=workshop.LOGO)
     Made.content = workshop.write_content(os.path.join(Made.folder, "content"),
@@ -157,7 +158,8 @@ class ImageTest(unittest.TestCase):
         self.assertEqual(sorted(n for n, hidden in listing.items() if not hidden),
                          sorted([PROGRAM, "html", READER_PAGE]))
         self.assertEqual(sorted(n for n, hidden in listing.items() if hidden),
-                         ["anais", "anais-watcher", "anais.ico", "autorun.inf", "autorun.sh", "look", "sons"])
+                         ["anais", "anais-watcher", "anais-watcher.exe", "anais.ico", "autorun.inf", "autorun.sh",
+                          "look", "sons"])
 
     def test_autorun_inf_names_the_program_label_and_action_from_the_settings(self):
         with open(os.path.join(Made.extracted, "autorun.inf"), "rb") as f:

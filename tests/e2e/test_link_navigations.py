@@ -33,8 +33,31 @@ ODD_FOLDERS = (os.fsdecode(b"lat\xe9"), "new\nline", "p+lus", "100%", "n#1")
 OUTSIDE = p.Page("page.htm", "#123456", "#ABCDEF")
 OUTSIDE_PAGE = ('<!DOCTYPE html><html><body style="margin:0;background:#ABCDEF">'
                 '<div style="height:48px;background:#123456"></div></body></html>')
+EDUCACAO_LINK = 'href="livros.htm?arq=Educa%C3%A7%C3%A3o%20a%20dist%C3%A2ncia%20no%20sert%C3%A3o.doc"'
+# A frame over the whole page, and scripts that go there, to the root folder and back.
+OUTSIDE_REACHED = (
+    '<iframe src="{url}" style="position:fixed;left:0;top:0;width:100%;height:100%;border:0"></iframe>'
+    '<script>setTimeout(function () {{ location.href = "{root}"; }}, 200);'
+    'setTimeout(function () {{ location.replace("{url}"); }}, 400);'
+    'setTimeout(function () {{ history.back(); }}, 600);</script></body>')
+# After a jump inside the page, a hidden frame of the page's own address, 3 s later.
+SPEND_LATER = (
+    '<script>addEventListener("hashchange", function () { setTimeout(function () {'
+    ' var f = document.createElement("iframe"); f.width = 1; f.height = 1;'
+    ' f.src = location.href; document.body.appendChild(f); }, 3000); });</script></body>')
+WINDOW_OPEN = '''href="#" onclick="window.open('{url}'); return false"'''
 HIDDEN_FRAME = ('<iframe src="sessoes.htm?arq=Mesa%2001.doc" width="1" height="1" '
                 'style="border:0"></iframe></body>')
+
+
+def write_outside_page(disc):
+    """A page beside the disc folder, and a document beside it; the page's file URL."""
+    outside = os.path.join(os.path.dirname(disc), "other")
+    os.makedirs(outside)
+    with open(os.path.join(outside, OUTSIDE.file), "w") as f:
+        f.write(OUTSIDE_PAGE)
+    open(os.path.join(outside, "secret.doc"), "w").close()
+    return pathlib.Path(outside, OUTSIDE.file).as_uri()
 
 
 def register_standins(home, standin):
@@ -110,21 +133,80 @@ class LinkNavigationsTest(dl.HomedTest):
             self.expect_started(program, self.document(program, "Mesa 01.doc"))
             self.expect(p.page_check(self.desktop.screenshot(), viewer, p.PAGES["livros"]))
 
-    def test_a_page_outside_the_disc_opens_nothing(self):
-        def link_outside(disc):
-            outside = os.path.join(os.path.dirname(disc), "other")
-            os.makedirs(outside)
-            with open(os.path.join(outside, OUTSIDE.file), "w") as f:
-                f.write(OUTSIDE_PAGE)
-            open(os.path.join(outside, "secret.doc"), "w").close()
-            url = pathlib.Path(outside, OUTSIDE.file).as_uri() + "?arq=secret.doc"
-            edit(disc, "livros.htm", MESA_01_LINK, f'href="{url}"')
+    def test_no_file_outside_the_disc_is_shown_however_it_is_reached(self):
+        """A page with an outside page in a frame, a redirect and scripts going there and to
+        the root folder, then clicks on links there: the viewer keeps the disc's page, and
+        nothing starts."""
+        def reach_outside(disc):
+            url = write_outside_page(disc)
+            edit(disc, "index.htm", "</body>", OUTSIDE_REACHED.format(url=url, root="file:///"))
+            edit(disc, "index.htm", "<head>", f'<head><meta http-equiv="refresh" content="1;url={url}">')
+            edit(disc, "livros.htm", MESA_01_LINK, f'href="{url}?arq=secret.doc"')
+            edit(disc, "livros.htm", MESA_02_LINK, 'href="file:///"')
 
-        with self.run_with_standins(prepare=link_outside) as program:
+        with self.run_with_standins(prepare=reach_outside) as program:
+            self.expect_nothing_started(program, "by the home page's frame, redirect and scripts")
+            self.expect(program.wait_page(p.HOME), "the home page after its frame, redirect and scripts:")
+            viewer, links = self.livros(program)
+            for link in (dl.MESA_01, MESA_02):
+                with self.subTest(link=link):
+                    self.click(links, link)
+                    self.expect_nothing_started(program, "by a link outside the disc")
+                    self.expect(program.wait_page(p.PAGES["livros"]), "the viewer after a link outside:")
+            self.assertEqual(len(program.viewers()), 1, "a second viewer")
+
+    def test_documents_outside_the_disc_open_nothing_and_one_above_the_page_inside_does(self):
+        def climb(disc):
+            open(os.path.join(os.path.dirname(disc), "secret.doc"), "w").close()
+            os.makedirs(os.path.join(disc, "papers"))
+            open(os.path.join(disc, "papers", "x.doc"), "w").close()
+            edit(disc, "livros.htm", MESA_01_LINK, 'href="livros.htm?arq=..%2F..%2Fsecret.doc"')
+            edit(disc, "livros.htm", MESA_02_LINK, 'href="livros.htm?arq=../../secret.doc"')
+            edit(disc, "livros.htm", EDUCACAO_LINK, 'href="livros.htm?arq=../papers/x.doc"')
+
+        with self.run_with_standins(prepare=climb) as program:
+            _, links = self.livros(program)
+            for link in (dl.MESA_01, MESA_02):
+                with self.subTest(link=link):
+                    self.click(links, link)
+                    self.expect_nothing_started(program, "for a document outside the disc")
+            self.click(links, dl.EDUCACAO)
+            self.expect_started(program, os.fsencode(os.path.join(os.path.realpath(program.disc),
+                                                                  "papers", "x.doc")))
+
+    def test_a_click_counts_once_and_only_for_the_navigation_that_follows_it(self):
+        """A click that starts no new page (a jump inside it) cannot be spent by a frame of
+        the same address that the page adds seconds later."""
+        def spend_later(disc):
+            edit(disc, "livros.htm", MESA_02_LINK, 'href="#fim"')
+            edit(disc, "livros.htm", "</body>", SPEND_LATER)
+
+        with self.run_with_standins(prepare=spend_later) as program:
+            _, links = self.livros(program)
+            self.click(links, dl.MESA_01)
+            self.expect_started(program, self.document(program, "Mesa 01.doc"))
+            self.click(links, MESA_02)
+            self.expect_nothing_started(program, "by a frame added after the click")
+            self.click(links, dl.MESA_01)
+            self.expect_started(program, self.document(program, "Mesa 01.doc"))
+
+    def test_window_open_on_a_click_opens_as_a_new_window_link_and_alone_nothing(self):
+        def opening(disc):
+            edit(disc, "livros.htm", MESA_01_LINK, WINDOW_OPEN.format(url="livros.htm?arq=Mesa%2001.doc"))
+            edit(disc, "livros.htm", MESA_02_LINK, WINDOW_OPEN.format(url=WEB))
+            edit(disc, "index.htm", "</body>", f"<script>window.open('{WEB}');"
+                 "window.open('livros.htm?arq=Mesa%2001.doc');</script></body>")
+
+        with self.run_with_standins(prepare=opening) as program:
+            self.expect_nothing_started(program, "by a page's own window.open")
             viewer, links = self.livros(program)
             self.click(links, dl.MESA_01)
-            self.expect(program.wait_page(OUTSIDE), "the page outside the disc:")
-            self.expect_nothing_started(program, "by a page outside the disc")
+            self.expect_started(program, self.document(program, "Mesa 01.doc"))
+            self.click(links, MESA_02)
+            self.expect_started(program, WEB.encode())
+            check = self.expect(program.wait_page(p.PAGES["livros"]), "the viewer after window.open:")
+            self.assertEqual(check.window.id, viewer.id, "window.open replaced the viewer window")
+            self.assertEqual(len(program.viewers()), 1, "a second viewer")
 
     def test_new_window_links_open_the_discs_pages_in_the_viewer_and_web_pages_in_the_browser(self):
         def new_windows(disc):

@@ -339,8 +339,8 @@ INSTANTIATE_TEST_SUITE_P(Inputs, BadBitmaps, testing::Values(
     BadInput{"ZeroWidth", BmpPatched(18, 0), "bad size 0 x 2"},
     BadInput{"NegativeWidth", BmpPatched(18, 0xFFFFFFFF), "bad size -1 x 2"},
     BadInput{"ZeroHeight", BmpPatched(22, 0), "bad size 3 x 0"},
-    BadInput{"HugeWidth", BmpPatched(18, 16385), "bad size 16385 x 2"},
-    BadInput{"HugeTopDown", BmpPatched(22, static_cast<std::uint32_t>(-16385)), "bad size 3 x -16385"},
+    BadInput{"HugeWidth", BmpPatched(18, 8193), "bad size 8193 x 2"},
+    BadInput{"HugeTopDown", BmpPatched(22, static_cast<std::uint32_t>(-8193)), "bad size 3 x -8193"},
     BadInput{"MostNegativeHeight", BmpPatched(22, 0x80000000), "bad size 3 x -2147483648"},
     BadInput{"TallerThanData", BmpPatched(22, 3), "data ends early"},
     BadInput{"PixelsPastEnd", BmpPatched(10, 0xFFFFFFF0), "data ends early"}));
@@ -564,7 +564,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, BadJpegs, testing::Values(
     BadInput{"NotJpeg", Bmp(40, false), "cannot read the JPEG picture"},
     BadInput{"ZeroWidth", WithFrameSize(TwoBlockJpeg(), 0, 8), "cannot read the JPEG picture"},
     BadInput{"ZeroHeight", WithFrameSize(TwoBlockJpeg(), 16, 0), "cannot read the JPEG picture"},
-    BadInput{"HugeWidth", WithFrameSize(TwoBlockJpeg(), 16385, 8), "absurd size 16385 x 8"},
+    BadInput{"HugeWidth", WithFrameSize(TwoBlockJpeg(), 8193, 8), "absurd size 8193 x 8"},
     BadInput{"HugeHeight", WithFrameSize(TwoBlockJpeg(), 16, 20000), "absurd size 16 x 20000"},
     BadInput{"LargerThanItsData", WithFrameSize(TwoBlockJpeg(), 64, 64), "cannot read the JPEG picture"},
     BadInput{"GarbageAfterHeader", TwoBlockJpeg().substr(0, FindSegment(TwoBlockJpeg(), 0xDA)) +

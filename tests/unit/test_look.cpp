@@ -2,6 +2,7 @@
 // which copy is used, and what a copy that cannot be used leads to.
 #include "app/princ.h"
 #include "platform/framework/Application.h"
+#include "platform/framework/SysUtils.h"
 #include "platform/os/WordProcessor.h"
 #include "support/Messages.h"
 #include "tests/common/ApplicationTest.h"
@@ -153,6 +154,7 @@ TEST(Messages, ATableWithoutOneOfTheTextsOrWithABadLineIsRefused)
     const std::string bad[] = {"WordNeeded = a\n", "= a\nWordNeeded = a\n" + all, "no equals sign\n" + all, all};
     for (const std::string& text : bad)
         EXPECT_THROW(messages::ParseMessages(text), std::runtime_error) << text;
+    EXPECT_THROW(messages::ParseMessages("WordNeeded = " + std::string(5000, 'x') + "\n" + all), std::runtime_error);
     const messages::TMessages table = messages::ParseMessages("# comment\r\nWordNeeded =  a = b \r\n" + all);
     EXPECT_EQ(table.at("WordNeeded"), "a = b");
     EXPECT_EQ(table.at("PdfReaderNeeded"), "");
@@ -196,6 +198,104 @@ TEST_F(LookMainWindow, ADamagedSectionTableGivesWayToTheEmbeddedOne)
     Start();
     EXPECT_EQ(Resources().Refused(), (std::vector<std::string>{"layouts/sections.layout"}));
     EXPECT_EQ(reports.size(), 1u);
+}
+
+// A section table of the embedded layout's buttons, with these pages.
+std::string SectionTable(const std::vector<std::string>& pages)
+{
+    std::string table = "object Sections: TSections\n";
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        table += "  object secao" + std::to_string(i + 1) + "_btn: TSection\n    Page = '" + pages[i] + "'\n  end\n";
+    return table + "end\n";
+}
+
+// Files of a look that parse but that the program cannot use as they are: each gives way
+// to the embedded one, said once, naming the file, and the main window is built.
+struct UnusableCase {
+    const char* name;
+    const char* file; // in the look folder
+    std::string content;
+    const char* why;  // part of the report, which names the file
+    const char* named = nullptr; // the file the report names, if not this one
+};
+void PrintTo(const UnusableCase& c, std::ostream* os) { *os << c.name; }
+
+class LookUnusable : public LookMainWindow, public testing::WithParamInterface<UnusableCase> {};
+
+TEST_P(LookUnusable, GivesWayToTheEmbeddedOneAndTheMenuIsBuilt)
+{
+    const UnusableCase& c = GetParam();
+    look.File(std::string("look/") + c.file, c.content);
+    look.File("outside/red.jpg", Embedded("pictures/fundo.jpg"));
+    Start();
+    ASSERT_NE(fPrinc, nullptr);
+    EXPECT_EQ(fPrinc->Caption(), "IV Congresso Brasileiro de Educação e Tecnologia");
+    EXPECT_GT(fPrinc->Image1->Picture()->Width(), 0);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find(c.named != nullptr ? c.named : c.file), std::string::npos) << reports[0];
+    EXPECT_NE(reports[0].find(c.why), std::string::npos) << reports[0];
+}
+
+std::string WithLine(const std::string& layout, const std::string& after, const std::string& line)
+{
+    std::string text = layout;
+    const std::size_t at = text.find('\n', text.find(after)) + 1;
+    return text.insert(at, line + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LookUnusable, testing::Values(
+    UnusableCase{"UnknownClass", "layouts/princ.layout",
+                 vcl::StringReplace(Embedded("layouts/princ.layout"), "Image1: TImage", "Image1: TNoSuchClass", 0),
+                 "TNoSuchClass"},
+    UnusableCase{"UnknownProperty", "layouts/princ.layout",
+                 WithLine(Embedded("layouts/princ.layout"), "object Image1", "    Sparkle = 1"), "Sparkle"},
+    UnusableCase{"PictureOutsideTheLook", "layouts/princ.layout",
+                 WithLine(Embedded("layouts/princ.layout"), "object Image1",
+                          "    Picture = '../outside/red.jpg'"), "outside the look folder", "outside/red.jpg"},
+    UnusableCase{"LongLine", "layouts/princ.layout",
+                 WithLine(Embedded("layouts/princ.layout"), "object fPrinc", "  # " + std::string(5000, 'x')),
+                 "longer than 4096"},
+    UnusableCase{"OneOnTheBar", "layouts/sections.layout", SectionTable({"index.htm", "zaplo.htm"}), "at least 3"},
+    UnusableCase{"ThousandSections", "layouts/sections.layout",
+                 SectionTable(std::vector<std::string>(1000, "index.htm")), "at most 7"},
+    UnusableCase{"PageOutsideTheHtmlFolder", "layouts/sections.layout",
+                 SectionTable({"index.htm", "../../../../etc/passwd"}), "inside the html folder"},
+    UnusableCase{"PageThatIsTheHtmlFolder", "layouts/sections.layout",
+                 SectionTable({"index.htm", "papers/.."}), "inside the html folder"}));
+
+// A look of six sections on the bar whose layout cannot be used: the program's own layout
+// comes with the program's own section table, whose buttons it has.
+TEST_F(LookMainWindow, WithTheEmbeddedLayoutTheEmbeddedSectionTableServes)
+{
+    look.File("look/layouts/sections.layout",
+              SectionTable({"index.htm", "a.htm", "b.htm", "c.htm", "d.htm", "e.htm", "zaplo.htm"}));
+    for (const std::string& layout : {std::string("object fPrinc: TfPrinc\n  Caption = 'unterminated\nend\n"),
+                                     vcl::StringReplace(Embedded("layouts/princ.layout"), "Image1: TImage",
+                                                        "Image1: TNoSuchClass", 0)}) {
+        look.File("look/layouts/princ.layout", layout);
+        const std::size_t refused = Resources().Refused().size();
+        Start();
+        ASSERT_NE(fPrinc, nullptr);
+        ASSERT_EQ(fPrinc->Sections().size(), 5u);
+        EXPECT_EQ(fPrinc->Sections()[0].Section.ButtonName, "secao1_btn");
+        EXPECT_NE(fPrinc->Sections()[4].Button, nullptr);
+        EXPECT_EQ(Resources().Refused().size(), refused + 1);
+        EXPECT_EQ(Resources().Refused().back(), "layouts/princ.layout");
+        vcl::Free(fPrinc);
+        fPrinc = nullptr;
+    }
+    EXPECT_EQ(reports.size(), 1u);
+}
+
+// Refused by its size alone, unread: a sparse file reads as the size it claims.
+TEST_F(LookMainWindow, AFileLargerThan16MiBIsRefusedUnread)
+{
+    look.File("look/layouts/princ.layout", "");
+    fs::resize_file(look / "look/layouts/princ.layout", 3ull << 30);
+    Start();
+    EXPECT_EQ(fPrinc->Caption(), "IV Congresso Brasileiro de Educação e Tecnologia");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("larger than 16 MiB"), std::string::npos) << reports[0];
 }
 
 } // namespace

@@ -95,6 +95,7 @@ struct RecordingBrowser : vcl::BrowserClient {
         byReader.push_back(reader);
     }
     void TitleChange(const std::string& title) override { titles.push_back(title); }
+    bool MayShow(const std::string&) override { return true; }
 };
 
 // Raises an event of DWebBrowserEvents2 as the control does: the arguments last to
@@ -681,6 +682,13 @@ TEST_F(Win32BackendTest, ThePagesTitleReachesTheClientInUtf8)
     backend->DestroyBrowser(browser);
 }
 
+// The reader's click in the page, as the message loop sees it.
+void ReaderClick(vcl::Backend& backend, platform::WebBrowserHost& host)
+{
+    PostMessageW(host.Window(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    backend.ProcessPendingEvents();
+}
+
 // Raises BeforeNavigate2(pDisp, URL, Flags, TargetFrameName, PostData, Headers, Cancel)
 // for a navigation of frame; gives Cancel as the sink left it.
 VARIANT_BOOL RaiseBeforeNavigate(IDispatch* sink, IDispatch* frame, const std::wstring& url)
@@ -736,6 +744,68 @@ TEST_F(Win32BackendTest, ANavigationIsTheReadersOnlyAfterTheirClickOrKeyInThePag
     input(HandleOf("anais reader form"), WM_LBUTTONUP, 0); // not in the page
     navigate();
     EXPECT_EQ(client.byReader, (std::vector<bool>{false, true, false, true, false, false}));
+    backend->DestroyBrowser(browser);
+}
+
+// A navigation the page stops after the reader's click never completes: a frame of the
+// same address that completes later is not the reader's.
+TEST_F(Win32BackendTest, TheReadersNavigationCountsOnlyIfItCompletesSoon)
+{
+    const vcl::WindowId id = ShownForm({152, 263, 883, 666}, "anais reader form");
+    RecordingBrowser client;
+    const vcl::BrowserId browser = backend->CreateBrowser(id, {-2, -2, 733, 401}, &client);
+    platform::WebBrowserHost& host = *platform::WebBrowserHost::FromId(browser);
+    const std::wstring link = L"file:///C:/anais/html/livros.htm?arq=Mesa%2001.doc";
+    ReaderClick(*backend, host);
+    RaiseBeforeNavigate(host.EventSink(), host.Control(), link);
+    Sleep(2100);
+    RaiseEvent(host.EventSink(), DISPID_NAVIGATECOMPLETE2, link.c_str());
+    EXPECT_EQ(client.byReader, (std::vector<bool>{false}));
+    backend->DestroyBrowser(browser);
+}
+
+// The disc folder's pages only, for the page and its frames, whether the address is a
+// file URL or a plain path (as the program's own Navigate gives one).
+TEST_F(Win32BackendTest, ANavigationToAFileTheClientRefusesIsCancelled)
+{
+    struct ConfinedBrowser : RecordingBrowser {
+        std::vector<std::string> asked;
+        bool MayShow(const std::string& address) override
+        {
+            asked.push_back(address);
+            return address.rfind("file:///C:/anais/", 0) == 0;
+        }
+    } client;
+    const vcl::WindowId id = ShownForm({152, 263, 883, 666});
+    const vcl::BrowserId browser = backend->CreateBrowser(id, {-2, -2, 733, 401}, &client);
+    platform::WebBrowserHost& host = *platform::WebBrowserHost::FromId(browser);
+    IDispatch* frame = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                               reinterpret_cast<void**>(&frame)),
+              S_OK);
+    const struct {
+        IDispatch* frame;
+        std::wstring url;
+        const char* asked; // null: not a file
+        bool cancelled;
+    } cases[] = {
+        {host.Control(), L"file:///C:/anais/html/livros.htm?arq=a.doc", "file:///C:/anais/html/livros.htm?arq=a.doc",
+         false},
+        {host.Control(), L"file:///C:/windows/win.ini", "file:///C:/windows/win.ini", true},
+        {frame, L"FILE:///C:/windows/win.ini", "FILE:///C:/windows/win.ini", true},
+        {host.Control(), L"C:\\anais\\html\\index.htm", "file:///C:/anais/html/index.htm", false},
+        {host.Control(), L"C:\\anais\\100%\\a#b?.htm", "file:///C:/anais/100%25/a%23b%3F.htm", false},
+        {host.Control(), L"C:\\Windows\\win.ini", "file:///C:/Windows/win.ini", true},
+        {host.Control(), L"\\\\server\\share\\x.htm", "file://server/share/x.htm", true},
+        {frame, L"about:blank", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(os::Utf8(c.url));
+        client.asked.clear();
+        EXPECT_EQ(RaiseBeforeNavigate(host.EventSink(), c.frame, c.url), c.cancelled ? VARIANT_TRUE : VARIANT_FALSE);
+        EXPECT_EQ(client.asked, c.asked ? std::vector<std::string>{c.asked} : std::vector<std::string>{});
+    }
+    frame->Release();
     backend->DestroyBrowser(browser);
 }
 
@@ -898,22 +968,30 @@ TEST_F(Win32BackendTest, ThePagesWebAndMailLinksGoToTheUsersProgramsAndTheViewer
     const struct {
         IDispatch* frame;
         std::wstring url;
-        bool outside;
+        bool click;
+        bool kept;    // from the viewer
+        bool outside; // opened by the user's program
     } cases[] = {
-        {host.Control(), L"http://example.org/anais", true},
-        {host.Control(), L"HTTPS://example.org/Educa\u00e7\u00e3o", true},
-        {host.Control(), L"mailto:anais@example.org", true},
-        {host.Control(), L"file:///C:/windows/system.ini", false},
-        {host.Control(), L"ftp://example.org/x.pdf", false},
-        {frame, L"http://example.org/anais", false},
+        {host.Control(), L"http://example.org/anais", true, true, true},
+        {host.Control(), L"HTTPS://example.org/Educa\u00e7\u00e3o", true, true, true},
+        {host.Control(), L"mailto:anais@example.org", true, true, true},
+        {host.Control(), L"http://example.org/anais", false, true, false}, // a script's: nothing
+        {host.Control(), L"mailto:anais@example.org", false, true, false},
+        {host.Control(), L"file:///C:/windows/system.ini", true, false, false},
+        {host.Control(), L"ftp://example.org/x.pdf", true, false, false},
+        {frame, L"http://example.org/anais", true, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(os::Utf8(c.url));
         testing_tree::CommandLineRecord recorded(record);
-        EXPECT_EQ(RaiseBeforeNavigate(host.EventSink(), c.frame, c.url), c.outside ? VARIANT_TRUE : VARIANT_FALSE);
+        if (c.click)
+            ReaderClick(*backend, host);
+        EXPECT_EQ(RaiseBeforeNavigate(host.EventSink(), c.frame, c.url), c.kept ? VARIANT_TRUE : VARIANT_FALSE);
         if (c.outside) {
             EXPECT_EQ(recorded.Read(), "\"" + recorder + "\" \"" + os::Utf8(c.url) + "\"");
             std::filesystem::remove(os::Utf16(record));
+        } else {
+            EXPECT_FALSE(recorded.Exists());
         }
     }
     frame->Release();
@@ -933,18 +1011,23 @@ TEST_F(Win32BackendTest, NewWindowsAreCancelledFilesShownInTheViewerWebPagesInTh
                                std::to_string(GetCurrentProcessId()) + ".txt";
     const struct {
         std::wstring url;
+        bool click;
         bool inViewer;
         bool toBrowser;
     } cases[] = {
-        {L"file:///C:/windows/system.ini", true, false},
-        {L"http://example.org/anais?arq=Mesa%2001.doc", false, true},
-        {L"HTTPS://example.org/Educa\u00e7\u00e3o", false, true},
-        {L"mailto:anais@example.org", false, true},
-        {L"javascript:alert(1)", false, false},
+        {L"file:///C:/windows/system.ini", false, false, false}, // window.open by a script: nothing
+        {L"http://example.org/anais", false, false, false},
+        {L"file:///C:/windows/system.ini", true, true, false},
+        {L"http://example.org/anais?arq=Mesa%2001.doc", true, false, true},
+        {L"HTTPS://example.org/Educa\u00e7\u00e3o", true, false, true},
+        {L"mailto:anais@example.org", true, false, true},
+        {L"javascript:alert(1)", true, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(os::Utf8(c.url));
         testing_tree::CommandLineRecord recorded(record);
+        if (c.click)
+            ReaderClick(*backend, host);
         const std::wstring before = LocationOf(host.Control());
         EXPECT_EQ(RaiseNewWindow(host.EventSink(), c.url), VARIANT_TRUE);
         backend->ProcessPendingEvents();
@@ -955,6 +1038,8 @@ TEST_F(Win32BackendTest, NewWindowsAreCancelledFilesShownInTheViewerWebPagesInTh
         if (c.toBrowser) {
             EXPECT_EQ(recorded.Read(), "\"" + recorder + "\" \"" + os::Utf8(c.url) + "\"");
             std::filesystem::remove(os::Utf16(record));
+        } else {
+            EXPECT_FALSE(recorded.Exists());
         }
     }
     backend->DestroyBrowser(browser);

@@ -1,7 +1,9 @@
 """Inside Wine's desktop with its shell (explorer /desktop=shell), the taskbar window
 Shell_TrayWnd, and the other monitors' taskbars (stand-ins of class
 Shell_SecondaryTrayWnd) with it, are hidden while anais.exe runs and shown again after
-its exit button, and after TerminateProcess on it, by its watcher."""
+its exit button, and after TerminateProcess on it, by its watcher (anais-watcher.exe):
+also when the watcher was killed before (another one took its place), and when the menu
+is ended by its name (taskkill /f /im); with both ended, the next run gives them back."""
 
 import os
 import select
@@ -9,6 +11,7 @@ import shutil
 import subprocess
 import unittest
 
+from anais_disc.desktop import processes
 from anais_disc.desktop.processes import poll
 from harness import wine_session as w
 
@@ -103,6 +106,52 @@ class TaskbarTest(ShellDesktopTest):
                 for question in (b"?", b"secondary?"):
                     self.assertEqual(self.tray.wait_state("visible", question), "visible",
                                      f"{question}: a taskbar is not shown again after {how}")
+
+    def expect_taskbars(self, wanted, why):
+        for question in (b"?", b"secondary?"):
+            self.assertEqual(self.tray.wait_state(wanted, question), wanted, f"{question}: {why}")
+
+    def taskkill(self, *images):
+        self.session.run(["wine", "taskkill", "/f", *[a for image in images for a in ("/im", image)]])
+
+    def watchers(self):
+        """The watchers (anais-watcher.exe --watch) of the session, by their Linux process ids."""
+        def watching(line):
+            return b"anais-watcher.exe" in line and b"--watch" in line
+        return {pid for pid in w.prefix_processes(self.session.prefix)
+                if watching(processes.read_proc(pid, "cmdline") or b"")}
+
+    def test_the_watcher_is_replaced_and_the_menu_ended_by_its_name_gives_back_every_taskbar(self):
+        self.assertEqual(self.tray.ask(b"secondary"), "made")
+        self.expect_taskbars("visible", "a taskbar is not on screen before the start")
+        for how in ("its watcher killed, then the menu", "taskkill /f /im anais.exe"):
+            with self.subTest(ended_by=how):
+                program = self.start_program()
+                program.wait_windows()
+                self.expect_taskbars("hidden", "a taskbar stays on screen while anais.exe runs")
+                if how.startswith("its watcher"):
+                    first = poll(self.watchers, w.STEP_TIMEOUT)
+                    self.assertEqual(len(first), 1, "one watcher")
+                    self.taskkill("anais-watcher.exe")
+                    self.assertTrue(poll(lambda: self.watchers() - first, w.STEP_TIMEOUT),
+                                    "no watcher took the killed one's place")
+                    self.assertEqual(self.tray.state(), "hidden", "the taskbar came back with the menu running")
+                    self.session.run(["wine", self.session.path("win32_end_task.exe")])
+                else:
+                    self.taskkill("anais.exe")
+                self.assertIsNotNone(program.exit_status(), "the menu still runs")
+                self.expect_taskbars("visible", f"a taskbar is not shown again after {how}")
+        # Both ended at once: nothing gives the taskbars back until the menu runs again.
+        program = self.start_program()
+        program.wait_windows()
+        self.expect_taskbars("hidden", "a taskbar stays on screen while anais.exe runs")
+        self.taskkill("anais-watcher.exe", "anais.exe")
+        program.exit_status()
+        program = self.start_program()
+        program.wait_windows()
+        program.click("sair_btn")
+        self.assertEqual(program.exit_status(), ("exited", 0), program.log_tail())
+        self.expect_taskbars("visible", "a taskbar is not given back by the next run")
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

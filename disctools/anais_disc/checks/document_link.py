@@ -134,15 +134,44 @@ def windows_page_path(url):
 PAGE_PATH = {"linux": linux_page_path, "windows": windows_page_path}
 
 
-def inside(path, folder, platform):
-    """Whether the page's path lies in the folder: no '.' or '..' segment, no double quote
-    (the word processor could not be given it), and the folder's own bytes first (Windows
-    ignores the letter case of ASCII letters)."""
-    if not folder or b'"' in path or any(s in (b".", b"..") for s in path.split(DELIMITER[platform])[1:]):
-        return False
+DEVICE_NAMES = {b"con", b"prn", b"aux", b"nul", b"conin$", b"conout$"} | {
+    b"%s%s" % (port, number) for port in (b"com", b"lpt")
+    for number in [b"%d" % digit for digit in range(10)] + [c.encode() for c in "\u00b9\u00b2\u00b3"]}
+
+
+def plain_windows_segment(segment):
+    """Not a drive-relative path or stream (a colon), not a name Windows trims (ending in
+    a dot or a blank), not a device (CON, NUL, COM1, ... with any extension)."""
+    base = segment.split(b".", 1)[0].rstrip(b" ").lower()
+    return b":" not in segment and not segment.endswith((b".", b" ")) and base not in DEVICE_NAMES
+
+
+def resolved_inside(path, folder, platform):
+    """The path (bytes) with its '.' and '..' segments resolved when it begins with the
+    folder and stays inside it, else None; a path naming a folder ends in the delimiter.
+    Windows reads '/' as '\\' and ignores the letter case of ASCII letters."""
+    delim = DELIMITER[platform]
+    if not folder.endswith(delim):
+        return None
     if platform == "windows":
-        return path[:len(folder)].lower() == folder.lower()
-    return path.startswith(folder)
+        path = path.replace(b"/", b"\\")
+        if path[:len(folder)].lower() != folder.lower():
+            return None
+    elif not path.startswith(folder):
+        return None
+    segments, names_folder = [], True
+    for segment in path[len(folder):].split(delim):
+        names_folder = segment in (b"", b".", b"..")
+        if segment == b"..":
+            if not segments:
+                return None
+            segments.pop()
+        elif not names_folder:
+            if platform == "windows" and not plain_windows_segment(segment):
+                return None
+            segments.append(segment)
+    resolved = path[:len(folder)] + delim.join(segments)
+    return resolved + delim if names_folder and segments else resolved
 
 
 def is_document_name(name):
@@ -158,17 +187,22 @@ def folder_of(path, platform):
 
 
 def document_path(address, disc, platform):
-    """The path (bytes) of the document that the menu opens on platform for the address of
-    a page the reader went to, with the program in the folder disc (bytes, ending in the
+    """The resolved path (bytes) of the document that the menu opens on platform for the
+    address of a page the reader went to, with the program in the folder disc (bytes, ending in the
     delimiter); None when it opens nothing."""
     page, mark, query = address.split("#", 1)[0].partition("?")
     value = arq_value(query) if mark else ""
     if not value:
         return None
     path = PAGE_PATH[platform](page)
-    if path is None or not inside(path, disc, platform):
-        return None
+    page = None if path is None else resolved_inside(path, disc, platform)
     name = url_decode(value)
-    if not is_document_name(name):
+    if page is None or not is_document_name(name):
         return None
-    return folder_of(path, platform) + name.replace("/", DELIMITER[platform].decode()).encode("utf-8")
+    delim = DELIMITER[platform]
+    document = resolved_inside(folder_of(page, platform) + name.replace("/", delim.decode()).encode("utf-8"),
+                               disc, platform)
+    # The word processor could not be given a double quote inside its one argument.
+    if document is None or document.endswith(delim) or b'"' in document:
+        return None
+    return document

@@ -8,8 +8,8 @@ every page (.htm, .html) must name a file of the disc with exactly that letter c
 (Windows forgives a difference, Linux does not). Every document link (arq=) must name an
 existing document by the menu's own rule (document_link.py), on Linux and on Windows
 alike: the query's parameter named exactly arq; the document lies in the folder of the
-page the link points to, or in a subfolder of it named in the value (papers/x.odt,
-papers%2Fx.odt); escapes decode as UTF-8 where they are valid UTF-8, else as code page
+page the link points to, or in the folder the value names from there (papers/x.odt,
+papers%2Fx.odt, ../papers/x.odt), which must lie inside the disc; escapes decode as UTF-8 where they are valid UTF-8, else as code page
 1252. Links that leave the disc (web and mail) are listed, not checked; links of other
 schemes, which the menu opens nothing for, are listed with a warning.
 Each problem names the page, the line and the link. Exit status 1 when there is one.
@@ -207,7 +207,8 @@ class Checker:
                              "digits: escape '%' itself as %25")
             else:
                 self.problem(link, f"arq: '{value}' opens nothing (a control character, a double "
-                             "quote or a folder)")
+                             "quote, a folder, a name Windows keeps for a device, or a path "
+                             "outside the disc)")
             return
         linux, windows = opened["linux"], opened["windows"].replace("\\", "/")
         if linux != windows:

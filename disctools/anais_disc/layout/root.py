@@ -55,7 +55,8 @@ WORDS = {
                      "Las páginas del disco se han abierto en el navegador de internet."},
 }
 # The root's own files, which a content folder cannot hold; hidden with the sounds.
-OWN = ("anais", "anais-watcher", "anais-aarch64", "anais-aarch64-watcher", "autorun.sh", "autorun.inf", "anais.ico", "look")
+OWN = ("anais", "anais-watcher", "anais-aarch64", "anais-aarch64-watcher", "anais-watcher.exe", "autorun.sh",
+       "autorun.inf", "anais.ico", "look")
 HIDDEN = OWN + ("sons",)
 
 

@@ -114,6 +114,15 @@ bool ReadFolder(const std::string& folder, const std::function<bool(const FindEn
     return true;
 }
 
+bool GetFileSize(const std::string& path, std::uint64_t& size)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    size = static_cast<std::uint64_t>(info.st_size);
+    return true;
+}
+
 // With the system's calls, not a file stream: the streams would bring the C++ run-time's
 // locale machinery into the executable, a third of its code.
 bool ReadWholeFile(const std::string& path, std::string& contents)

@@ -65,6 +65,16 @@ bool ReadFolder(const std::string& folder, const std::function<bool(const FindEn
     return true;
 }
 
+bool GetFileSize(const std::string& path, std::uint64_t& size)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(Utf16(path).c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return false;
+    size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return true;
+}
+
 bool ReadWholeFile(const std::string& path, std::string& contents)
 {
     HANDLE opened = ::CreateFileW(Utf16(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,

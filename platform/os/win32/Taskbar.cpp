@@ -4,10 +4,11 @@
 // process shows them again: a console control event (Ctrl+C, the console closed, log-off,
 // shut-down), an exception that nothing handles, or abort(); so does the end of the
 // session (SessionEnding). For the ends that run nothing here (TerminateProcess, "End
-// task", "End process tree") there is a watcher: this executable started with a switch
-// of ours, which waits on this process's handle and on an event set when the taskbars
-// are shown here. It is started through a go-between that ends at once, so that it is
-// no child of this process: a kill of this process's tree (taskkill /t) leaves it.
+// task", "End process tree", taskkill /im) there is a watcher: anais-watcher.exe beside
+// this executable, a program of its own name, which waits on this process's handle and
+// on an event set when the taskbars are shown here. It starts itself once more and ends,
+// so that it is no child of this process: a kill of this process's tree (taskkill /t)
+// leaves it. Should it end while the taskbars are hidden, another one takes its place.
 #include "platform/os/Os.h"
 #include "platform/os/win32/Taskbar.h"
 
@@ -21,7 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -30,13 +31,10 @@ namespace os {
 
 namespace {
 
-constexpr const char* WatcherSwitch = "--taskbar-watcher";
-// The go-between: started with this switch, it starts the watcher and ends.
-constexpr const char* DetachSwitch = "--taskbar-watcher-start";
-// Set once main() has asked whether it is the watcher: only then does this executable
-// know the switch. Started with it, any other program that links these calls would
-// run as itself again, and hide the taskbar again.
-bool KnowsSwitch = false;
+constexpr const char* WatcherProgram = "anais-watcher.exe";
+// Set once main() has asked: only the menu hides the taskbars with a watcher, not the
+// other programs that link these calls.
+bool WantsWatcher = false;
 
 // The main taskbar and the other monitors' ones that FindWindowA found last.
 std::vector<::HWND> Taskbars;
@@ -46,14 +44,26 @@ std::vector<::HWND> Taskbars;
 constexpr std::size_t MaxHidden = 16;
 ::HWND HiddenWindows[MaxHidden];
 std::atomic<std::size_t> HiddenCount{0};
-// Set when the taskbars are shown here: the watcher then ends touching nothing.
-HANDLE ShownEvent = nullptr;
 LPTOP_LEVEL_EXCEPTION_FILTER PreviousFilter = nullptr;
 void (*PreviousAbort)(int) = SIG_DFL;
 bool Armed = false;
 
+// Set when the taskbars are shown here: the watcher then ends touching nothing.
+HANDLE ShownEvent = nullptr;
+HANDLE WatcherProcess = nullptr;
+// While the taskbars are hidden, the GUI thread looks at the watcher this often (a
+// timer of its message loop: no thread of ours runs beside it).
+constexpr UINT WatcherCheckMs = 1000;
+UINT_PTR WatcherTimer = 0;
+
+bool StartWatcher(const std::vector<::HWND>& windows);
+void RestoreHidden();
+
 void ReleaseWatcher()
 {
+    if (WatcherProcess != nullptr)
+        ::CloseHandle(WatcherProcess);
+    WatcherProcess = nullptr;
     if (ShownEvent == nullptr)
         return;
     ::SetEvent(ShownEvent);
@@ -61,30 +71,49 @@ void ReleaseWatcher()
     ShownEvent = nullptr;
 }
 
+// A watcher that ended while the taskbars are hidden (stopped, killed by its name) is
+// replaced; should none start, they come back now.
+void CALLBACK CheckWatcher(::HWND, UINT, UINT_PTR, DWORD)
+{
+    const std::size_t count = HiddenCount.load();
+    if (count == 0 || WatcherProcess == nullptr || ::WaitForSingleObject(WatcherProcess, 0) != WAIT_OBJECT_0)
+        return;
+    if (!StartWatcher(std::vector<::HWND>(HiddenWindows, HiddenWindows + count)))
+        RestoreHidden();
+}
+
 std::wstring Number(const void* handle)
 {
     return std::to_wstring(reinterpret_cast<std::uintptr_t>(handle));
 }
 
-// Starts the command line with the handles of this process inherited; whether it
-// started and, when wait, also ended with exit code 0.
-bool Run(std::wstring line, bool wait)
+// Starts the command line with the handles of this process inherited and waits for its
+// end; its exit code, or 0 when it did not start or end in time.
+DWORD Run(std::wstring line)
 {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
     if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &started))
-        return false;
+        return 0;
     ::CloseHandle(started.hThread);
     DWORD code = 0;
-    const bool ok = !wait || (::WaitForSingleObject(started.hProcess, 10000) == WAIT_OBJECT_0 &&
-                              ::GetExitCodeProcess(started.hProcess, &code) && code == 0);
+    if (::WaitForSingleObject(started.hProcess, 10000) != WAIT_OBJECT_0 ||
+        !::GetExitCodeProcess(started.hProcess, &code))
+        code = 0;
     ::CloseHandle(started.hProcess);
-    return ok;
+    return code;
 }
 
-// The watcher inherits, through the go-between, this process's handle and the event;
-// their values go on its command line, then the taskbars'. Whether it was started.
+std::wstring WatcherPath()
+{
+    const std::string self = GetModuleFileName();
+    return Utf16(self.substr(0, self.rfind('\\') + 1) + WatcherProgram);
+}
+
+// The watcher inherits this process's handle and the event; their values go on its
+// command line, then the taskbars'. It answers with its process id. Whether it was
+// started.
 bool StartWatcher(const std::vector<::HWND>& windows)
 {
     ReleaseWatcher();
@@ -94,18 +123,21 @@ bool StartWatcher(const std::vector<::HWND>& windows)
                            SYNCHRONIZE, TRUE, 0))
         return false;
     HANDLE shown = ::CreateEventW(&inherited, TRUE, FALSE, nullptr);
-    std::wstring line = L"\"" + Utf16(GetModuleFileName()) + L"\" " + Utf16(DetachSwitch) + L" " + Number(self) +
-                        L" " + Number(shown);
+    std::wstring line = L"\"" + WatcherPath() + L"\" " + Number(self) + L" " + Number(shown);
     for (::HWND w : windows)
         line += L" " + Number(w);
-    const bool ok = shown != nullptr && Run(line, true);
+    const DWORD pid = shown != nullptr ? Run(line) : 0;
     ::CloseHandle(self);
-    if (!ok) {
-        if (shown != nullptr)
+    HANDLE watcher = pid != 0 ? ::OpenProcess(SYNCHRONIZE, FALSE, pid) : nullptr;
+    if (watcher == nullptr) {
+        if (shown != nullptr) {
+            ::SetEvent(shown); // a watcher that did start but cannot be looked at ends
             ::CloseHandle(shown);
+        }
         return false;
     }
     ShownEvent = shown;
+    WatcherProcess = watcher;
     return true;
 }
 
@@ -123,7 +155,7 @@ void RestoreHidden()
 // Whether the taskbars may go: a watcher runs for them, or this executable has none.
 bool Watched(const std::vector<::HWND>& windows)
 {
-    if (KnowsSwitch)
+    if (WantsWatcher)
         return StartWatcher(windows);
     ReleaseWatcher();
     return true;
@@ -152,6 +184,8 @@ void Arm(const std::vector<::HWND>& windows)
     HiddenCount = 0;
     std::copy_n(windows.begin(), count, HiddenWindows);
     HiddenCount = count;
+    if (WatcherProcess != nullptr && WatcherTimer == 0)
+        WatcherTimer = ::SetTimer(nullptr, 0, WatcherCheckMs, CheckWatcher);
     if (Armed)
         return;
     ::SetConsoleCtrlHandler(RestoreOnConsoleEvent, TRUE);
@@ -164,6 +198,9 @@ void Disarm()
 {
     HiddenCount = 0;
     ReleaseWatcher();
+    if (WatcherTimer != 0)
+        ::KillTimer(nullptr, WatcherTimer);
+    WatcherTimer = 0;
     if (!Armed)
         return;
     ::SetConsoleCtrlHandler(RestoreOnConsoleEvent, FALSE);
@@ -172,49 +209,13 @@ void Disarm()
     Armed = false;
 }
 
-HANDLE HandleArg(const char* arg)
-{
-    return reinterpret_cast<HANDLE>(std::strtoull(arg, nullptr, 10));
-}
-
-// The watcher: waits for this process's end or the event; at the end, shows the taskbars.
-int Watch(int argc, char** argv)
-{
-    // The event first: when both are set, the program showed the taskbars itself.
-    HANDLE waited[] = {HandleArg(argv[3]), HandleArg(argv[2])};
-    if (::WaitForMultipleObjects(2, waited, FALSE, INFINITE) != WAIT_OBJECT_0 + 1)
-        return 0;
-    for (int i = 4; i < argc; ++i) {
-        const auto window = static_cast<::HWND>(HandleArg(argv[i]));
-        if (::IsWindow(window))
-            ::ShowWindow(window, SW_SHOW);
-    }
-    return 0;
-}
-
-// The go-between: the watcher, with the same arguments and the handles inherited.
-int StartDetached(int argc, char** argv)
-{
-    std::wstring line = L"\"" + Utf16(GetModuleFileName()) + L"\" " + Utf16(WatcherSwitch);
-    for (int i = 2; i < argc; ++i)
-        line += L" " + Utf16(argv[i]);
-    return Run(line, false) ? 0 : 1;
-}
-
 } // namespace
 
-bool RunAsTaskbarWatcher(int argc, char** argv, int& exitCode)
+// The watcher is a program of its own; this executable only learns that it is the menu.
+bool RunAsTaskbarWatcher(int, char**, int&)
 {
-    KnowsSwitch = true;
-    if (argc < 5)
-        return false;
-    if (std::strcmp(argv[1], WatcherSwitch) == 0)
-        exitCode = Watch(argc, argv);
-    else if (std::strcmp(argv[1], DetachSwitch) == 0)
-        exitCode = StartDetached(argc, argv);
-    else
-        return false;
-    return true;
+    WantsWatcher = true;
+    return false;
 }
 
 // For "Shell_TrayWnd", also every "Shell_SecondaryTrayWnd", which the returned handle
