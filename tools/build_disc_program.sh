@@ -4,13 +4,15 @@
 # start (cmake/linux-disc.cmake says how), for x86-64 (anais, anais-watcher) and 64-bit
 # ARM (anais-aarch64, anais-aarch64-watcher). The Debian 11 roots they are built against
 # are made once, with debootstrap, in BUILD/sysroot-bullseye and BUILD/sysroot-bullseye-arm64
-# (about 850 MiB each; the arm64 one through qemu-user).
+# (about 850 MiB each; the arm64 one through qemu-user); ANAIS_SYSROOTS names another
+# folder for them, so that several builds share one pair.
 #
 #   tools/build_disc_program.sh [BUILD [CMAKE_OPTION...]]     BUILD defaults to build-disc
 # The options go to cmake, e.g. -DANAIS_ARTWORK=folder for a conference's artwork.
 set -eu
 cd "$(dirname "$0")/.."
 build=$(realpath -m "${1:-build-disc}")
+sysroots=$(realpath -m "${ANAIS_SYSROOTS:-$build}")
 [ $# -eq 0 ] || shift
 
 tools/install_packages.sh build portable
@@ -18,7 +20,7 @@ tools/install_packages.sh build portable
 
 # The Debian 11 root of that architecture (none: this machine's) to build against, made once.
 sysroot() {
-    root=$build/sysroot-bullseye${1:+-$1}
+    root=$sysroots/sysroot-bullseye${1:+-$1}
     if [ ! -e "$root/.anais-root" ]; then
         echo "Making the Debian 11 ${1:-amd64} root to build against, $root (once)..." >&2
         $sudo tools/debian_root.sh ${1:+--arch "$1"} "$root" bullseye \

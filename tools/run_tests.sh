@@ -10,6 +10,10 @@
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+# Every build of the disc's executables (the disc maker's test, the portability part)
+# builds against the same Debian 11 roots, made once.
+ANAIS_SYSROOTS=$PWD/build-disc
+export ANAIS_SYSROOTS
 
 # The Python tests' runner (tests/harness/run.py) adds each skip to this file.
 ANAIS_SKIPS=$(mktemp)

@@ -343,8 +343,14 @@ bool GtkBackend::IsWindowActive(WindowId id)
     return gtk_window_is_active(GTK_WINDOW(At(id).window));
 }
 
+// The keyboard goes to this window: the others' pages let go of their focused elements
+// first, while they still have it. Told after the engine has seen its window lose the
+// keyboard, a page takes the element's focus off but leaves its ring drawn.
 void GtkBackend::FocusWindow(WindowId id)
 {
+    for (const auto& [otherId, other] : FWindows)
+        if (otherId != id)
+            FWebViews.LetGo(other->layout);
     gtk_window_present_with_time(GTK_WINDOW(At(id).window), gtk_get_current_event_time());
 }
 

@@ -222,9 +222,9 @@ class AccessTest(p.DesktopTest):
         self.assertTrue(poll(lambda: self.focused_window() == main.id, p.STEP_TIMEOUT))
         self.expect(poll(lambda: p.focus_check(self.desktop.screenshot(), main,
                                                BUTTON_OF[TAB_ORDER[-1]]), p.STEP_TIMEOUT))
-        left = self.screenshot_where(lambda shot: page_area(shot) == unfocused)
-        self.assertTrue(left, f"the page still shows a focus beside the menu's: "
-                        f"{self.desktop.screenshot().save('two-focus')}")
+        if not self.screenshot_where(lambda shot: page_area(shot) == unfocused):
+            self.fail(f"the page still shows a focus beside the menu's: "
+                      f"{self.desktop.screenshot().save('two-focus')}")
 
     def test_the_keyboard_alone_reaches_every_section_and_ends_the_program(self):
         program = self.start_program()
