@@ -10,7 +10,8 @@
 #   preview  what the preview sheet of a disc needs: a virtual X server, a window manager,
 #          input and screenshot tools
 #   test   what the tests need: a window manager, a panel, a sound server, input and
-#          screenshot tools, clang for the fuzzers; for the search page, Chromium,
+#          screenshot tools, clang for the fuzzers; for the search page and the disc
+#          studio, Chromium (with its driver and Selenium for the studio),
 #          WebKitGTK from Python and an ECMAScript 5 parser (acorn); the accessibility
 #          bus and its Python bindings
 #   portable  building the disc's Linux executables against Debian 11 roots (amd64, and

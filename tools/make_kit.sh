@@ -3,10 +3,12 @@
 # readers' machines, x86-64 and 64-bit ARM, their taskbar watchers and the Windows
 # executable) in bin/, packed with
 # the disc tools' Python package (disctools/ as a whole, with Debian's tomli for Python
-# before 3.11), the manual (organisers.md), the sample conference and the DejaVu fonts its
-# artwork is drawn with (with their licences) into dist/anais-kit.tar.gz. The executables
-# hold the sample look; each disc's own comes from its look folder. From the unpacked kit,
-# with Python 3.8 or later, Pillow and pycdlib alone:
+# before 3.11), the manual (organisers.md), the sample conference, the DejaVu fonts its
+# artwork is drawn with (with their licences) and the files that open the disc studio
+# with a double click, into dist/anais-kit.tar.gz and dist/anais-kit.zip (for Windows and
+# macOS). The executables hold the sample look; each disc's own comes from its look
+# folder. From the unpacked kit, with Python 3.8 or later, Pillow and pycdlib alone:
+#   anais-kit/make_disc --studio [FOLDER]     the studio, in the web browser
 #   anais-kit/make_disc conference.toml content/ out.iso
 #   anais-kit/make_disc --preview conference.toml content/
 #
@@ -49,7 +51,36 @@ cat >"$kit/make_disc" <<'SCRIPT'
 PYTHONPATH="$(dirname "$0")/disctools${PYTHONPATH:+:$PYTHONPATH}" exec python3 -m anais_disc "$@"
 SCRIPT
 chmod +x "$kit/make_disc"
+# The studio with a double click: Windows runs .cmd files with the py launcher that
+# python.org's installer brings (a folder dropped on the file is opened); the macOS
+# Finder runs .command files in a Terminal.
+cat >"$kit/Open the disc studio.cmd" <<'SCRIPT'
+@echo off
+rem Opens the disc studio in the web browser. Keep this window open while you work.
+where py >nul 2>nul
+if errorlevel 1 (
+    echo The disc studio needs Python 3.8 or later: install it from https://www.python.org/downloads/
+    echo then double-click this file again.
+    pause
+    exit /b 1
+)
+set "PYTHONPATH=%~dp0disctools"
+py -3 -m anais_disc --studio %*
+if errorlevel 1 pause
+SCRIPT
+sed -i 's/$/\r/' "$kit/Open the disc studio.cmd"
+cat >"$kit/Open the disc studio.command" <<'SCRIPT'
+#!/bin/sh
+# Opens the disc studio in the web browser. Keep this window open while you work.
+PYTHONPATH="$(dirname "$0")/disctools${PYTHONPATH:+:$PYTHONPATH}" python3 -m anais_disc --studio "$@" ||
+    { echo "Press Return to close this window."; read -r _; }
+SCRIPT
+chmod +x "$kit/Open the disc studio.command"
 
 mkdir -p dist
 tar -C "$build" -czf dist/anais-kit.tar.gz anais-kit
-echo "The kit: dist/anais-kit.tar.gz ($(du -k dist/anais-kit.tar.gz | cut -f1) KiB)"
+# The same files as a ZIP, which Windows and macOS open with a double click; the run
+# bits are kept for the systems that read them.
+rm -f dist/anais-kit.zip
+(dist=$(pwd)/dist && cd "$build" && python3 -m zipfile -c "$dist/anais-kit.zip" anais-kit)
+echo "The kit: dist/anais-kit.tar.gz ($(du -k dist/anais-kit.tar.gz | cut -f1) KiB), dist/anais-kit.zip"

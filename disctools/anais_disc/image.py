@@ -36,10 +36,10 @@ class _IsoNames:
         return candidate if folder else f"{candidate}.{ext};1"
 
 
-def write(out, label, tree, hidden=(), extra=()):
+def write(out, label, tree, hidden=(), extra=(), progress=None):
     """Writes the folder `tree` as the image `out`, labelled `label`; `extra` adds
-    (root name, bytes, executable) files; the root names in `hidden` get the hidden flag.
-    Throws ImageError when pycdlib refuses it."""
+    (root name, bytes, executable) files; the root names in `hidden` get the hidden flag;
+    progress(fraction) is told how much is written. Throws ImageError when pycdlib refuses it."""
     iso = pycdlib.PyCdlib()
     iso.new(interchange_level=3, vol_ident=label, joliet=3, rock_ridge="1.09")
     names = _IsoNames()
@@ -77,7 +77,7 @@ def write(out, label, tree, hidden=(), extra=()):
         for name in roots & set(hidden):
             iso.set_hidden(joliet_path="/" + name)
             iso.set_hidden(rr_path="/" + name)
-        iso.write(out)
+        iso.write(out, progress_cb=(lambda done, total, _: progress(done / max(total, 1))) if progress else None)
     except pycdlib.pycdlibexception.PyCdlibException as e:
         raise ImageError(f"the image cannot be written: {e}") from e
     finally:

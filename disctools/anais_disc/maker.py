@@ -3,6 +3,8 @@
     make_disc [--programs FOLDER] [--folder FOLDER] [--sample-content] [--sheet OUTPUT.png]
               conference.toml CONTENT_FOLDER OUTPUT.iso
     make_disc --preview [--sheet OUTPUT.png] [...] conference.toml CONTENT_FOLDER
+    make_disc --usb|--zip [...] conference.toml CONTENT_FOLDER OUTPUT
+    make_disc --studio [--no-browser] [--port N] [CONFERENCE_FOLDER]
 
 FOLDER holds anais, anais-watcher, their 64-bit ARM twins anais-aarch64 and
 anais-aarch64-watcher, anais.exe and its watcher anais-watcher.exe (the kit's bin/ by
@@ -12,9 +14,10 @@ the executables read), the pages from the paper table, the links; then (with --s
 preview sheet, and the image is written. tools/make_disc.sh builds the executables and
 runs this. --folder keeps the laid-out disc folder there (a preview runs the program on
 it); --sample-content allows a conference's settings with the sample disc's content.
---preview makes no image: it lays out the disc folder and runs the program on it, on this
-desktop, or without one (or with --sheet) into a preview sheet on a silent desktop
-(preview/sheet.py). A fault stops it: no image is written. Needs python3-pil,
+--usb makes a folder to copy to a USB stick instead of the image, --zip a ZIP for a web
+download. --studio opens the disc studio in the web browser (studio/). --preview makes
+no image: it lays out the disc folder and runs the program on it, on this desktop, or
+without one (or with --sheet) into a preview sheet on a silent desktop (preview/sheet.py). A fault stops it: no image is written. Needs python3-pil,
 python3-pycdlib and the DejaVu fonts (the kit carries them).
 """
 import argparse
@@ -26,7 +29,7 @@ import sys
 import tempfile
 from pathlib import Path
 
-from . import image, progress, settings as settings_file
+from . import image, progress, settings as settings_file, usb
 from .artwork import make as make_artwork, pictures
 from .checks import links
 from .layout import browser_pages, names, root
@@ -34,6 +37,7 @@ from .papers import table
 from .places import PROGRAMS, SAMPLE_CONTENT, SAMPLE_SETTINGS
 from .preview import sheet as preview_sheet
 from .proceedings import disc as proceedings, pages
+
 CLICK_SOUND = Path("sons", "Fx0003.wav")
 LINUX_PROGRAMS = ("anais", "anais-watcher")
 # For 64-bit ARM (autorun.sh chooses by the processor); on the disc where the folder has them.
@@ -83,7 +87,7 @@ def check_sample(conf, content, allowed):
 
 def lay_out(conf, s, content, programs, folder):
     """The disc folder: the content with the pages of the paper table, the look, the programs."""
-    made = proceedings.lay_out(conf, content, folder)
+    made = proceedings.lay_out(conf, content, folder, say=log.info)
     for note in made.notes if made else ():
         log.info("Note: %s", note)
     browser_pages.add_browser_links(folder / "html", made.files if made else ())
@@ -128,21 +132,39 @@ def make_sheet(conf, folder, sheet):
         raise DiscError(f"the program did not show its pages for the preview: {e}") from e
 
 
-def write_image(out, s, folder, icon, program):
-    """The image, written beside `out` and renamed: a fault leaves no file and an earlier image as it was."""
+def root_files(s, icon, program):
+    """(name, bytes, executable) of the files the disc's root gets beside the folder's."""
     extra = [("anais.ico", icon, False), (root.reader_page_name(s), root.reader_page(s).encode(), False)]
     if program:
         extra.append(("autorun.inf", root.autorun_inf(s, program).encode("utf-16"), False))
+    return extra
+
+
+def write_image(out, s, folder, extra, written):
+    """The image, written beside `out` and renamed: a fault leaves no file and an earlier image as it was."""
     partial = out.with_name(out.name + ".part")
     try:
-        image.write(str(partial), s.name, str(folder), hidden=root.HIDDEN, extra=extra)
+        image.write(str(partial), s.name, str(folder), hidden=root.HIDDEN, extra=extra, progress=written)
         partial.replace(out)
     finally:
         if partial.exists():
             partial.unlink()
 
 
-def make(args):
+def made(out, s, kind):
+    if kind == "usb":
+        log.info("Folder for a USB stick: %s (volume %s): copy what it holds to the stick's top folder", out, s.name)
+    elif kind == "zip":
+        log.info("ZIP: %s (%.1f MiB)", out, out.stat().st_size / 1048576)
+    else:
+        log.info("Disc image: %s (volume %s, %.1f MiB)", out, s.name, out.stat().st_size / 1048576)
+
+
+def make(args, report=None):
+    """Makes the disc of the settings and the content folder of `args` (main()'s options);
+    report(fraction, step) is told how far it has come. Returns what it made."""
+    kind = "usb" if args.usb else "zip" if args.zip else "iso"
+    step = report or (lambda fraction, text: None)
     if args.output is None and not args.preview and not args.content.is_dir():
         raise DiscError(f"'{args.content}' is no content folder: give the settings file, the content "
                         "folder and the image, as in 'make_disc conference.toml content/ out.iso'")
@@ -155,9 +177,10 @@ def make(args):
         raise DiscError(f"no settings file '{args.settings}'")
     if not content.is_dir():
         raise DiscError(f"no content folder '{args.content}'")
-    if out and out.is_dir():
+    if out and out.is_dir() and kind != "usb":
         raise DiscError(f"'{args.output}' is a folder: name the image file, e.g. '{args.output}/anais.iso'")
     log.info("== Names of %s", content)
+    step(0.0, "names")
     check_names(content, programs)
     s = settings_file.load(str(conf))
     check_sample(conf, content, args.sample_content)
@@ -172,8 +195,10 @@ def make(args):
         folder = work / "disc"
     try:
         log.info("== Disc folder %s", folder)
+        step(0.05, "folder")
         icon, program = lay_out(str(conf), s, content, programs, folder)
         log.info("== Links")
+        step(0.3, "links")
         check_links(s, folder)
         if args.preview and sheet is None and os.environ.get("DISPLAY"):
             show(folder)
@@ -181,21 +206,66 @@ def make(args):
             log.info("== Preview sheet")
             make_sheet(conf, folder, sheet or Path("preview.png").absolute())
         if args.preview:
-            return
-        log.info("== Image")
-        write_image(out, s, folder, icon, program)
+            return None
+        log.info({"usb": "== Folder for a USB stick", "zip": "== ZIP"}.get(kind, "== Image"))
+        extra = root_files(s, icon, program)
+
+        def written(fraction):
+            step(0.4 + 0.6 * fraction, kind)
+        if kind == "usb":
+            usb.write_folder(str(folder), extra, str(out), written)
+        elif kind == "zip":
+            usb.write_zip(str(folder), extra, str(out), written)
+        else:
+            write_image(out, s, folder, extra, written)
     finally:
         if work:
             shutil.rmtree(work, ignore_errors=True)
-    log.info("Disc image: %s (volume %s, %.1f MiB)", out, s.name, out.stat().st_size / 1048576)
+    step(1.0, "done")
+    made(out, s, kind)
     if not program:
         log.info("No %s in %s: the image starts the menu on Linux only.", WINDOWS_PROGRAM, programs)
     if not has_arm_programs(programs):
         log.info("No %s in %s: on 64-bit ARM Linux the image opens its pages in the browser.", ARM_PROGRAMS[0],
                  programs)
+    return out
+
+
+# What stops a disc: each says what to change.
+FAULTS = (DiscError, settings_file.SettingsError, proceedings.ProceedingsError, pages.TemplateError,
+          pictures.ArtworkError, image.ImageError, usb.UsbError, OSError)
+
+
+def fault_lines(e):
+    """The lines that tell a fault of FAULTS or a table's."""
+    return list(e.faults) if isinstance(e, table.TableError) else [str(e)]
+
+
+def studio_main(argv):
+    parser = argparse.ArgumentParser(prog="make_disc --studio", description=(
+        "Opens the disc studio in the web browser: the conference's settings, paper table, "
+        "checks and disc, in a page"))
+    parser.add_argument("--studio", action="store_true", required=True)
+    parser.add_argument("--no-browser", action="store_true", help="print the address, open no browser")
+    parser.add_argument("--port", type=int, default=0, help="the port on 127.0.0.1 (0: any free one)")
+    parser.add_argument("--programs", type=Path, default=PROGRAMS,
+                        help="the folder of the menu's programs (the kit's bin/)")
+    parser.add_argument("folder", nargs="?", default=os.path.join(os.path.expanduser("~"), "Conference disc"),
+                        help="the conference's folder: conference.toml and content/ (a new one is offered)")
+    args = parser.parse_args(argv)
+    from .studio import server
+    progress.show()
+    try:
+        return server.serve(args.folder, args.port, browser=not args.no_browser, programs=args.programs)
+    except OSError as e:
+        print(f"make_disc: the studio cannot start: {e}", file=sys.stderr)
+        return 1
 
 
 def main(argv=None):
+    argv = sys.argv[1:] if argv is None else argv
+    if "--studio" in argv:
+        return studio_main(argv)
     parser = argparse.ArgumentParser(prog="make_disc", description=__doc__.strip().splitlines()[0])
     parser.add_argument("--programs", type=Path, default=PROGRAMS,
                         help="the folder of anais, anais-watcher, anais-aarch64, anais-aarch64-watcher "
@@ -205,21 +275,20 @@ def main(argv=None):
                         help="allow a conference's settings with the sample disc's content")
     parser.add_argument("--preview", action="store_true", help="show the menu, or make a sheet; no image")
     parser.add_argument("--sheet", type=Path, help="the preview sheet (PNG): with an image, made beside it")
+    kinds = parser.add_mutually_exclusive_group()
+    kinds.add_argument("--usb", action="store_true", help="OUTPUT is a folder to copy to a USB stick")
+    kinds.add_argument("--zip", action="store_true", help="OUTPUT is a ZIP of the disc, for a web download")
     parser.add_argument("settings", type=Path, help="conference.toml")
     parser.add_argument("content", type=Path, help="the content folder: html/, sons/ and the documents")
-    parser.add_argument("output", type=Path, nargs="?", help="the image file (.iso)")
+    parser.add_argument("output", type=Path, nargs="?",
+                        help="the image file (.iso); with --usb a folder, with --zip the ZIP")
     args = parser.parse_args(argv)
     progress.show()
     try:
         make(args)
-    except (DiscError, settings_file.SettingsError, proceedings.ProceedingsError,
-            pages.TemplateError, pictures.ArtworkError, image.ImageError, OSError) as e:
-        print(f"make_disc: {e}", file=sys.stderr)
-        print("make_disc: no image written", file=sys.stderr)
-        return 1
-    except table.TableError as e:
-        for fault in e.faults:
-            print(f"make_disc: {fault}", file=sys.stderr)
+    except FAULTS + (table.TableError,) as e:
+        for line in fault_lines(e):
+            print(f"make_disc: {line}", file=sys.stderr)
         print("make_disc: no image written", file=sys.stderr)
         return 1
     return 0

@@ -5,6 +5,7 @@ page, whose links pass the link check; the search page run by Chromium."""
 import csv
 import html
 import html.parser
+import io
 import json
 import os
 import re
@@ -14,6 +15,7 @@ import tempfile
 import unicodedata
 import unittest
 import urllib.parse
+import zipfile
 
 from harness import conference as c
 from harness import paper_table, program
@@ -22,7 +24,7 @@ from anais_disc import settings
 from anais_disc.checks import document_link, links as check_links, pages as check_pages
 from anais_disc.layout import browser_pages
 from anais_disc.papers import bibtex, table
-from anais_disc.proceedings import cite, pages
+from anais_disc.proceedings import cite, disc, pages
 
 MAKE_DISC = os.path.join(c.ROOT, "tools", "make_disc.sh")
 HEADER = "title,authors,file,session\n"
@@ -49,9 +51,6 @@ FAULTS = (
      "t.csv: row 3, column 'title': empty: every paper needs it"),
     ("an empty author", "t.csv", HEADER + 'A,"B;;C",papers/a.doc,S\n',
      "t.csv: row 2, column 'authors': an empty name between separators"),
-    ("an unknown column", "t.csv", "title,authors,file,session,autor\n",
-     "t.csv: row 1, column 'autor': unknown column (known: title, authors, file, session, "
-     "abstract, pages, doi, id, affiliations, keywords, day, time, room)"),
     ("affiliations that are not one for each author", "t.csv",
      "title,authors,file,session,affiliations\nA,B;C;D,papers/a.doc,S,U1;U2\n",
      "t.csv: row 2, column 'affiliations': 2 affiliations for 3 authors"),
@@ -65,11 +64,10 @@ FAULTS = (
      "t.csv: row 3, column 'id': 'x' is already the id of row 2"),
     ("too few columns", "t.csv", HEADER + "A,B,papers/a.doc\n",
      "t.csv: row 2: 3 columns, the header has 4"),
-    ("not UTF-8", "t.csv", (HEADER + "A,B,papers/a.doc,S\nInform\xe1tica,B,papers/b.doc,S\n")
-     .encode("cp1252"),
-     "t.csv: row 3, column 'title': not UTF-8 (byte 0xE1): save the table as UTF-8"),
-    ("columns separated by ;", "t.csv", "title;authors;file;session\n",
-     "t.csv: row 1: the columns are separated by ';'"),
+    ("neither UTF-8 nor Windows-1252", "t.csv", HEADER.encode() + b"A,B,papers/a.doc,S\nInform\x81tica,B,papers/b.doc,S\n",
+     "t.csv: line 3: neither UTF-8 nor Windows-1252 text (byte 0x81): save the table as UTF-8"),
+    ("a field over 128 KiB", "t.csv", "title,authors,file,session,abstract\nA,B,papers/a.doc,S," + "x" * (129 * 1024) + "\n",
+     "t.csv: row 2, column 'abstract': 129 KiB: a field holds at most 128 KiB"),
     ("no rows", "t.csv", HEADER, "t.csv: no papers"),
     ("no file field", "t.bib", "@article{k1,\n title = {A}, author = {B}, session = {S}}\n",
      "t.bib: line 1, entry 'k1', field 'file': empty: every paper needs it"),
@@ -207,6 +205,113 @@ class FaultTest(unittest.TestCase):
                               paper.pages), ("silva2003", "Jogos & aprendizagem",
                                              ("Ana Silva", "Otávio Nunes"), "papers/a.doc",
                                              "Mesa 1", "12"))
+
+
+def xlsx_book(rows):
+    """A workbook of one sheet as a spreadsheet writes it: texts as shared strings (the
+    first row's) or inline strings, numbers as numbers, a row's empty cells left out."""
+    strings = [v for v in rows[0] if isinstance(v, str)]
+    cells = []
+    for r, row in enumerate(rows, 1):
+        xml = []
+        for col, value in enumerate(row):
+            ref = f"{chr(65 + col)}{r}"
+            if value == "":
+                continue
+            if isinstance(value, (int, float)):
+                xml.append(f'<c r="{ref}"><v>{value}</v></c>')
+            elif r == 1:
+                xml.append(f'<c r="{ref}" t="s"><v>{strings.index(value)}</v></c>')
+            else:
+                xml.append(f'<c r="{ref}" t="inlineStr"><is><t>{value}</t></is></c>')
+        cells.append(f'<row r="{r}">{"".join(xml)}</row>')
+    main = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+    rel = 'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"'
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w") as z:
+        z.writestr("xl/workbook.xml", f'<workbook {main} {rel}><sheets><sheet name="S" sheetId="1" '
+                   'r:id="rId1"/></sheets></workbook>')
+        z.writestr("xl/_rels/workbook.xml.rels", '<Relationships xmlns="http://schemas.openxmlformats.org/'
+                   'package/2006/relationships"><Relationship Id="rId1" Target="worksheets/data.xml" '
+                   'Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet"/>'
+                   '</Relationships>')
+        z.writestr("xl/sharedStrings.xml", f'<sst {main}>' + "".join(
+            f"<si><r><t>{v[:2]}</t></r><r><t>{v[2:]}</t></r></si>" for v in strings) + "</sst>")
+        z.writestr("xl/worksheets/data.xml", f'<worksheet {main}><sheetData>{"".join(cells)}</sheetData></worksheet>')
+    return out.getvalue()
+
+
+EXPORT_HEADER = ["#", "Authors", "Title", "Track", "Keywords", "Abstract", "PDF", "Decision"]
+EXPORT_ROWS = [[7, "Ana Silva; Otávio Nunes", "Jogos", "Mesa 1", "lúdico", "Um resumo.", "papers/a.doc", "accept"],
+               [8, "Rui Sá", "Vídeo", "Mesa 2", "", "", "papers/b.doc", ""]]
+
+
+class ExportTest(unittest.TestCase):
+    """Tables as submission systems and spreadsheets export them, read as they come."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="anais-export-")
+        self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
+        make_files(self.folder, FILES)
+
+    def table(self, name, data):
+        path = os.path.join(self.folder, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def csv_text(self, delimiter=",", rows=EXPORT_ROWS):
+        out = io.StringIO()
+        csv.writer(out, delimiter=delimiter, lineterminator="\r\n").writerows([EXPORT_HEADER] + rows)
+        return out.getvalue()
+
+    def expect_export(self, path, notes=()):
+        reading = table.read(path, self.folder)
+        self.assertEqual(reading.faults, [])
+        first, second = reading.papers
+        self.assertEqual((first.id, first.title, first.authors, first.session, first.file),
+                         ("7", "Jogos", ("Ana Silva", "Otávio Nunes"), "Mesa 1", "papers/a.doc"))
+        self.assertEqual(first.abstract, "Um resumo. lúdico")  # the keywords are searched
+        self.assertEqual(second.id, "8")
+        self.assertEqual(reading.unused, ["Decision"])
+        for note in notes:
+            self.assertTrue(any(note in n for n in reading.notes), reading.notes)
+        self.assertEqual(table.documents_left(reading, self.folder), ["papers/Caso.doc"])
+
+    def test_each_format_of_an_export(self):
+        text = self.csv_text()
+        cases = (("UTF-8", "t.csv", text.encode(), ()),
+                 ("UTF-8 with a byte-order mark", "t.csv", b"\xef\xbb\xbf" + text.encode(), ()),
+                 ("Windows-1252", "t.csv", text.encode("cp1252"), ("read as Windows-1252",)),
+                 ("';' between columns", "t.csv", self.csv_text(";").encode(), ("separated by ';'",)),
+                 ("tabs", "t.csv", self.csv_text("\t").encode(), ("separated by tabs",)),
+                 ("TSV", "t.tsv", self.csv_text("\t").encode(), ()),
+                 ("XLSX", "t.xlsx", xlsx_book([EXPORT_HEADER] + EXPORT_ROWS), ()))
+        for case, name, data, notes in cases:
+            with self.subTest(case=case):
+                self.expect_export(self.table(name, data), notes)
+
+    def test_the_organisers_own_columns(self):
+        path = self.table("t.csv", "Nr;Wer;Was;Wo;Datei\n1;Ana;Jogos;Mesa 1;papers/a.doc\n".encode())
+        with self.assertRaises(table.TableError) as raised:
+            table.load(path, self.folder)
+        self.assertIn("no column 'title' (the header has 'Nr', 'Wer', 'Was', 'Wo', 'Datei')",
+                      raised.exception.faults[0])
+        mapping = {"nr": "id", "Wer": "authors", "Was": "title", "Wo": "session", "Datei": "file"}
+        [paper] = table.load(path, self.folder, mapping)
+        self.assertEqual((paper.id, paper.title, paper.authors, paper.session), ("1", "Jogos", ("Ana",), "Mesa 1"))
+
+    def test_the_settings_columns_reach_the_command_line(self):
+        path = self.table("t.csv", "Nr,Wer,Was,Wo,Datei,Extra\n1,Ana,Jogos,Mesa 1,papers/a.doc,x\n".encode())
+        conf = c.write_settings(self.folder, {})
+        make_files(self.folder, ["html/estilo.css"])
+        with open(conf, "a", encoding="utf-8") as f:
+            f.write('\n[papers]\nfile = "t.csv"\ncolumns = { Wer = "authors", Was = "title", Wo = "session", '
+                    'Datei = "file", Nr = "id" }\n')
+        notes = []
+        made = disc.made_files(conf, self.folder, notes.append)
+        self.assertEqual([p.title for p in made[1]], ["Jogos"])
+        self.assertEqual(notes, [f"Note: {path}: columns not used: Extra"])
 
 
 class Conference:

@@ -3,8 +3,10 @@ kit's libraries (python3-pil, python3-pycdlib) but no compiler: an unprivileged 
 unpacks it and makes the English workshop's disc; the extracted disc's program, run in
 the root on the test's X server, shows the workshop's look, and so does its Windows
 executable under Wine; the disc tells its reader in English. The same kit makes the same disc
-on Debian 11's Python 3.9, which reads TOML with the tomli the kit carries. The roots are made
-from the portability test's roots (ANAIS_ROOTS).
+on Debian 11's Python 3.9, which reads TOML with the tomli the kit carries. The same user runs
+the kit's disc studio in the root, driven from this machine's Chromium to a 300-paper disc;
+the kit's preview sheet is made without a checkout. The roots are made from the portability
+test's roots (ANAIS_ROOTS).
 """
 
 import os
@@ -22,6 +24,7 @@ from harness import program as p
 from harness import wine_session as w
 
 from harness import conference as c
+from harness import studio
 
 sys.path.insert(0, os.path.join(roots.SOURCE, "tests", "disc"))
 import test_make_disc as workshop  # noqa: E402
@@ -204,3 +207,42 @@ class KitWineTest(p.ProgramTest):
         expect_look(self, self.screen, main, self.disc)
         program.click("sair_btn")
         self.assertEqual(program.exit_status(), ("exited", 0), program.log_tail())
+
+
+class KitStudioTest(unittest.TestCase):
+    """The kit's studio in each kit root (Python 3.11, and Debian 11's 3.9 with the kit's
+    tomli), as the unprivileged user: its page in this machine's Chromium, which reaches
+    the root's 127.0.0.1."""
+
+    def test_a_new_conference_to_its_disc(self):
+        for release in (RELEASE, OLD_RELEASE):
+            with self.subTest(release=release):
+                self.studio_session(release)
+
+    def studio_session(self, release):
+        scratch = tempfile.mkdtemp(prefix=f"studio-{release}-", dir=Made.folder)
+        folder = os.path.join(scratch, "conference")
+        os.makedirs(folder)
+        subprocess.run(["chown", "-R", "65534:65534", scratch], check=True)
+        env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": scratch, "LANG": "C.UTF-8"}
+        command = ["unshare", "--mount", "--kill-child", "sh", "-c", roots.IN_ROOT, "in-root", kit_root(release),
+                   *NOBODY, "sh", "-c", 'exec "$0"/anais-kit/make_disc --studio --no-browser "$1"',
+                   os.path.join(Made.folder, release), folder]
+        server = studio.Server(command, env)
+        self.addCleanup(server.close)
+        page = studio.Page(server.address, scratch)
+        self.addCleanup(page.close)
+        studio.make_a_disc(self, page, folder, scratch, 300)
+        for case, status in studio.refusals(server).items():
+            with self.subTest(case=case):
+                self.assertEqual(status, 403)
+
+    def test_the_preview_sheet_without_a_checkout(self):
+        sheet = os.path.join(Made.folder, "sheet.png")
+        kit = os.path.join(Made.folder, RELEASE, "anais-kit")
+        done = subprocess.run([os.path.join(kit, "make_disc"), "--preview", "--sheet", sheet,
+                               os.path.join(kit, "disc", "conference.toml"), os.path.join(kit, "disc", "content")],
+                              env={"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": Made.folder, "LANG": "C.UTF-8"},
+                              cwd=Made.folder, capture_output=True, text=True, timeout=300)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertIn(f"Preview sheet: {sheet}", done.stdout)

@@ -88,17 +88,18 @@ class Disc:
         self.listings = {}
 
     def names(self, folder):
-        """The folder's names, and the first of them for each name in small letters: a
-        folder of a paper table's pages holds thousands."""
+        """{name in small letters: the first name of the folder that has it}, and the
+        folder's names: listed once, so that a lookup costs the same in a folder of
+        thousands of documents."""
         if folder not in self.listings:
             try:
-                names = os.listdir(os.path.join(self.root, folder))
+                listed = sorted(os.listdir(os.path.join(self.root, folder)))
             except (FileNotFoundError, NotADirectoryError):
-                names = []
-            by_case = {}
-            for name in names:
-                by_case.setdefault(name.lower(), name)
-            self.listings[folder] = (set(names), by_case)
+                listed = []
+            folded = {}
+            for name in listed:
+                folded.setdefault(name.lower(), name)
+            self.listings[folder] = (folded, set(listed))
         return self.listings[folder]
 
     def lookup(self, relative):
@@ -107,11 +108,10 @@ class Disc:
             return "it points outside the disc"
         found = []
         for part in relative.split("/"):
-            names, by_case = self.names("/".join(found))
-            same = part if part in names else by_case.get(part.lower())
-            if same is None:
+            folded, names = self.names("/".join(found))
+            if part not in names and part.lower() not in folded:
                 return f"no file '{relative}' on the disc"
-            found.append(same)
+            found.append(part if part in names else folded[part.lower()])
         if "/".join(found) != relative:
             return (f"the letter case differs from the disc's '{'/'.join(found)}' (Windows "
                     "finds it, Linux does not): write it as the file is named")

@@ -1,12 +1,13 @@
-"""A paper table (CSV, or BibTeX with a file field), read and checked: every fault names
-the file, the row (the line, for BibTeX) and the column."""
+"""A paper table as a submission system or a spreadsheet exports it (CSV with ',', ';' or
+tabs, TSV, XLSX, or BibTeX with a file field), read and checked: every fault names the
+file, the row (the line, for BibTeX) and the column."""
 import collections
 import csv
 import io
 import os
 import re
 
-from . import bibtex
+from . import bibtex, xlsx
 
 REQUIRED = ("title", "authors", "file", "session")
 OPTIONAL = ("abstract", "pages", "doi", "id", "affiliations", "keywords", "day", "time", "room")
@@ -17,10 +18,23 @@ BIBTEX_FIELDS = {"title": "title", "author": "authors", "file": "file", "session
                  "affiliation": "affiliations", "keywords": "keywords", "day": "day",
                  "time": "time", "room": "room"}
 BLANKS = re.compile(r"\s+")
+# The column names of common exports, in small letters, and the column each gives.
+KNOWN_NAMES = {"#": "id", "paper id": "id", "submission id": "id",
+               "author": "authors", "track": "session", "pdf": "file", "keywords": "keywords"}
+# The most a field may hold: more is no text of a paper but a file pasted into a cell.
+FIELD_LIMIT = 128 * 1024
+DELIMITERS = (",", ";", "\t")
+DELIMITER_NAMES = {",": "','", ";": "';'", "\t": "tabs"}
 
 # affiliations: one for each author, or one for all, or none; keywords: a tuple.
 Paper = collections.namedtuple("Paper", "row id title authors file session abstract pages doi "
                                         "affiliations keywords day time room")
+# One fault: its row (the line, for BibTeX), column (None: the whole row) and the whole
+# line that tells it.
+Fault = collections.namedtuple("Fault", "row column text")
+# A table as read: its papers, its faults, the rows as {column: text} by row number,
+# the columns that were not used, and notes (a conversion, say).
+Reading = collections.namedtuple("Reading", "papers faults rows unused notes")
 
 
 class TableError(Exception):
@@ -47,7 +61,7 @@ class _Checker:
         self.path = path
         self.content = content
         self.where = where  # (row, column) -> "row 3, column 'title'" and the like
-        self.faults = []
+        self.found = []
         self.files = {}
         self.ids = {}
         self.listings = {}
@@ -61,8 +75,12 @@ class _Checker:
                 self.listings[folder] = set()
         return self.listings[folder]
 
+    @property
+    def faults(self):
+        return [f.text for f in self.found]
+
     def fault(self, row, column, what):
-        self.faults.append(f"{self.path}: {self.where(row, column)}: {what}")
+        self.found.append(Fault(row, column, f"{self.path}: {self.where(row, column)}: {what}"))
 
     def document(self, row, name):
         """The file's name as the disc has it, or None after a fault."""
@@ -101,7 +119,13 @@ class _Checker:
 
     def paper(self, row, fields, authors):
         """A paper from one row's texts (authors already split), or None after a fault."""
-        before = len(self.faults)
+        before = len(self.found)
+        for column, text in fields.items():
+            if len(text.encode("utf-8")) > FIELD_LIMIT:
+                self.fault(row, column, f"{len(text.encode('utf-8')) // 1024} KiB: a field holds at most "
+                           f"{FIELD_LIMIT // 1024} KiB (is a file pasted into it?)")
+        if len(self.found) > before:
+            return None
         values = {k: _one_line(fields.get(k, "")) for k in COLUMNS if k != "authors"}
         for column in ("title", "session", "file"):
             if not values[column]:
@@ -122,7 +146,7 @@ class _Checker:
         elif ident:
             self.ids[ident] = self.where(row, None)
         name = self.document(row, values["file"]) if values["file"] else None
-        if len(self.faults) > before:
+        if len(self.found) > before:
             return None
         return Paper(row=row, id=ident, title=values["title"], authors=tuple(authors), file=name,
                      session=values["session"], abstract=values["abstract"],
@@ -131,61 +155,117 @@ class _Checker:
                      room=values["room"])
 
 
-def _text(path, data, csv_file):
+def _text(path, data, notes):
+    """The table's text: UTF-8 (with or without a byte-order mark), else Windows-1252,
+    which spreadsheets on Windows save as "CSV", converted with a note."""
     try:
         return data.decode("utf-8-sig")
     except UnicodeDecodeError as e:
-        before = data[:e.start].decode("utf-8-sig")
-        where = f"line {before.count(chr(10)) + 1}"
-        if csv_file:
-            rows = list(csv.reader(io.StringIO(before, newline=""))) or [[""]]
-            column = len(rows[-1]) - 1
-            header = rows[0] if len(rows) > 1 else []
-            name = header[column].strip().lower() if column < len(header) else ""
-            where = f"row {len(rows)}" + (f", column '{name}'" if name else "")
-        raise TableError([f"{path}: {where}: not UTF-8 (byte 0x{data[e.start]:02X}): save "
-                          "the table as UTF-8"]) from e
-
-
-def _csv_papers(path, text, content):
-    def where(row, column):
-        return f"row {row}" + (f", column '{column}'" if column else "")
-
-    rows = csv.reader(io.StringIO(text, newline=""), strict=True)
-    checker = _Checker(path, content, where)
+        first = e.start
     try:
-        header = next(rows, None)
-        if not header:
-            raise TableError([f"{path}: row 1: no header: the first row names the columns "
-                              f"({', '.join(REQUIRED)}, and any of {', '.join(OPTIONAL)})"])
-        header = [h.strip().lower() for h in header]
-        if len(header) == 1 and ";" in header[0]:
-            raise TableError([f"{path}: row 1: the columns are separated by ';': save the table "
-                              "as CSV with ',' between columns"])
-        for n, h in enumerate(header):
-            if h not in COLUMNS:
-                checker.fault(1, h, f"unknown column (known: {', '.join(COLUMNS)})")
-            elif h in header[:n]:
-                checker.fault(1, h, "named twice")
-        for h in REQUIRED:
-            if h not in header:
-                checker.fault(1, None, f"no column '{h}' (the header needs {', '.join(REQUIRED)})")
-        if checker.faults:
-            raise TableError(checker.faults)
-        papers = []
-        for number, row in enumerate(rows, 2):
-            if not any(f.strip() for f in row):
-                continue
-            if len(row) != len(header):
-                checker.fault(number, None, f"{len(row)} columns, the header has {len(header)}")
-                continue
-            fields = dict(zip(header, row))
-            paper = checker.paper(number, fields, fields["authors"].split(";"))
-            if paper:
-                papers.append(paper)
+        text = data.decode("cp1252")
+    except UnicodeDecodeError as e:
+        line = data[:e.start].count(b"\n") + 1
+        raise TableError([f"{path}: line {line}: neither UTF-8 nor Windows-1252 text (byte "
+                          f"0x{data[e.start]:02X}): save the table as UTF-8"]) from e
+    line = data[:first].count(b"\n") + 1
+    notes.append(f"{path}: not UTF-8 (line {line}, byte 0x{data[first]:02X}): read as Windows-1252 "
+                 "text, as Excel saves CSV on Windows")
+    return text
+
+
+def _delimiter(path, text):
+    """The delimiter of a CSV table: the one of ',', ';' and tab that splits its header
+    into the most columns."""
+    if path.lower().endswith((".tsv", ".tab")):
+        return "\t"
+    header = text.split("\n", 1)[0]
+    counts = {d: len(next(csv.reader([header], delimiter=d), [])) for d in DELIMITERS}
+    return max(DELIMITERS, key=lambda d: counts[d])
+
+
+def _csv_grid(path, text, notes):
+    """[(row number, [fields])] of a CSV text, the header first."""
+    delimiter = _delimiter(path, text)
+    if delimiter != ",":
+        notes.append(f"{path}: the columns are separated by {DELIMITER_NAMES[delimiter]}")
+    # The limit of a field is told by its row and column, after reading.
+    csv.field_size_limit(max(csv.field_size_limit(), 64 * FIELD_LIMIT))
+    rows = csv.reader(io.StringIO(text, newline=""), delimiter=delimiter, strict=True)
+    grid = []
+    try:
+        for number, row in enumerate(rows, 1):
+            grid.append((number, row))
     except csv.Error as e:
-        raise TableError(checker.faults + [f"{path}: row {rows.line_num}: {e}"]) from e
-    return papers, checker.faults
+        raise TableError([f"{path}: row {len(grid) + 1}: {e}"]) from e
+    return grid
+
+
+def _where_row(row, column):
+    return f"row {row}" + (f", column '{column}'" if column else "")
+
+
+def column_fields(header, columns):
+    """[the column each header cell gives, or None], the names not used, the faults
+    ((column, what)), for a header row. `columns` maps an export's names to our columns
+    ("" for none): the organiser's own, before the known ones."""
+    mine = {k.strip().lower(): v for k, v in (columns or {}).items()}
+    ranked = []
+    for n, name in enumerate(header):
+        key = name.strip().lower()
+        if key in mine:
+            field, rank = mine[key] or None, 0
+        elif key in COLUMNS:
+            field, rank = key, 1
+        else:
+            field, rank = KNOWN_NAMES.get(key), 2
+        ranked.append((field, rank, n))
+    fields, unused, faults = [None] * len(header), [], []
+    taken = {}
+    for field, rank, n in sorted((r for r in ranked if r[0]), key=lambda r: (r[1], r[2])):
+        if field not in taken:
+            taken[field] = n
+            fields[n] = field
+        elif header[taken[field]].strip().lower() == header[n].strip().lower():
+            faults.append((header[n].strip(), "named twice"))
+        else:
+            unused.append(f"{header[n].strip()} ('{header[taken[field]].strip()}' gives the {field})")
+    unused = [header[n].strip() for field, _, n in ranked if not field and header[n].strip()] + unused
+    return fields, unused, faults
+
+
+def _grid_papers(path, grid, content, columns, padded=False):
+    """The reading of a table's rows (CSV, TSV, XLSX), its header first; `padded`: short
+    rows are read as if they ended in empty cells."""
+    checker = _Checker(path, content, _where_row)
+    if not grid or not any(f.strip() for f in grid[0][1]):
+        raise TableError([f"{path}: row 1: no header: the first row names the columns "
+                          f"({', '.join(REQUIRED)}, and any of {', '.join(OPTIONAL)})"])
+    header = grid[0][1]
+    fields, unused, faults = column_fields(header, columns)
+    for name, what in faults:
+        checker.fault(1, name, what)
+    for h in REQUIRED:
+        if h not in fields:
+            checker.fault(1, None, f"no column '{h}' (the header has {', '.join(repr(n) for n in header)}): "
+                          "name the column that gives it in the studio, or in the settings' "
+                          "[papers] columns")
+    if checker.faults:
+        raise TableError(checker.faults)
+    papers, rows = [], {}
+    for number, row in grid[1:]:
+        if not any(f.strip() for f in row):
+            continue
+        values = {f: v for f, v in zip(fields, row) if f}
+        rows[number] = values
+        # A spreadsheet leaves out a row's empty cells at its end; a CSV row has them all.
+        if len(row) > len(header) or (len(row) < len(header) and not padded):
+            checker.fault(number, None, f"{len(row)} columns, the header has {len(header)}")
+            continue
+        paper = checker.paper(number, values, values.get("authors", "").split(";"))
+        if paper:
+            papers.append(paper)
+    return Reading(papers, checker.found, rows, unused, [])
 
 
 def _bibtex_papers(path, text, content):
@@ -200,32 +280,92 @@ def _bibtex_papers(path, text, content):
         return f"line {line}, entry '{keys[line]}'" + (f", field '{field}'" if field else "")
 
     checker = _Checker(path, content, where)
-    papers = []
+    papers, rows = [], {}
     for entry in entries:
         fields = {BIBTEX_FIELDS[k]: v for k, v in entry.fields.items() if k in BIBTEX_FIELDS}
         fields["id"] = entry.key
+        rows[entry.line] = fields
         # BibTeX separates names with "and"; the field is named author.
         authors = re.split(r"\s+and\s+", fields.get("authors", "").strip())
         paper = checker.paper(entry.line, fields, authors)
         if paper:
             papers.append(paper)
-    return papers, checker.faults
+    return Reading(papers, checker.found, rows, [], [])
 
 
-def load(path, content):
-    """The papers of the table at `path`, in table order; files are relative to `content`.
-    Raises TableError with every fault."""
+def read(path, content, columns=None):
+    """The table at `path` read and checked against the content folder: a Reading, its
+    faults in it. Raises TableError when the table cannot be read at all (or its header
+    names no paper's columns)."""
     try:
         with open(path, "rb") as f:
             data = f.read()
     except OSError as e:
         raise TableError([f"{path}: cannot read it: {e.strerror}"]) from e
-    bib = path.lower().endswith(".bib")
-    text = _text(path, data, csv_file=not bib)
-    read = _bibtex_papers if bib else _csv_papers
-    papers, faults = read(path, text, content)
-    if faults:
-        raise TableError(faults)
-    if not papers:
+    notes = []
+    lower = path.lower()
+    if lower.endswith(".bib"):
+        reading = _bibtex_papers(path, _text(path, data, notes), content)
+    elif lower.endswith(".xlsx"):
+        try:
+            grid = xlsx.rows(data)
+        except xlsx.XlsxError as e:
+            raise TableError([f"{path}: {e}"]) from e
+        reading = _grid_papers(path, grid, content, columns, padded=True)
+    else:
+        reading = _grid_papers(path, _csv_grid(path, _text(path, data, notes), notes), content, columns)
+    if not reading.rows:
         raise TableError([f"{path}: no papers: the table has a header and no rows"])
-    return papers
+    return reading._replace(notes=notes)
+
+
+def header(path):
+    """The column names of a CSV, TSV or XLSX table's first row ([] for BibTeX)."""
+    lower = path.lower()
+    if lower.endswith(".bib"):
+        return []
+    with open(path, "rb") as f:
+        data = f.read()
+    if lower.endswith(".xlsx"):
+        try:
+            grid = xlsx.rows(data)
+        except xlsx.XlsxError as e:
+            raise TableError([f"{path}: {e}"]) from e
+    else:
+        grid = _csv_grid(path, _text(path, data, []), [])
+    return [name.strip() for name in grid[0][1]] if grid else []
+
+
+def documents_left(reading, content):
+    """The documents of the folders the table's files lie in that no row names,
+    relative to the content folder."""
+    named = {p.file for p in reading.papers} | {
+        values.get("file", "").strip() for values in reading.rows.values()}
+    folders = {os.path.dirname(name) for name in named if name}
+    left = []
+    for folder in sorted(folders):
+        try:
+            names = sorted(os.listdir(os.path.join(content, folder)))
+        except OSError:
+            continue
+        for name in names:
+            relative = f"{folder}/{name}" if folder else name
+            if relative not in named and os.path.isfile(os.path.join(content, relative)) \
+                    and not name.startswith(".") and folder:
+                left.append(relative)
+    return left
+
+
+def load(path, content, columns=None, say=None):
+    """The papers of the table at `path`, in table order; files are relative to `content`;
+    `columns` maps an export's column names to ours. Raises TableError with every fault;
+    say(text) is told the notes (a conversion, the columns not used)."""
+    reading = read(path, content, columns)
+    if reading.faults:
+        raise TableError([f.text for f in reading.faults])
+    if say:
+        for note in reading.notes:
+            say(f"Note: {note}")
+        if reading.unused:
+            say(f"Note: {path}: columns not used: {', '.join(reading.unused)}")
+    return reading.papers

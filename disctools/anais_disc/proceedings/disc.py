@@ -30,19 +30,35 @@ def papers_section(conference):
     return chosen[0].page, chosen[0].label
 
 
-def made_files(conf, content):
-    """The Made pages for the settings at `conf`, or None when they name no paper table."""
+def paper_table(conf, data):
+    """(the table's path, {export's column name: our column}) that the settings name,
+    as papers = "papers.csv" or as a [papers] table with file and columns, or None."""
+    entry = data.get("papers")
+    if entry is None:
+        return None
+    name, columns = (entry.get("file"), entry.get("columns", {})) if isinstance(entry, dict) else (entry, {})
+    if not isinstance(name, str) or not name:
+        raise ProceedingsError(f'{conf}: papers: write the paper table\'s file, e.g. '
+                               'papers = "papers.csv", or file = "papers.csv" in [papers]')
+    if not isinstance(columns, dict) or not all(
+            isinstance(v, str) and (v in table.COLUMNS or not v) for v in columns.values()):
+        raise ProceedingsError(f'{conf}: [papers] columns: map each column of the table to one of '
+                               f'{", ".join(table.COLUMNS)} (or "" for none), e.g. '
+                               'columns = { "Nome" = "title" }')
+    return os.path.join(os.path.dirname(os.path.abspath(conf)), name), columns
+
+
+def made_files(conf, content, say=None):
+    """The Made pages for the settings at `conf`, or None when they name no paper table.
+    say(text) is told the table's notes."""
     s = artwork_settings.load(conf)
     with open(conf, "rb") as f:
         data = toml.load(f)
-    name = data.get("papers")
-    if name is None:
+    named = paper_table(conf, data)
+    if named is None:
         return None
-    if not isinstance(name, str) or not name:
-        raise ProceedingsError(f'{conf}: papers: write the paper table\'s file, e.g. '
-                               'papers = "papers.csv"')
-    path = os.path.join(os.path.dirname(os.path.abspath(conf)), name)
-    papers = table.load(path, content)
+    path, columns = named
+    papers = table.load(path, content, columns, say)
     page, label = papers_section(s)
     if not os.path.isfile(os.path.join(content, "html", pages.STYLESHEET)):
         raise ProceedingsError(f"{content}: the made pages use html/{pages.STYLESHEET}, which "
@@ -65,10 +81,10 @@ def _link_or_copy(source, target):
         shutil.copy2(source, target)
 
 
-def lay_out(conf, content, output):
+def lay_out(conf, content, output, say=None):
     """Makes `output` afresh: the content folder (its templates/ left out when there is a
     paper table) and the made pages. Returns what made_files() gave."""
-    made = made_files(conf, content)
+    made = made_files(conf, content, say)
     if os.path.lexists(output):
         shutil.rmtree(output)
     ignore = None if made is None else (
