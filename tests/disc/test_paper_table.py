@@ -271,7 +271,7 @@ class ExportTest(unittest.TestCase):
         first, second = reading.papers
         self.assertEqual((first.id, first.title, first.authors, first.session, first.file),
                          ("7", "Jogos", ("Ana Silva", "Otávio Nunes"), "Mesa 1", "papers/a.doc"))
-        self.assertEqual(first.abstract, "Um resumo. lúdico")  # the keywords are searched
+        self.assertEqual((first.abstract, first.keywords), ("Um resumo.", ("lúdico",)))
         self.assertEqual(second.id, "8")
         self.assertEqual(reading.unused, ["Decision"])
         for note in notes:
