@@ -20,6 +20,16 @@ std::string DoubleSizeName(const std::string& resource)
     return resource.substr(0, dot) + "@2x" + resource.substr(dot);
 }
 
+// The program's own resource of that path; empty where there is none.
+std::string ReadEmbeddedIfAny(const std::string& resource)
+{
+    try {
+        return Application->Platform().LoadResource(resource);
+    } catch (const EFrameworkError&) {
+        return std::string();
+    }
+}
+
 TColor ColorFromValue(const LayoutValue& value, const std::string& property)
 {
     if (value.kind == LayoutValue::Kind::Integer)
@@ -144,31 +154,26 @@ std::unique_ptr<TGraphic> TForm::LoadGraphic(const std::string& resource) const
 {
     std::unique_ptr<TGraphic>& decoded = FDecoded[resource];
     if (!decoded) {
-        Backend& backend = Application->Platform();
-        bool fromLook = false;
-        std::unique_ptr<TGraphic> graphic = Application->Resources().Load<std::unique_ptr<TGraphic>>(
-            resource,
-            [&](const std::string& bytes) {
+        const std::function<std::unique_ptr<TGraphic>(const std::string&)> decodeNow = [&](const std::string& bytes) {
+            std::unique_ptr<TGraphic> made = NewGraphicFor(resource);
+            made->LoadFromBytes(bytes, resource);
+            return made;
+        };
+        // A disc's look has no picture made at twice the size (yet): its own picture is
+        // decoded now, as it is drawn at every scale, and scaled up. On a scaled desktop
+        // the program's own is paired with its double, each size decoded only where it is
+        // drawn; elsewhere the double is not even read.
+        const bool scaled = Application->Platform().WindowScale(FWindow) >= 2;
+        decoded = Application->Resources().Load<std::unique_ptr<TGraphic>>(
+            resource, decodeNow, [&](const std::string& bytes) {
+                const std::string doubled = DoubleSizeName(resource);
+                std::string doubleData = scaled ? ReadEmbeddedIfAny(doubled) : std::string();
+                if (doubleData.empty())
+                    return decodeNow(bytes);
                 std::unique_ptr<TGraphic> made = NewGraphicFor(resource);
-                made->LoadFromBytes(bytes, resource);
+                made->LoadPairFromBytes(bytes, resource, std::move(doubleData), doubled);
                 return made;
-            },
-            &fromLook);
-        // On a scaled desktop, the picture made at twice the size where there is one; it
-        // is not read where nothing would draw it. A disc's look has none (yet): its own
-        // picture is scaled up rather than paired with the embedded look's.
-        if (!fromLook && backend.WindowScale(FWindow) >= 2) {
-            const std::string doubled = DoubleSizeName(resource);
-            std::string data;
-            try {
-                data = backend.LoadResource(doubled);
-            } catch (const EFrameworkError&) {
-                // None: the picture is scaled up.
-            }
-            if (!data.empty())
-                graphic->LoadDoubleFromBytes(data, doubled);
-        }
-        decoded = std::move(graphic);
+            });
     }
     return decoded->Clone();
 }

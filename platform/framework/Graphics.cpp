@@ -88,9 +88,10 @@ struct JpegSession {
     }
 };
 
-// False with session.error.message set when the data cannot be decoded. Holds no object
+// False with session.error.message set when the data cannot be decoded; sizeOnly reads
+// the header alone. Holds no object
 // with a destructor: libjpeg may longjmp back to the setjmp here at any call.
-bool DecodeJpeg(JpegSession& s, std::string_view data)
+bool DecodeJpeg(JpegSession& s, std::string_view data, bool sizeOnly)
 {
     if (setjmp(s.error.jump) != 0)
         return false;
@@ -104,6 +105,11 @@ bool DecodeJpeg(JpegSession& s, std::string_view data)
         std::snprintf(s.error.message, sizeof s.error.message, "absurd size %u x %u",
                       s.info.image_width, s.info.image_height);
         return false;
+    }
+    if (sizeOnly) {
+        s.pixels.width = static_cast<int>(s.info.image_width);
+        s.pixels.height = static_cast<int>(s.info.image_height);
+        return true;
     }
     s.info.out_color_space = s.info.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_start_decompress(&s.info);
@@ -348,6 +354,35 @@ ByteReader IconFile(std::string_view data, const std::string& source)
     return file;
 }
 
+TPixels DecodedJpeg(std::string_view data, const std::string& source, bool sizeOnly)
+{
+    JpegSession session;
+    if (!DecodeJpeg(session, data, sizeOnly))
+        throw EFrameworkError(source + ": cannot read the JPEG picture: " + session.error.message);
+    return std::move(session.pixels);
+}
+
+constexpr std::size_t kFileHeaderSize = 14;
+
+// The header of a BMP file of 24 bits per pixel.
+DibInfo ReadBitmapInfo(const ByteReader& file)
+{
+    if (file.Bytes(0, 2) != "BM")
+        file.Fail("not a BMP file");
+    const DibInfo info = ReadDibInfo(file, kFileHeaderSize, false);
+    if (info.bitCount != 24)
+        file.Fail(std::to_string(info.bitCount) + " bits per pixel (only 24 are supported)");
+    return info;
+}
+
+ByteReader LargestBitmapIconImage(std::string_view data, const std::string& source)
+{
+    const ByteReader image = LargestIconImage(IconFile(data, source));
+    if (IsPng(image.Bytes(0, 4)))
+        image.Fail("PNG-compressed icon images are not supported");
+    return image;
+}
+
 } // namespace
 
 std::vector<TPixels> DecodeIconImages(std::string_view data, const std::string& source)
@@ -363,50 +398,81 @@ std::vector<TPixels> DecodeIconImages(std::string_view data, const std::string& 
     return images;
 }
 
-void TJPEGImage::LoadFromBytes(std::string_view data, const std::string& source)
+TPixels TJPEGImage::Decode(std::string_view data, const std::string& source) const
 {
-    JpegSession session;
-    if (!DecodeJpeg(session, data))
-        throw EFrameworkError(source + ": cannot read the JPEG picture: " + session.error.message);
-    FPixels = std::move(session.pixels);
+    return DecodedJpeg(data, source, false);
 }
 
-void TBitmap::LoadFromBytes(std::string_view data, const std::string& source)
+TPixels TJPEGImage::ReadSize(std::string_view data, const std::string& source) const
 {
-    constexpr std::size_t kFileHeaderSize = 14;
+    return DecodedJpeg(data, source, true);
+}
+
+TPixels TBitmap::Decode(std::string_view data, const std::string& source) const
+{
     const ByteReader file(data, source, "bitmap");
-    if (file.Bytes(0, 2) != "BM")
-        file.Fail("not a BMP file");
-    const DibInfo info = ReadDibInfo(file, kFileHeaderSize, false);
-    if (info.bitCount != 24)
-        file.Fail(std::to_string(info.bitCount) + " bits per pixel (only 24 are supported)");
-    FPixels = DecodeDibRows(file, file.U32(10), info, {});
+    return DecodeDibRows(file, file.U32(10), ReadBitmapInfo(file), {});
+}
+
+TPixels TBitmap::ReadSize(std::string_view data, const std::string& source) const
+{
+    const DibInfo info = ReadBitmapInfo(ByteReader(data, source, "bitmap"));
+    return TPixels{info.width, info.height, {}};
+}
+
+TPixels TIcon::Decode(std::string_view data, const std::string& source) const
+{
+    return DecodeIconImage(LargestBitmapIconImage(data, source));
+}
+
+TPixels TIcon::ReadSize(std::string_view data, const std::string& source) const
+{
+    const DibInfo info = ReadDibInfo(LargestBitmapIconImage(data, source), 0, true);
+    return TPixels{info.width, info.height, {}};
 }
 
 void TIcon::LoadFromBytes(std::string_view data, const std::string& source)
 {
-    const ByteReader image = LargestIconImage(IconFile(data, source));
-    if (IsPng(image.Bytes(0, 4)))
-        image.Fail("PNG-compressed icon images are not supported");
-    FPixels = DecodeIconImage(image);
+    TGraphic::LoadFromBytes(data, source);
     FData = data;
+}
+
+void TGraphic::LoadFromBytes(std::string_view data, const std::string& source)
+{
+    FPixels = Decode(data, source);
+    FUndecoded.reset();
+    FDouble = TPixels{};
+    FDoubleUndecoded.reset();
+}
+
+void TGraphic::LoadPairFromBytes(std::string data, const std::string& source, std::string doubleData,
+                                 const std::string& doubleSource)
+{
+    TPixels size = ReadSize(data, source);
+    TPixels doubleSize = ReadSize(doubleData, doubleSource);
+    if (doubleSize.width != 2 * size.width || doubleSize.height != 2 * size.height)
+        throw EFrameworkError(doubleSource + ": " + std::to_string(doubleSize.width) + " x " +
+                              std::to_string(doubleSize.height) + " pixels, not twice the picture's " +
+                              std::to_string(size.width) + " x " + std::to_string(size.height));
+    FPixels = std::move(size);
+    FUndecoded = std::make_shared<const TUndecoded>(TUndecoded{std::move(data), source});
+    FDouble = std::move(doubleSize);
+    FDoubleUndecoded = std::make_shared<const TUndecoded>(TUndecoded{std::move(doubleData), doubleSource});
+}
+
+const TPixels& TGraphic::Decoded(TPixels& pixels, std::shared_ptr<const TUndecoded>& undecoded) const
+{
+    if (undecoded) {
+        pixels = Decode(undecoded->data, undecoded->source);
+        undecoded.reset();
+    }
+    return pixels;
 }
 
 const TPixels& TGraphic::PixelsForScale(int scale) const
 {
-    return scale >= 2 && !FDouble.argb.empty() ? FDouble : FPixels;
-}
-
-void TGraphic::LoadDoubleFromBytes(std::string_view data, const std::string& source)
-{
-    std::unique_ptr<TGraphic> twin = Clone();
-    twin->LoadFromBytes(data, source);
-    const TGraphic& decoded = *twin;
-    if (decoded.Width() != 2 * Width() || decoded.Height() != 2 * Height())
-        throw EFrameworkError(source + ": " + std::to_string(decoded.Width()) + " x " +
-                              std::to_string(decoded.Height()) + " pixels, not twice the picture's " +
-                              std::to_string(Width()) + " x " + std::to_string(Height()));
-    FDouble = decoded.FPixels;
+    const bool hasDouble = FDoubleUndecoded != nullptr || !FDouble.argb.empty();
+    return scale >= 2 && hasDouble ? Decoded(FDouble, FDoubleUndecoded) : Decoded(FPixels, FUndecoded);
 }
 
 std::unique_ptr<TGraphic> NewGraphicFor(const std::string& resource)

@@ -28,13 +28,18 @@ public:
     int Width() const { return FPixels.width; }
     int Height() const { return FPixels.height; }
     bool Empty() const { return FPixels.width == 0 || FPixels.height == 0; }
-    const TPixels& Pixels() const { return FPixels; }
+    // The picture's own pixels.
+    const TPixels& Pixels() const { return Decoded(FPixels, FUndecoded); }
     // The pixels to draw on a surface of that scale: those made at twice the size where
-    // the scale is 2 or more and they were given, else the picture's own.
+    // the scale is 2 or more and they were given, else the picture's own. A size taken
+    // undecoded is decoded here, the first time it is drawn.
     const TPixels& PixelsForScale(int scale) const;
-    // Decodes the same picture made at twice the size; throws EFrameworkError naming
-    // `source` when it cannot be decoded or is not twice the size.
-    void LoadDoubleFromBytes(std::string_view data, const std::string& source);
+    // Takes the picture and the same picture made at twice the size, reading only their
+    // sizes: each is decoded when first drawn, so the size a surface never draws costs
+    // nothing. Throws EFrameworkError naming the source whose size cannot be read or a
+    // double that is not twice the size.
+    void LoadPairFromBytes(std::string data, const std::string& source, std::string doubleData,
+                           const std::string& doubleSource);
 
     virtual bool Transparent() const { return FTransparent; }
     virtual void SetTransparent(bool value) { FTransparent = value; }
@@ -44,28 +49,51 @@ public:
     void SetPaletteModified(bool value) { FPaletteModified = value; }
 
     virtual std::unique_ptr<TGraphic> Clone() const = 0;
-    // Throws EFrameworkError naming `source` when the data cannot be decoded.
-    virtual void LoadFromBytes(std::string_view data, const std::string& source) = 0;
+    // Decodes the picture now; throws EFrameworkError naming `source` when the data
+    // cannot be decoded.
+    virtual void LoadFromBytes(std::string_view data, const std::string& source);
 
 protected:
-    TPixels FPixels;
-    TPixels FDouble; // empty: none
+    // The picture in data; throws EFrameworkError naming `source` when it cannot be decoded.
+    virtual TPixels Decode(std::string_view data, const std::string& source) const = 0;
+    // Its width and height (no pixels), from the header alone.
+    virtual TPixels ReadSize(std::string_view data, const std::string& source) const = 0;
+
+    mutable TPixels FPixels;
     bool FTransparent = false;
     bool FPaletteModified = false;
+
+private:
+    // A picture's bytes kept until it is first drawn; clones share them.
+    struct TUndecoded {
+        std::string data;
+        std::string source;
+    };
+    const TPixels& Decoded(TPixels& pixels, std::shared_ptr<const TUndecoded>& undecoded) const;
+
+    mutable std::shared_ptr<const TUndecoded> FUndecoded; // null: FPixels is decoded
+    mutable TPixels FDouble;                              // empty and no FDoubleUndecoded: none
+    mutable std::shared_ptr<const TUndecoded> FDoubleUndecoded;
 };
 
 // JPEG pictures, decoded with libjpeg.
 class TJPEGImage : public TGraphic {
 public:
     std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TJPEGImage>(*this); }
-    void LoadFromBytes(std::string_view data, const std::string& source) override;
+
+protected:
+    TPixels Decode(std::string_view data, const std::string& source) const override;
+    TPixels ReadSize(std::string_view data, const std::string& source) const override;
 };
 
 // Windows bitmaps (BMP files) of 24 bits per pixel.
 class TBitmap : public TGraphic {
 public:
     std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TBitmap>(*this); }
-    void LoadFromBytes(std::string_view data, const std::string& source) override;
+
+protected:
+    TPixels Decode(std::string_view data, const std::string& source) const override;
+    TPixels ReadSize(std::string_view data, const std::string& source) const override;
 };
 
 // Windows icon files (.ico); the largest image of the file is kept. An icon keeps its
@@ -75,6 +103,10 @@ public:
     std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TIcon>(*this); }
     void LoadFromBytes(std::string_view data, const std::string& source) override;
     const std::string& Data() const { return FData; } // the file as loaded, for window icons
+
+protected:
+    TPixels Decode(std::string_view data, const std::string& source) const override;
+    TPixels ReadSize(std::string_view data, const std::string& source) const override;
 
 private:
     std::string FData;

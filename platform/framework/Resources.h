@@ -37,12 +37,20 @@ public:
     T Load(const std::string& path, const std::function<T(const std::string& bytes)>& decode,
            bool* fromLook = nullptr)
     {
+        return Load(path, decode, decode, fromLook);
+    }
+    // The same, the look folder's copy made by decodeLook and the embedded one by
+    // decodeEmbedded.
+    template <class T>
+    T Load(const std::string& path, const std::function<T(const std::string& bytes)>& decodeLook,
+           const std::function<T(const std::string& bytes)>& decodeEmbedded, bool* fromLook = nullptr)
+    {
         std::string copy;
         if (fromLook != nullptr)
             *fromLook = false;
         if (ReadLookCopy(path, copy)) {
             try {
-                T decoded = decode(copy);
+                T decoded = decodeLook(copy);
                 if (fromLook != nullptr)
                     *fromLook = true;
                 return decoded;
@@ -50,7 +58,7 @@ public:
                 Refuse(path, e.what());
             }
         }
-        return decode(Embedded(path));
+        return decodeEmbedded(Embedded(path));
     }
     std::string Load(const std::string& path);
     // A copy from the look that the caller found it cannot use after all: reported as

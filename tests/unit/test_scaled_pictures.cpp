@@ -1,5 +1,6 @@
 // Pictures made at twice the size ("name@2x.ext" beside "name.ext") are read and drawn
 // only on a surface of scale 2; elsewhere, and where there is none, the picture itself.
+// Each size is decoded only when it is drawn.
 #include "platform/framework/Application.h"
 #include "platform/framework/Form.h"
 #include "platform/framework/Image.h"
@@ -104,9 +105,14 @@ protected:
         TPictureForm* form = vcl::NewForm<TPictureForm>(application);
         form->Show();
         application->ProcessMessages();
-        for (const platform::DrawOp& op : backend->Window(form->Handle()).drawing)
-            if (op.kind == platform::DrawOp::Kind::StretchDraw)
-                return op;
+        return LastDrawn(form);
+    }
+    const platform::DrawOp& LastDrawn(const vcl::TForm* form)
+    {
+        const auto& drawing = backend->Window(form->Handle()).drawing;
+        for (auto op = drawing.rbegin(); op != drawing.rend(); ++op)
+            if (op->kind == platform::DrawOp::Kind::StretchDraw)
+                return *op;
         throw std::logic_error("the picture was not drawn");
     }
 
@@ -130,6 +136,48 @@ TEST_F(ScaledPictures, TheDoubleSizePictureIsDrawnOnlyAtScaleTwo)
         EXPECT_EQ(op.pixelsWidth, c.width) << "scale " << c.scale;
         EXPECT_EQ(op.firstPixel & 0xFFFFFF, c.colour) << "scale " << c.scale;
     }
+}
+
+// A picture whose header is sound but whose rows are cut off: reading its size works,
+// decoding it fails.
+std::string Undecodable(int width, int height)
+{
+    const std::string whole = Bmp(width, height, Single);
+    return whole.substr(0, 54 + 3);
+}
+
+TEST_F(ScaledPictures, OnlyTheSizeDrawnIsDecoded)
+{
+    const struct {
+        int scale;
+        bool singleDecodable;
+        bool doubleDecodable;
+        int width;
+    } cases[] = {{1, true, false, 20}, {2, false, true, 40}, {3, false, true, 40}};
+    for (const auto& c : cases) {
+        tree.File("pictures/p.bmp", c.singleDecodable ? Bmp(20, 10, Single) : Undecodable(20, 10));
+        tree.File("pictures/p@2x.bmp", c.doubleDecodable ? Bmp(40, 20, Double) : Undecodable(40, 20));
+        backend->windowScale = c.scale;
+        const platform::DrawOp& op = Drawn();
+        EXPECT_EQ(op.rect, (vcl::TRect{0, 0, 20, 10})) << "scale " << c.scale;
+        EXPECT_EQ(op.pixelsWidth, c.width) << "scale " << c.scale;
+    }
+}
+
+TEST_F(ScaledPictures, ASizeFirstDrawnAfterTheScaleChangedIsDecodedThen)
+{
+    tree.File("pictures/p@2x.bmp", Bmp(40, 20, Double));
+    backend->windowScale = 2;
+    TPictureForm* form = vcl::NewForm<TPictureForm>(application);
+    form->Show();
+    application->ProcessMessages();
+    EXPECT_EQ(LastDrawn(form).firstPixel & 0xFFFFFF, Double);
+
+    backend->windowScale = 1;
+    form->Invalidate();
+    application->ProcessMessages();
+    EXPECT_EQ(LastDrawn(form).pixelsWidth, 20);
+    EXPECT_EQ(LastDrawn(form).firstPixel & 0xFFFFFF, Single);
 }
 
 TEST_F(ScaledPictures, WithoutADoubleSizePictureThePictureItselfIsDrawn)
