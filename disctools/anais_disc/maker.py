@@ -87,8 +87,10 @@ def check_sample(conf, content, allowed):
 
 def lay_out(conf, s, content, programs, folder):
     """The disc folder: the content with the pages of the paper table, the look, the programs."""
-    proceedings.lay_out(conf, content, folder, say=log.info)
-    browser_pages.add_browser_links(folder / "html")
+    made = proceedings.lay_out(conf, content, folder, say=log.info)
+    for note in made.notes if made else ():
+        log.info("Note: %s", note)
+    browser_pages.add_browser_links(folder / "html", made.files if made else ())
     look = make_artwork.artwork(conf)
     look.pop("anais.gresource.xml", None)  # the build's list, nothing the program reads
     make_artwork.write(look, folder / "look")

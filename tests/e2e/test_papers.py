@@ -1,6 +1,7 @@
 """The pages made from a paper table of 300 papers, in the real program: the papers
-section lists them all, an author's entry opens her paper, and the search page, typed
-into with real key events, finds a paper by a word written without its accents.
+section lists them, a paper far down the list opens and the viewer comes back showing
+the same part of the list, an author's entry opens her paper, and the search page,
+typed into with real key events, finds a paper by a word written without its accents.
 
 The disc is the layout step of tools/make_disc.sh (make_proceedings) on the
 sample's content with a made-up table (tests/harness/paper_table.py), beside the built
@@ -21,14 +22,21 @@ from test_document_links import python_with, record_tool
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 from harness import conference, paper_table
+from anais_disc import settings
+from anais_disc.proceedings import look
 
 sys.path.insert(0, os.path.join(HERE, "..", "disc"))
 import test_paper_table  # noqa: E402
 
 COUNT = 300
-# The made pages have the look of the sample's livros.htm: its colours.
-LOOK = "livros"
-PAGE = p.PAGES[LOOK]
+# The made pages have the sample settings' colours: links on the page area's colour, the
+# accent beside each paper, the band in the header's colour.
+LOOK = "made"
+_COLOURS = look.look(settings.load(conference.SAMPLE).colours)
+links.INK[LOOK] = (_COLOURS.link, _COLOURS.bar, None, None)
+PAGE = p.Page("livros.htm", _COLOURS.band, _COLOURS.background)
+# Page Down presses that bring the reader far down the list's first page.
+FAR_DOWN = 8
 
 
 def make_disc(folder):
@@ -82,15 +90,43 @@ class PapersTest(p.DesktopTest):
                         f"the viewer's page did not change from {before}: {seen[-1:]}")
         return self.lines()
 
-    def opens(self, point, row):
-        """Clicks a link; the stand-in must get that paper's document."""
+    def titles(self, lines):
+        """The lines of the papers' titles: items at the list's left edge (each paper's
+        link to its own page stands further right)."""
+        items = [line for line in lines if line.item]
+        edge = min(line.left for line in items)
+        return [line for line in items if line.left <= edge + 3]
+
+    def still(self):
+        """The lines once the page is painted and still."""
+        seen = []
+
+        def probe():
+            seen.append([(line.top, line.left, line.right, line.item) for line in self.lines()])
+            return len(seen) >= 3 and seen[-1] == seen[-2] == seen[-3]
+        self.assertTrue(poll(probe, p.STEP_TIMEOUT, interval=0.3), f"the page never kept still: {seen[-3:]}")
+        return seen[-1]
+
+    def opened(self, point):
+        """Clicks a link; the document that the stand-in gets."""
+        return self.opened_by(lambda: self.desktop.click(point))
+
+    def opened_by_key(self, key):
+        return self.opened_by(lambda: self.desktop.xdotool("key", key))
+
+    def opened_by(self, action):
         if os.path.exists(self.program.record):
             os.remove(self.program.record)
-        self.desktop.click(point)
+        action()
         self.desktop.park_pointer()
+        started = poll(self.program.started, p.STEP_TIMEOUT)
+        self.assertEqual(started[:1], [self.standin.encode()], f"no document opened: {started}")
+        return started[1]
+
+    def opens(self, point, row):
+        """Clicks a link; the stand-in must get that paper's document."""
         path = os.path.join(os.path.realpath(self.disc), row["file"])
-        self.assertEqual(poll(self.program.started, p.STEP_TIMEOUT),
-                         [self.standin.encode(), path.encode()],
+        self.assertEqual(self.opened(point), path.encode(),
                          f"the document of paper {row['id']}, '{row['title']}'")
 
     def menu(self, lines, last=False):
@@ -106,13 +142,22 @@ class PapersTest(p.DesktopTest):
         self.assertTrue(any(line.item for line in sessions), f"no papers listed: {sessions}")
         order = [r for s in paper_table.SESSIONS for r in self.rows if r["session"] == s]
 
-        with self.subTest(what="the last of the 300 papers"):
+        with self.subTest(what="a paper far down the list, and the list as it was"):
             free = (self.viewer.x + p.FREE_AREA.x + 20, self.viewer.y + p.FREE_AREA.y + 20)
             self.desktop.click(free)
-            self.desktop.xdotool("key", "End")
-            bottom = self.shown(before=[(x.top, x.left, x.right, x.item) for x in sessions])
-            self.opens([x for x in bottom if x.item][-1].point, order[-1])
-            sessions = self.shown(before=[(x.top, x.left, x.right, x.item) for x in bottom])
+            self.desktop.xdotool("key", "--delay", "80", *["Next"] * FAR_DOWN)
+            self.shown(before=[(x.top, x.left, x.right, x.item) for x in sessions])
+            before = self.still()
+            titles = self.titles(self.lines())
+            opened = self.opened(titles[len(titles) // 2].point)
+            far = [os.path.join(os.path.realpath(self.disc), r["file"]).encode() for r in order[30:200]]
+            self.assertIn(opened, far, "not a paper far down the list")
+            self.assertEqual(self.still(), before, "the list moved when the paper opened")
+            # The link keeps the focus: Enter opens the same paper again.
+            self.assertEqual(self.opened_by_key("Return"), opened)
+            self.assertEqual(self.still(), before, "the list moved when the paper opened again")
+            self.desktop.xdotool("key", "Home")
+            sessions = self.shown(before=before)
 
         with self.subTest(what="an author's entry"):
             self.desktop.click(self.menu(sessions))
@@ -127,7 +172,7 @@ class PapersTest(p.DesktopTest):
             self.assertFalse(any(x.item for x in search), f"results before typing: {search}")
             self.desktop.xdotool("type", "--delay", "60", "educacao")
             found = self.shown(before=[(x.top, x.left, x.right, x.item) for x in search])
-            items = [x for x in found if x.item]
+            items = self.titles(found)
             self.assertEqual(len(items), 1, f"results for 'educacao': {found}")
             self.opens(items[0].point, self.rows[paper_table.EDUCACAO - 1])
 

@@ -19,6 +19,7 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 from anais_disc import settings, toml
 from anais_disc.checks import links
+from anais_disc.proceedings import pages
 from harness import paper_table
 
 START_TIMEOUT = 30
@@ -320,8 +321,11 @@ def make_a_disc(test, page, folder, scratch, papers):
 
     listed, width = page.viewer("secao3_btn")
     test.assertEqual(width, "600px")  # estilo.css, loaded by the page in its sandbox
-    test.assertIn(rows[0]["title"], listed)
-    test.assertIn(rows[-1]["title"], listed)
+    # The list's first page: its first papers in session order.
+    order = [r for s in paper_table.SESSIONS for r in rows if r["session"] == s]
+    first = order[:pages.PAGE_SIZE]
+    test.assertIn(first[0]["title"], listed)
+    test.assertIn(first[-1]["title"], listed)
     test.assertNotEqual(page.studio_reached_from_the_viewer(), "answered 200")
 
     test.assertEqual([text for level, text in page.checks() if level == "error"], [])
@@ -333,8 +337,10 @@ def make_a_disc(test, page, folder, scratch, papers):
     subprocess.run(["xorriso", "-osirrox", "on", "-indev", image, "-extract", "/", extracted],
                    check=True, capture_output=True, timeout=120)
     test.assertEqual(links.check(settings.load(conf), extracted), 0)
-    with open(os.path.join(extracted, "html", "papers.htm"), encoding="utf-8") as f:
-        listed = f.read()
+    listed = ""
+    for n in range(1, -(-papers // pages.PAGE_SIZE) + 1):
+        with open(os.path.join(extracted, "html", pages.numbered("papers.htm", n)), encoding="utf-8") as f:
+            listed += f.read()
     test.assertEqual(listed.count('<li id="p'), papers)
     for row in (rows[0], rows[-1]):
         test.assertIn(row["title"].replace("&", "&amp;"), listed)

@@ -19,13 +19,15 @@ def with_script(page, script):
     return page[:at] + tag + page[at:]
 
 
-def add_browser_links(folder):
-    """Every page below folder with a document link gets the script; returns how many."""
+def add_browser_links(folder, leave=()):
+    """Every page below folder with a document link gets the script, but those named in
+    `leave` (relative to folder, with '/'), which load it already; returns how many."""
     script = SCRIPT.read_bytes()
     changed = 0
     for parent, _, files in os.walk(folder):
         for name in files:
-            if not name.lower().endswith(PAGE_ENDINGS):
+            relative = os.path.relpath(os.path.join(parent, name), folder).replace(os.sep, "/")
+            if not name.lower().endswith(PAGE_ENDINGS) or relative in leave:
                 continue
             path = Path(parent, name)
             page = path.read_bytes()

@@ -10,23 +10,25 @@ import re
 from . import bibtex, xlsx
 
 REQUIRED = ("title", "authors", "file", "session")
-OPTIONAL = ("abstract", "pages", "doi", "id")
+OPTIONAL = ("abstract", "pages", "doi", "id", "affiliations", "keywords", "day", "time", "room")
 COLUMNS = REQUIRED + OPTIONAL
 # BibTeX's fields for our columns; its other fields (year, publisher...) are left alone.
 BIBTEX_FIELDS = {"title": "title", "author": "authors", "file": "file", "session": "session",
-                 "abstract": "abstract", "pages": "pages", "doi": "doi"}
+                 "abstract": "abstract", "pages": "pages", "doi": "doi",
+                 "affiliation": "affiliations", "keywords": "keywords", "day": "day",
+                 "time": "time", "room": "room"}
 BLANKS = re.compile(r"\s+")
-# The column names of common exports, in small letters, and the column each gives. A
-# keyword column is searched like the abstract.
+# The column names of common exports, in small letters, and the column each gives.
 KNOWN_NAMES = {"#": "id", "paper id": "id", "submission id": "id",
                "author": "authors", "track": "session", "pdf": "file", "keywords": "keywords"}
-SEARCHED = ("keywords",)
 # The most a field may hold: more is no text of a paper but a file pasted into a cell.
 FIELD_LIMIT = 128 * 1024
 DELIMITERS = (",", ";", "\t")
 DELIMITER_NAMES = {",": "','", ";": "';'", "\t": "tabs"}
 
-Paper = collections.namedtuple("Paper", "row id title authors file session abstract pages doi")
+# affiliations: one for each author, or one for all, or none; keywords: a tuple.
+Paper = collections.namedtuple("Paper", "row id title authors file session abstract pages doi "
+                                        "affiliations keywords day time room")
 # One fault: its row (the line, for BibTeX), column (None: the whole row) and the whole
 # line that tells it.
 Fault = collections.namedtuple("Fault", "row column text")
@@ -45,6 +47,11 @@ class TableError(Exception):
 
 def _one_line(text):
     return BLANKS.sub(" ", text).strip()
+
+
+def _list(text):
+    """The items of a ';'-separated text; none for an empty one."""
+    return tuple(_one_line(t) for t in text.split(";") if t.strip())
 
 
 class _Checker:
@@ -120,8 +127,6 @@ class _Checker:
         if len(self.found) > before:
             return None
         values = {k: _one_line(fields.get(k, "")) for k in COLUMNS if k != "authors"}
-        searched = " ".join(_one_line(fields.get(k, "")) for k in SEARCHED)
-        values["abstract"] = " ".join(t for t in (values["abstract"], searched) if t)
         for column in ("title", "session", "file"):
             if not values[column]:
                 self.fault(row, column, "empty: every paper needs it")
@@ -131,6 +136,10 @@ class _Checker:
         elif not all(authors):
             self.fault(row, "authors", "an empty name between separators: write one name "
                        "between each two")
+        affiliations = _list(values["affiliations"])
+        if len(affiliations) not in (0, 1, len(authors)):
+            self.fault(row, "affiliations", f"{len(affiliations)} affiliations for {len(authors)} "
+                       "authors: give one for each author (separated by ';'), or one for all")
         ident = values["id"]
         if ident and ident in self.ids:
             self.fault(row, "id", f"'{ident}' is already the id of {self.ids[ident]}")
@@ -141,7 +150,9 @@ class _Checker:
             return None
         return Paper(row=row, id=ident, title=values["title"], authors=tuple(authors), file=name,
                      session=values["session"], abstract=values["abstract"],
-                     pages=values["pages"], doi=values["doi"])
+                     pages=values["pages"], doi=values["doi"], affiliations=affiliations,
+                     keywords=_list(values["keywords"]), day=values["day"], time=values["time"],
+                     room=values["room"])
 
 
 def _text(path, data, notes):

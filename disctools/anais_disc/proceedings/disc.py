@@ -1,14 +1,19 @@
 """The content folder laid out for the disc with the pages made from the settings' paper
 table: the organiser's folder is read, never written."""
+import collections
 import os
 import shutil
 
 from .. import settings as artwork_settings, toml
 
-from . import pages
+from . import look, pages
 from ..papers import table
 
 TEMPLATES_FOLDER = "templates"
+
+# table: the paper table's path; files: {path relative to html/: bytes}; notes: what the
+# tools changed of the settings for the pages (a colour made readable), to be said.
+Made = collections.namedtuple("Made", "table papers files notes")
 
 
 class ProceedingsError(Exception):
@@ -36,16 +41,16 @@ def paper_table(conf, data):
         raise ProceedingsError(f'{conf}: papers: write the paper table\'s file, e.g. '
                                'papers = "papers.csv", or file = "papers.csv" in [papers]')
     if not isinstance(columns, dict) or not all(
-            isinstance(v, str) and (v in table.COLUMNS + table.SEARCHED or not v) for v in columns.values()):
+            isinstance(v, str) and (v in table.COLUMNS or not v) for v in columns.values()):
         raise ProceedingsError(f'{conf}: [papers] columns: map each column of the table to one of '
-                               f'{", ".join(table.COLUMNS + table.SEARCHED)} (or "" for none), e.g. '
+                               f'{", ".join(table.COLUMNS)} (or "" for none), e.g. '
                                'columns = { "Nome" = "title" }')
     return os.path.join(os.path.dirname(os.path.abspath(conf)), name), columns
 
 
 def made_files(conf, content, say=None):
-    """(table path, papers, {path relative to html/: bytes}) for the settings at `conf`,
-    or None when they name no paper table. say(text) is told the table's notes."""
+    """The Made pages for the settings at `conf`, or None when they name no paper table.
+    say(text) is told the table's notes."""
     s = artwork_settings.load(conf)
     with open(conf, "rb") as f:
         data = toml.load(f)
@@ -58,14 +63,15 @@ def made_files(conf, content, say=None):
     if not os.path.isfile(os.path.join(content, "html", pages.STYLESHEET)):
         raise ProceedingsError(f"{content}: the made pages use html/{pages.STYLESHEET}, which "
                                "the content folder lacks: copy the sample disc's")
-    made = pages.Proceedings(papers, page, s.language, label, s.header["title"],
-                             pages.templates(content)).files()
+    colours = look.look(s.colours)
+    made = pages.Proceedings(papers, page, s.language, label, s.header, pages.templates(content),
+                             colours).files()
     for relative in made:
         if os.path.lexists(os.path.join(content, "html", relative)):
             raise ProceedingsError(
                 f"{os.path.join(content, 'html', relative)}: the paper table {path} makes this "
                 "file: take it out of the content folder (or give the papers another page)")
-    return path, papers, made
+    return Made(path, papers, made, colours.notes)
 
 
 def _link_or_copy(source, target):
@@ -85,7 +91,7 @@ def lay_out(conf, content, output, say=None):
         lambda folder, names: [TEMPLATES_FOLDER] if os.path.samefile(folder, content) else [])
     shutil.copytree(content, output, symlinks=True, ignore=ignore, copy_function=_link_or_copy)
     if made:
-        for relative, data in made[2].items():
+        for relative, data in made.files.items():
             target = os.path.join(output, "html", relative)
             os.makedirs(os.path.dirname(target), exist_ok=True)
             with open(target, "wb") as f:

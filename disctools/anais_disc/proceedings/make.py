@@ -1,6 +1,9 @@
 """Lays out a conference's content folder for its disc, with the pages made from the paper
 table that its settings name (papers = "papers.csv" or a .bib file): the papers by
-session on the papers section's page, an author index and a search page beside it.
+session on the papers section's page, and beside it an author index, the programme
+(where the table gives days, times and rooms), a search page, a page for each paper with
+its citation, and the proceedings as BibTeX and RIS. Colours the settings give that read
+too faintly are made readable, and said.
 
     make_proceedings conference.toml CONTENT_FOLDER OUTPUT_FOLDER
 
@@ -36,11 +39,15 @@ def main(argv=None):
     if made is None:
         print(f"No paper table in {conf}: the content folder as it is.")
         return 0
-    path, papers, files = made
+    path, papers, files, notes = made
+    for note in notes:
+        print(f"Note: {note}")
     sessions = len({p.session for p in papers})
     authors = len({a for p in papers for a in p.authors})
+    size = sum(len(data) for data in files.values())
     print(f"{len(papers)} papers of {path}, {sessions} sessions, {authors} authors: "
-          + ", ".join(f"html/{name} ({len(data) // 1024 + 1} KiB)" for name, data in files.items()))
+          f"{len(files)} files made in html/ ({size // 1024 + 1} KiB), first "
+          + ", ".join(f"html/{name}" for name in list(files)[:3]))
     return 0
 
 

@@ -347,7 +347,7 @@ class Studio:
             return {"file": None}
         path, columns = named
         result = dict(file=os.path.relpath(path, self.folder).replace(os.sep, "/"), columns=columns,
-                      fields=list(table.COLUMNS + table.SEARCHED), required=list(table.REQUIRED))
+                      fields=list(table.COLUMNS), required=list(table.REQUIRED))
         try:
             reading = table.read(path, self.content, columns)
         except table.TableError as e:
@@ -390,8 +390,8 @@ class Studio:
     def post_columns(self, _, data):
         mapping = _json(data)
         if not isinstance(mapping, dict) or not all(
-                isinstance(v, str) and (not v or v in table.COLUMNS + table.SEARCHED) for v in mapping.values()):
-            raise StudioError("a column maps to one of " + ", ".join(table.COLUMNS + table.SEARCHED))
+                isinstance(v, str) and (not v or v in table.COLUMNS) for v in mapping.values()):
+            raise StudioError("a column maps to one of " + ", ".join(table.COLUMNS))
         named = proceedings.paper_table(self.conf, self.raw())
         if not named:
             raise StudioError("no paper table yet: choose its file first")
