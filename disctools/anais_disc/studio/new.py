@@ -38,7 +38,7 @@ WORDS = {
                      "<td>Names</td></tr>\n</table>",
         more_body="<p>Posters, workshops and anything else the disc holds.</p>",
         examples=(("Ana Lima; Otto Nunes", "A first example paper", "Opening session",
-                   "example; first", "The abstract is searched, not shown."),
+                   "example; first", "The abstract, shown on the paper's page and searched."),
                   ("Rui Sá", "A second example paper", "Opening session", "example",
                    "Replace these rows with the table of your submission system."))),
     "pt": dict(
@@ -56,7 +56,7 @@ WORDS = {
                      "<td>Nomes</td></tr>\n</table>",
         more_body="<p>Pôsteres, oficinas e o que mais o disco reunir.</p>",
         examples=(("Ana Lima; Otto Nunes", "Um primeiro trabalho de exemplo", "Sessão de abertura",
-                   "exemplo; primeiro", "O resumo é buscado, não mostrado."),
+                   "exemplo; primeiro", "O resumo, mostrado na página do trabalho e buscado."),
                   ("Rui Sá", "Um segundo trabalho de exemplo", "Sessão de abertura", "exemplo",
                    "Troque estas linhas pela tabela do seu sistema de submissões."))),
     "es": dict(
@@ -74,7 +74,7 @@ WORDS = {
                      "<td>Nombres</td></tr>\n</table>",
         more_body="<p>Pósteres, talleres y todo lo demás que reúna el disco.</p>",
         examples=(("Ana Lima; Otto Nunes", "Un primer trabajo de ejemplo", "Sesión de apertura",
-                   "ejemplo; primero", "El resumen se busca, no se muestra."),
+                   "ejemplo; primero", "El resumen, que se muestra en la página del trabajo y se busca."),
                   ("Rui Sá", "Un segundo trabajo de ejemplo", "Sesión de apertura", "ejemplo",
                    "Sustituya estas filas por la tabla de su sistema de envíos."))),
 }
