@@ -61,6 +61,48 @@ class StudioTest(unittest.TestCase):
         self.assertEqual(studio.own_request(self.server, "api/state")[0], 200)
 
 
+class LanguagesTest(unittest.TestCase):
+    """The studio's own words: the browser's language until a conference is open, then the
+    conference's, and the organiser's choice on the switch over both, kept on reloading."""
+
+    def test_the_page_speaks_the_organisers_language(self):
+        if not os.path.isfile(os.path.join(PROGRAMS, "anais")):
+            self.skipTest("no disc programs: ANAIS_DISC names the build's disc folder")
+        root = tempfile.mkdtemp(prefix="anais-studio-", dir="/tmp")
+        self.addCleanup(shutil.rmtree, root, ignore_errors=True)
+        folder = os.path.join(root, "conference")
+        os.makedirs(folder)
+        server = studio.Server([sys.executable, "-m", "anais_disc", "--studio", "--no-browser", "--port", "0",
+                                "--programs", PROGRAMS, folder],
+                               {"PATH": "/usr/bin:/bin", "HOME": root, "LANG": "C.UTF-8",
+                                "PYTHONPATH": os.path.join(SOURCE, "disctools")})
+        self.addCleanup(server.close)
+        page = studio.Page(server.address, root, languages="es-AR,es,en")
+        self.addCleanup(page.close)
+        page.wait(lambda: page.shown("#create"), "the page offers a new conference")
+        self.assertEqual({k: page.texts()[k] for k in ("lang", "title", "heading", "create")},
+                         {"lang": "es", "title": "Estudio del disco", "heading": "Nuevo congreso",
+                          "create": "Crear el congreso inicial"})
+        page.new_conference("pt")
+        pt = {"lang": "pt", "title": "Estúdio do disco",
+              "tabs": ["Menu e configurações", "Tabela de trabalhos", "Verificações", "Gravar o disco"],
+              "colours": "Cores", "sections": "Seções (de 2 a 6, na ordem da barra)",
+              "add": "Acrescentar uma seção", "switch": "pt"}
+        self.assertEqual({k: page.texts()[k] for k in pt}, pt)
+        page.tab("papers")
+        page.wait(lambda: page.find("#table-status").text.startswith("papers.csv: "), "the table is read")
+        self.assertRegex(page.find("#table-status").text, r"^papers\.csv: \d+ trabalhos prontos, \d+ linhas, 0 erros")
+        page.switch_language("es")
+        self.assertEqual(page.texts()["tabs"],
+                         ["Menú y ajustes", "Tabla de trabajos", "Comprobaciones", "Grabar el disco"])
+        self.assertRegex(page.find("#table-status").text, r"\d+ trabajos listos, \d+ filas, 0 errores")
+        page.reload()
+        self.assertEqual({k: page.texts()[k] for k in ("lang", "colours", "switch")},
+                         {"lang": "es", "colours": "Colores", "switch": "es"})
+        page.switch_language("en")
+        self.assertEqual(page.texts()["colours"], "Colours")
+
+
 class LibraryTest(unittest.TestCase):
     def test_a_missing_library_is_told_with_the_command_that_installs_it(self):
         # Without the site module, Python finds none of the libraries installed beside it.

@@ -111,13 +111,15 @@ class Server:
 class Page:
     """The studio's page in headless Chromium."""
 
-    def __init__(self, address, downloads):
+    def __init__(self, address, downloads, languages="en-US,en"):
+        """`languages`: the browser's languages, whatever the desktop's locale says."""
         options = webdriver.ChromeOptions()
         options.binary_location = "/usr/bin/chromium"
         for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=1600,1000",
-                         "--disable-dev-shm-usage", "--no-first-run"):
+                         "--disable-dev-shm-usage", "--no-first-run", f"--lang={languages.split(',')[0]}"):
             options.add_argument(argument)
-        options.add_experimental_option("prefs", {"download.default_directory": downloads})
+        options.add_experimental_option("prefs", {"download.default_directory": downloads,
+                                                  "intl.accept_languages": languages})
         self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
         self.driver.get(address)
 
@@ -150,6 +152,28 @@ class Page:
         self.driver.execute_script("document.getElementById('new-language').value = arguments[0];", language)
         self.find("#create").click()
         self.wait(lambda: self.shown("#tabs"), "the new conference opens")
+
+    def texts(self):
+        """The page's language and a few of its own texts, as the organiser reads them."""
+        self.idle()
+        return self.driver.execute_script(
+            "const text = s => { const e = document.querySelector(s); return e ? e.textContent.trim() : null; };"
+            "return {lang: document.documentElement.lang, title: text('h1'), heading: text('#start h2'),"
+            "  create: text('#create'),"
+            "  tabs: Array.from(document.querySelectorAll('#tabs button'), b => b.textContent),"
+            "  colours: text('.colours legend'), sections: text('#sections-field legend'),"
+            "  add: text('#add-section'), switch: document.getElementById('studio-language').value};")
+
+    def switch_language(self, code):
+        """Picks a language on the studio's own switch, with the keyboard."""
+        switch = self.find("#studio-language")
+        switch.send_keys({"en": "English", "pt": "Português", "es": "Español"}[code])
+        self.wait(lambda: self.driver.execute_script("return document.documentElement.lang") == code,
+                  f"the page speaks {code}")
+
+    def reload(self):
+        self.driver.refresh()
+        self.wait(lambda: self.shown("#tabs") or self.shown("#create"), "the page is shown again")
 
     def tab(self, name):
         self.idle()

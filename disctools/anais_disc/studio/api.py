@@ -420,8 +420,12 @@ class Studio:
         """Every fault and warning of the disc, each with where to mend it."""
         found = []
 
-        def add(level, text, **goto):
-            found.append(dict(level=level, text=text, goto=goto))
+        def add(level, text, said=None, **goto):
+            # The studio's own lines carry their text's name and values: the page words them.
+            line = dict(level=level, text=text, goto=goto)
+            if said:
+                line.update(key=said[0], values=list(said[1:]))
+            found.append(line)
 
         try:
             s = settings_file.load(self.conf)
@@ -437,14 +441,15 @@ class Studio:
             add("error", str(e), tab="files")
         if not os.path.isfile(os.path.join(self.content, make_disc.CLICK_SOUND)):
             add("note", f"no click sound {make_disc.CLICK_SOUND} in the content folder: the menu "
-                "plays the desktop's own", tab="files")
+                "plays the desktop's own", ("checks.no_click", make_disc.CLICK_SOUND), tab="files")
         self.menu_colours(s, add)
         folder = os.path.join(self.build_folder(), ".check")
         try:
             proceedings.lay_out(self.conf, self.content, folder)
         except table.TableError as e:
             self.table_faults(add, e.faults)
-            add("note", "the links and the pages are checked once the paper table has no fault", tab="papers")
+            add("note", "the links and the pages are checked once the paper table has no fault",
+                ("checks.after_table",), tab="papers")
             return found
         except (proceedings.ProceedingsError, made_pages.TemplateError, OSError) as e:
             add("error", str(e), tab="papers")
@@ -459,13 +464,15 @@ class Studio:
                 add("error", f"{where}: {p.link}: {p.what}", tab="pages", page=p.page, line=p.line)
         for link in checker.dead:
             add("warning", f"{link.page}:{link.line}: {link.value}: a link that nothing opens (the menu "
-                "opens the disc's files, web and mail links)", tab="pages", page=link.page, line=link.line)
+                "opens the disc's files, web and mail links)", ("checks.dead", link.page, link.line, link.value),
+                tab="pages", page=link.page, line=link.line)
         for page in check_pages.pages(folder):
             for w in check_pages.check_page(folder, page):
                 relative = w.page.replace(os.sep, "/")
                 add("warning", f"{relative}:{w.line}: {w.what}", tab="pages", page=relative, line=w.line)
         shutil.rmtree(folder, ignore_errors=True)
-        add("summary", f"{count} pages, {checker.checked} links to the disc's files checked")
+        add("summary", f"{count} pages, {checker.checked} links to the disc's files checked",
+            ("checks.summary", count, checker.checked))
         return found
 
     def table_faults(self, add, faults):
@@ -484,15 +491,16 @@ class Studio:
 
     def menu_colours(self, s, add):
         c = s.colours
-        for text, back, what, fields in (
-                (c["text"], c["bar"], "the labels on the bar", ("colours.text", "colours.bar")),
-                (c["highlight_text"], c["highlight"], "the label under the pointer",
-                 ("colours.highlight_text", "colours.highlight"))):
+        for text, back, what, key, field in (
+                (c["text"], c["bar"], "the labels on the bar", "checks.bar_contrast", "colours.text"),
+                (c["highlight_text"], c["highlight"], "the label under the pointer", "checks.pointer_contrast",
+                 "colours.highlight_text")):
             ratio = check_pages.contrast(text, back)
             if ratio < LABEL_CONTRAST:
-                add("warning", f"{what}: {check_pages.hex_colour(text)} on {check_pages.hex_colour(back)}, "
-                    f"a contrast of {ratio:.2f}:1, {LABEL_CONTRAST:g}:1 needed: make one lighter or "
-                    "darker", tab="settings", field=fields[0])
+                colours = (check_pages.hex_colour(text), check_pages.hex_colour(back), f"{ratio:.2f}",
+                           f"{LABEL_CONTRAST:g}")
+                add("warning", "{}: {} on {}, a contrast of {}:1, {}:1 needed: make one lighter or darker".format(
+                    what, *colours), (key, *colours), tab="settings", field=field)
 
     # --- the builds ---
 

@@ -6,6 +6,52 @@ let sections = [];
 
 function $(id) { return document.getElementById(id); }
 
+// --- the studio's own language ---
+
+// The organiser's choice on the switch, kept by the browser; else the conference's, else the browser's.
+const LANGUAGE_KEY = "studio-language";
+let language = "en";
+
+function t(key, ...values) {
+  const text = TEXTS[language][key] !== undefined ? TEXTS[language][key] : TEXTS.en[key];
+  return text.replace(/\{(\d)\}/g, (_, n) => values[Number(n)]);
+}
+
+function browserLanguage() {
+  for (const tag of navigator.languages || [navigator.language || ""]) {
+    const code = tag.slice(0, 2).toLowerCase();
+    if (TEXTS[code]) { return code; }
+  }
+  return "en";
+}
+
+function chosenLanguage() {
+  let kept = null;
+  try { kept = localStorage.getItem(LANGUAGE_KEY); } catch (e) { /* storage off: nothing kept */ }
+  if (TEXTS[kept]) { return kept; }
+  const own = state && state.settings && state.settings.language;
+  return TEXTS[own] ? own : browserLanguage();
+}
+
+function speak(code) {
+  const first = language !== code || !document.documentElement.dataset.spoken;
+  language = code;
+  document.documentElement.lang = code;
+  document.documentElement.dataset.spoken = code;
+  $("studio-language").value = code;
+  if (!first) { return; }
+  for (const e of document.querySelectorAll("[data-t]")) { e.textContent = t(e.dataset.t); }
+  for (const e of document.querySelectorAll("[data-t-title]")) { e.title = t(e.dataset.tTitle); }
+  for (const e of document.querySelectorAll("[data-t-alt]")) { e.alt = t(e.dataset.tAlt); }
+  if ($("start").hidden) { drawSections(); } else { $("new-language").value = code; }
+  if (shownTable) { drawTable(shownTable); }
+}
+
+function switchLanguage(code) {
+  try { localStorage.setItem(LANGUAGE_KEY, code); } catch (e) { /* storage off: kept for this page only */ }
+  speak(code);
+}
+
 // The requests under way: the page says it is busy while there are any.
 let busy = 0;
 
@@ -27,11 +73,11 @@ async function call(method, name, body, query) {
     try {
       answer = await fetch(url, options);
     } catch (e) {
-      throw new Error("The studio does not answer: is its window still open? Start it again, then open the address it prints.");
+      throw new Error(t("error.no_answer"));
     }
     if (!(answer.headers.get("Content-Type") || "").startsWith("application/json")) {
       // Refused: a studio started again has another token.
-      throw new Error(`The studio refused this page (${(await answer.text()).trim()}): open the address its window prints.`);
+      throw new Error(t("error.refused", (await answer.text()).trim()));
     }
     const value = await answer.json();
     if (!answer.ok) { throw new Error(value.error || answer.statusText); }
@@ -71,10 +117,11 @@ async function load() {
   if (!st) { return; }
   state = st;
   $("folder").textContent = state.folder;
+  speak(chosenLanguage());
   if (!state.exists) {
     $("start").hidden = false;
     $("create").disabled = !state.empty;
-    if (!state.empty) { say(state.folder + " holds files but no conference.toml: start the studio on an empty folder for a new conference, or on a conference's folder."); }
+    if (!state.empty) { say(t("start.not_empty", state.folder)); }
     return;
   }
   $("start").hidden = true;
@@ -94,6 +141,7 @@ function fill(st, kept) {
     if (input.dataset.part !== undefined) { value = (value || [])[Number(input.dataset.part)]; }
     if (document.activeElement !== input) { input.value = value === null || value === undefined ? "" : value; }
   }
+  speak(chosenLanguage());
   $("logo-name").textContent = values.logo || "";
   sections = values.sections.map((s, n) => Object.assign({ origin: n }, s));
   drawSections();
@@ -143,7 +191,7 @@ async function save(withSections) {
     if (!st) { return; }  // a later request's answer shows it
     state = st;
     fill(st, st.refused ? Object.keys(request.changes) : null);
-    say(st.refused ? "Not saved: " + st.refused : st.error);
+    say(st.refused ? t("saved.not", st.refused) : st.error);
     markField(st.refused);
     await refreshPreview();
     // The papers' pages are made from the settings too (their language, their labels).
@@ -175,7 +223,7 @@ function drawSections() {
       input.type = "text";
       if (key === "page") { input.setAttribute("list", "page-names"); }
       input.value = s[key] || "";
-      input.setAttribute("aria-label", `section ${n + 1} ${key}`);
+      input.setAttribute("aria-label", t("sections.field", n + 1, t("sections." + key)));
       input.dataset.section = key;
       input.addEventListener("change", () => { s[key] = input.value; save(true); });
       cell(input);
@@ -184,7 +232,7 @@ function drawSections() {
       const box = document.createElement("input");
       box.type = "checkbox";
       box.checked = !!s[key];
-      box.setAttribute("aria-label", `section ${n + 1} ${key}`);
+      box.setAttribute("aria-label", t("sections.field", n + 1, t("sections." + key)));
       box.addEventListener("change", () => {
         sections.forEach(o => { if (o !== s) { o[key] = false; } });
         s[key] = box.checked;
@@ -193,10 +241,11 @@ function drawSections() {
       cell(box);
     }
     const tools = document.createElement("span");
-    for (const [text, title, act] of [["↑", "move up", () => move(n, -1)], ["↓", "move down", () => move(n, 1)],
-                                      ["✖", "remove", () => removeSection(n)]]) {
+    for (const [text, title, act] of [["↑", "sections.up", () => move(n, -1)], ["↓", "sections.down", () => move(n, 1)],
+                                      ["✖", "sections.remove", () => removeSection(n)]]) {
       const b = document.createElement("button");
-      b.type = "button"; b.textContent = text; b.title = title;
+      b.type = "button"; b.textContent = text; b.title = t(title);
+      b.setAttribute("aria-label", t("sections.field", n + 1, t(title)));
       b.addEventListener("click", act);
       tools.appendChild(b);
     }
@@ -214,14 +263,14 @@ function move(n, by) {
 }
 
 function removeSection(n) {
-  if (sections.length <= 2) { say("The bar needs at least 2 sections."); return; }
+  if (sections.length <= 2) { say(t("sections.too_few")); return; }
   sections.splice(n, 1);
   save(true);
 }
 
 function addSection() {
   const n = sections.length + 1;
-  sections.push({ origin: null, label: "Section " + n, page: "section" + n + ".htm", hint: "", keep_viewer: false, papers: false });
+  sections.push({ origin: null, label: t("sections.new", n), page: "section" + n + ".htm", hint: "", keep_viewer: false, papers: false });
   save(true);
 }
 
@@ -273,19 +322,22 @@ function openPage(page) {
 // The table as the latest request gave it: an earlier request's answer may come later.
 let tableRequests = 0;
 
+// The table last drawn, drawn again in another language.
+let shownTable = null;
+
 async function tableCall(method, name, body, query) {
   const mine = ++tableRequests;
-  const t = await call(method, name, body, query);
-  if (mine === tableRequests) { drawTable(t); }
-  return t;
+  const table = await call(method, name, body, query);
+  if (mine === tableRequests) { drawTable(table); }
+  return table;
 }
 
 async function sendTable(file) {
-  say("Reading " + file.name + "…", true);
+  say(t("papers.reading", file.name), true);
   try {
-    await tableCall("POST", "table", file, { name: file.name });
-    say("");
+    const table = await tableCall("POST", "table", file, { name: file.name });
     await load();
+    if (table.rows) { say(t("papers.read", file.name, table.count), true); }
   } catch (e) { say(e.message); }
 }
 
@@ -301,20 +353,21 @@ function element(tag, text, className) {
 // The mapping stays open while the organiser changes it.
 let mappingOpen = false;
 
-function drawTable(t) {
+function drawTable(table) {
+  shownTable = table;
   const status = $("table-status"), mapping = $("mapping"), rows = $("table-rows");
   status.textContent = mapping.textContent = rows.textContent = "";
-  if (!t.file) { status.appendChild(element("p", "No paper table yet.")); return; }
+  if (!table.file) { status.appendChild(element("p", t("papers.none"))); return; }
   const head = element("p");
-  head.appendChild(element("b", t.file));
-  head.appendChild(document.createTextNode(t.rows ? `: ${t.count} papers ready, ${t.rows.length} rows, ${t.faulty} ${t.faulty === 1 ? "fault" : "faults"}` : ""));
+  head.appendChild(element("b", table.file));
+  head.appendChild(document.createTextNode(table.rows ? t("papers.count", table.count, table.rows.length, table.faulty, t(table.faulty === 1 ? "papers.fault" : "papers.faults")) : ""));
   head.id = "table-count";
   status.appendChild(head);
-  if (t.error) { status.appendChild(element("pre", t.error, "fault")); }
-  for (const note of t.notes || []) { status.appendChild(element("p", "Note: " + note, "note")); }
-  if (t.unused && t.unused.length) { status.appendChild(element("p", "Columns not used: " + t.unused.join(", "), "note")); }
-  for (const f of t.faults || []) { status.appendChild(element("p", f.text, "fault")); }
-  const faulty = (t.rows || []).filter(r => r.faults.length);
+  if (table.error) { status.appendChild(element("pre", table.error, "fault")); }
+  for (const note of table.notes || []) { status.appendChild(element("p", t("papers.note", note), "note")); }
+  if (table.unused && table.unused.length) { status.appendChild(element("p", t("papers.unused", table.unused.join(", ")), "note")); }
+  for (const f of table.faults || []) { status.appendChild(element("p", f.text, "fault")); }
+  const faulty = (table.rows || []).filter(r => r.faults.length);
   if (faulty.length) {
     const list = element("ul", undefined, "fault");
     list.id = "table-faults";
@@ -326,27 +379,27 @@ function drawTable(t) {
       }
     }
     status.appendChild(list);
-    const only = element("label", " Show only the rows with faults");
+    const only = element("label", t("papers.only_faulty"));
     const box = element("input");
     box.type = "checkbox";
     box.addEventListener("change", () => { for (const tr of document.querySelectorAll("table.rows tr.good")) { tr.hidden = box.checked; } });
     only.prepend(box);
     status.appendChild(only);
   }
-  if (t.left && t.left.length) {
-    status.appendChild(element("p", `Documents that no row names (${t.left.length}): ` + t.left.join(", "), "note"));
+  if (table.left && table.left.length) {
+    status.appendChild(element("p", t("papers.left", table.left.length, table.left.join(", ")), "note"));
   }
-  if (t.header && t.header.length) {
+  if (table.header && table.header.length) {
     const box = element("details");
-    box.open = !!t.error || mappingOpen;
+    box.open = !!table.error || mappingOpen;
     box.addEventListener("toggle", () => { mappingOpen = box.open; });
-    box.appendChild(element("summary", "Which column gives what"));
-    for (const column of t.header) {
+    box.appendChild(element("summary", t("papers.mapping")));
+    for (const column of table.header) {
       const label = element("label", column.name + " ");
       const select = element("select");
       select.dataset.column = column.name;
-      for (const field of [""].concat(t.fields)) {
-        const option = element("option", field || "(not used)");
+      for (const field of [""].concat(table.fields)) {
+        const option = element("option", field || t("papers.not_used"));
         option.value = field;
         select.appendChild(option);
       }
@@ -357,13 +410,14 @@ function drawTable(t) {
     }
     mapping.appendChild(box);
   }
-  if (!t.rows) { return; }
+  if (!table.rows) { return; }
   const shown = ["id", "title", "authors", "session", "file"];
   const grid = element("table", undefined, "rows");
   const top = element("tr");
-  for (const h of ["row"].concat(shown)) { top.appendChild(element("th", h)); }
+  top.appendChild(element("th", t("papers.row")));
+  for (const key of shown) { top.appendChild(element("th", t("field." + key))); }
   grid.appendChild(top);
-  for (const r of t.rows) {
+  for (const r of table.rows) {
     const tr = element("tr", undefined, r.faults.length ? "faulty" : "good");
     tr.dataset.row = r.row;
     tr.appendChild(element("td", r.row));
@@ -402,15 +456,15 @@ async function runChecks() {
   const list = $("check-list");
   const mine = ++checkRuns;
   list.textContent = "";
-  list.appendChild(element("li", "Checking…", "note"));
+  list.appendChild(element("li", t("checks.running"), "note"));
   const found = await call("GET", "checks");
   if (mine !== checkRuns) { return; }
   list.textContent = "";
   if (!found.some(f => f.level === "error" || f.level === "warning")) {
-    list.appendChild(element("li", "No fault: the disc can be made.", "note"));
+    list.appendChild(element("li", t("checks.none"), "note"));
   }
   for (const f of found) {
-    const li = element("li", f.text, f.level);
+    const li = element("li", f.key ? t(f.key, ...f.values) : f.text, f.level);
     li.addEventListener("click", () => goTo(f.goto));
     list.appendChild(li);
   }
@@ -422,7 +476,8 @@ function goTo(place) {
     show("settings");
     const page = place.page.replace(/^html\//, "");
     openPage(page);
-    $("page-path").textContent = "content/" + place.page + (place.line ? ", line " + place.line : "") + ": change it in your HTML editor";
+    const where = "content/" + place.page;
+    $("page-path").textContent = t("preview.edit", place.line ? t("preview.line", where, place.line) : where);
     return;
   }
   if (place.tab === "papers" && place.row) {
@@ -448,34 +503,31 @@ async function build(kind) {
   for (;;) {
     const job = await call("GET", "job");
     $("progress").value = job.fraction;
-    $("step").textContent = STEPS[job.step] || job.step;
+    $("step").textContent = TEXTS.en["step." + job.step] ? t("step." + job.step) : job.step;
     if (job.done) { showBuild(job); return; }
     await new Promise(r => setTimeout(r, 250));
   }
 }
-
-const STEPS = { start: "Starting", names: "Checking the names", folder: "Laying out the disc", links: "Checking the links",
-  iso: "Writing the image", usb: "Copying the files", zip: "Packing the ZIP", done: "Done" };
 
 function showBuild(job) {
   const out = $("build-result");
   if (job.error) {
     $("progress").hidden = true;
     $("step").textContent = "";
-    out.appendChild(element("p", "Nothing was made: change what is named below (the Checks tab leads to each), then make it again."));
+    out.appendChild(element("p", t("build.failed")));
     out.appendChild(element("pre", job.error, "fault"));
     return;
   }
   const r = job.result;
-  const p = element("p", `Made: ${r.path} (${(r.size / 1048576).toFixed(1)} MiB) `);
+  const p = element("p", t("build.made", r.path, (r.size / 1048576).toFixed(1)));
   p.id = "made";
   if (r.download) {
-    const a = element("a", "Download " + r.name);
+    const a = element("a", t("build.download", r.name));
     a.href = base + "build/" + encodeURIComponent(r.name);
     a.download = r.name;
     p.appendChild(a);
   }
-  const reveal = element("button", "Show in the file manager");
+  const reveal = element("button", t("build.reveal"));
   reveal.addEventListener("click", () => call("POST", "reveal", undefined, { what: job.kind }).catch(e => say(e.message)));
   p.appendChild(document.createTextNode(" "));
   p.appendChild(reveal);
@@ -485,12 +537,18 @@ function showBuild(job) {
 // --- wiring ---
 
 document.addEventListener("DOMContentLoaded", () => {
+  speak(chosenLanguage());
+  $("studio-language").addEventListener("change", () => switchLanguage($("studio-language").value));
   for (const b of document.querySelectorAll("#tabs button")) { b.addEventListener("click", () => show(b.dataset.tab)); }
   for (const input of document.querySelectorAll("[data-key]")) {
     input.addEventListener("input", () => changed(input));
   }
   $("create").addEventListener("click", async () => {
-    try { await stateCall("POST", "new", $("new-language").value); await load(); } catch (e) { say(e.message); }
+    try {
+      await stateCall("POST", "new", $("new-language").value);
+      await load();
+      say(t("start.made"), true);
+    } catch (e) { say(e.message); }
   });
   $("add-section").addEventListener("click", addSection);
   $("logo").addEventListener("change", async () => {
