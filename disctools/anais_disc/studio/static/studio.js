@@ -304,7 +304,11 @@ async function refreshPreview() {
       over.src = base + "api/picture?" + new URLSearchParams({ name: b.name, v: p.version });
       area.appendChild(over);
     }
-    if (b.page) { area.addEventListener("click", () => openPage(b.page)); }
+    if (b.page) {
+      area.setAttribute("role", "button");
+      area.addEventListener("click", () => openPage(b.page));
+      area.addEventListener("keydown", e => { if (e.key === "Enter" || e.key === " ") { e.preventDefault(); openPage(b.page); } });
+    }
     win.appendChild(area);
   }
   const first = p.buttons.find(b => b.kind === "bar" && b.page);
@@ -363,7 +367,10 @@ function drawTable(table) {
   head.appendChild(document.createTextNode(table.rows ? t("papers.count", table.count, table.rows.length, table.faulty, t(table.faulty === 1 ? "papers.fault" : "papers.faults")) : ""));
   head.id = "table-count";
   status.appendChild(head);
-  if (table.error) { status.appendChild(element("pre", table.error, "fault")); }
+  if (table.error) {
+    status.appendChild(element("p", t("papers.unreadable"), "fault"));
+    status.appendChild(element("pre", table.error, "fault"));
+  }
   for (const note of table.notes || []) { status.appendChild(element("p", t("papers.note", note), "note")); }
   if (table.unused && table.unused.length) { status.appendChild(element("p", t("papers.unused", table.unused.join(", ")), "note")); }
   for (const f of table.faults || []) { status.appendChild(element("p", f.text, "fault")); }
