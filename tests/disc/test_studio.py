@@ -80,9 +80,9 @@ class LanguagesTest(unittest.TestCase):
         page = studio.Page(server.address, root, languages="es-AR,es,en")
         self.addCleanup(page.close)
         page.wait(lambda: page.shown("#create"), "the page offers a new conference")
-        self.assertEqual({k: page.texts()[k] for k in ("lang", "title", "heading", "create")},
+        self.assertEqual({k: page.texts()[k] for k in ("lang", "title", "heading", "create", "offered")},
                          {"lang": "es", "title": "Estudio del disco", "heading": "Nuevo congreso",
-                          "create": "Crear el congreso inicial"})
+                          "create": "Crear el congreso inicial", "offered": "es"})
         page.new_conference("pt")
         pt = {"lang": "pt", "title": "Estúdio do disco",
               "tabs": ["Menu e configurações", "Tabela de trabalhos", "Verificações", "Gravar o disco"],

@@ -162,7 +162,8 @@ class Page:
             "  create: text('#create'),"
             "  tabs: Array.from(document.querySelectorAll('#tabs button'), b => b.textContent),"
             "  colours: text('.colours legend'), sections: text('#sections-field legend'),"
-            "  add: text('#add-section'), switch: document.getElementById('studio-language').value};")
+            "  add: text('#add-section'), switch: document.getElementById('studio-language').value,"
+            "  offered: document.getElementById('new-language').value};")
 
     def switch_language(self, code):
         """Picks a language on the studio's own switch, with the keyboard."""

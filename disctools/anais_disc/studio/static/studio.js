@@ -43,7 +43,7 @@ function speak(code) {
   for (const e of document.querySelectorAll("[data-t]")) { e.textContent = t(e.dataset.t); }
   for (const e of document.querySelectorAll("[data-t-title]")) { e.title = t(e.dataset.tTitle); }
   for (const e of document.querySelectorAll("[data-t-alt]")) { e.alt = t(e.dataset.tAlt); }
-  if ($("start").hidden) { drawSections(); } else { $("new-language").value = code; }
+  if ($("start").hidden) { drawSections(); }
   if (shownTable) { drawTable(shownTable); }
 }
 
@@ -120,6 +120,7 @@ async function load() {
   speak(chosenLanguage());
   if (!state.exists) {
     $("start").hidden = false;
+    $("new-language").value = language;  // the studio's language, as a first offer
     $("create").disabled = !state.empty;
     if (!state.empty) { say(t("start.not_empty", state.folder)); }
     return;
@@ -492,13 +493,21 @@ function goTo(place) {
     loadTable().then(() => showRow(place.row));
     return;
   }
-  if (place.tab === "files") { call("POST", "reveal", undefined, { what: "content" }).catch(e => say(e.message)); return; }
+  if (place.tab === "files") { reveal("content"); return; }
   show(place.tab);
   if (place.field) {
     const input = document.querySelector(`[data-key="${place.field}"]`) || $("sections-field");
     input.scrollIntoView();
     if (input.focus) { input.focus(); }
   }
+}
+
+// The file manager's window may open behind the browser's: the page says where it looks.
+async function reveal(what) {
+  try {
+    const answer = await call("POST", "reveal", undefined, { what: what });
+    say(t("reveal.shown", answer.shown), true);
+  } catch (e) { say(e.message); }
 }
 
 // --- the builds ---
@@ -534,10 +543,10 @@ function showBuild(job) {
     a.download = r.name;
     p.appendChild(a);
   }
-  const reveal = element("button", t("build.reveal"));
-  reveal.addEventListener("click", () => call("POST", "reveal", undefined, { what: job.kind }).catch(e => say(e.message)));
+  const shown = element("button", t("build.reveal"));
+  shown.addEventListener("click", () => reveal(job.kind));
   p.appendChild(document.createTextNode(" "));
-  p.appendChild(reveal);
+  p.appendChild(shown);
   out.appendChild(p);
 }
 
@@ -578,7 +587,7 @@ document.addEventListener("DOMContentLoaded", () => {
     if (e.dataTransfer.files[0]) { sendTable(e.dataTransfer.files[0]); }
   });
   for (const b of document.querySelectorAll("[data-reveal]")) {
-    b.addEventListener("click", () => call("POST", "reveal", undefined, { what: b.dataset.reveal }).catch(e => say(e.message)));
+    b.addEventListener("click", () => reveal(b.dataset.reveal));
   }
   $("run-checks").addEventListener("click", runChecks);
   for (const b of document.querySelectorAll("[data-build]")) { b.addEventListener("click", () => build(b.dataset.build)); }

@@ -105,6 +105,7 @@ const TEXTS = {
     "build.made": "Made: {0} ({1} MiB) ",
     "build.download": "Download {0}",
     "build.reveal": "Show in the file manager",
+    "reveal.shown": "Shown in the file manager: {0}",
     "error.no_answer": "The studio does not answer: is its window still open? Start it again, then open the address it prints.",
     "error.refused": "The studio refused this page ({0}): open the address its window prints."
   },
@@ -212,6 +213,7 @@ const TEXTS = {
     "build.made": "Pronto: {0} ({1} MiB) ",
     "build.download": "Baixar {0}",
     "build.reveal": "Mostrar no gerenciador de arquivos",
+    "reveal.shown": "Aberto no gerenciador de arquivos: {0}",
     "error.no_answer": "O estúdio não responde: a janela dele ainda está aberta? Abra-o de novo e depois o endereço que ele mostra.",
     "error.refused": "O estúdio recusou esta página ({0}): abra o endereço que a janela dele mostra."
   },
@@ -319,6 +321,7 @@ const TEXTS = {
     "build.made": "Hecho: {0} ({1} MiB) ",
     "build.download": "Descargar {0}",
     "build.reveal": "Mostrar en el explorador de archivos",
+    "reveal.shown": "Abierto en el explorador de archivos: {0}",
     "error.no_answer": "El estudio no responde: ¿sigue abierta su ventana? Ábralo de nuevo y luego la dirección que muestra.",
     "error.refused": "El estudio rechazó esta página ({0}): abra la dirección que muestra su ventana."
   }
